@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Fails when a source file reaches past its layer: Qt outside src/gui, the OS
+# outside src/platform, or an include of a layer above the file's own.
+set -u
+root=${1:-$(dirname "$0")/..}
+cd "$root/src" || exit 2
+fail=0
+report() { echo "layering: $1"; fail=1; }
+
+qt=$(grep -rlE '#include\s*<Q[A-Za-z]' --include='*.h' --include='*.cpp' . | grep -v '^\./gui/')
+[ -n "$qt" ] && report "Qt outside src/gui: $qt"
+
+os='#include\s*<(unistd\.h|sys/|fcntl\.h|dirent\.h|spawn\.h|poll\.h|signal\.h|pwd\.h|grp\.h|dlfcn\.h|termios\.h|pthread\.h)'
+oscalls=$(grep -rlE "$os|\"/proc/" --include='*.h' --include='*.cpp' . | grep -v '^\./platform/')
+[ -n "$oscalls" ] && report "OS calls outside src/platform: $oscalls"
+
+# layer -> the layers it must not include
+declare -A above=(
+  [platform]="framework files db app gui cli"
+  [framework]="files db app gui cli"
+  [files]="db app gui cli"
+  [db]="app gui cli"
+  [app]="gui cli"
+)
+for layer in "${!above[@]}"; do
+  [ -d "$layer" ] || continue
+  for up in ${above[$layer]}; do
+    hits=$(grep -rlE "#include\s*\"$up/" "$layer" 2>/dev/null)
+    [ -n "$hits" ] && report "$layer includes $up: $hits"
+  done
+done
+exit $fail

@@ -1,0 +1,189 @@
+// The error object: collects the numbered errors of one operation, logs each
+// as it arrives and shows them once when its owner asks (HandleError).
+#pragma once
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+#include "framework/sender.h"
+
+namespace tresorio {
+
+// Handlers that start-up installs (SetAppErrorHandlers).
+using TMMsgError = void (*)(Sender sender, int errCode, const std::string& msg,
+                            const std::string& title, bool prnError, bool getStrFromErr);
+using TMMsgInfo = void (*)(Sender sender, const std::string& msg, const std::string& title,
+                           const std::string& msgData, const std::string& displayOptions);
+using TMMsgLog = void (*)(Sender sender, int errNr, const std::string& what);
+using TAddError = std::function<void(Sender sender, int code, const std::string& extra,
+                                     bool handleError, bool logError)>;
+
+enum TErrOption : unsigned { eoException = 1 };
+enum TErrCreateOpt : unsigned { ecoNone = 0, ecoAssignDefaultMessages = 1 };
+enum class TErrAction { eaNothing, eaHandleError, eaClearError };
+enum class TSetErrorStyle {
+    sesAddError, sesAddErrorAndHandle, sesMsgError, sesMsgErrorInfo, sesMsgInfo, sesLogOnly, sesNone
+};
+
+struct TErrBackupData {
+    int dLastECod = 0, dFirstECod = 0, dErrCounter = 0, dAddCounter = 0;
+    std::string dEStr, dEStrMsg, dLastEExtraText, dFirstEExtraText, dLastGeneratedErrorText;
+    bool dBackedGeneral = false;
+    int dGeneralErrorLast = 0, dGeneralErrorFirst = 0, dErrCounterGeneral = 0, dAddCounterGeneral = 0;
+};
+
+class TErr {
+public:
+    explicit TErr(unsigned createOpts = ecoNone);
+    virtual ~TErr() = default;
+    TErr(const TErr&) = delete;
+    TErr& operator=(const TErr&) = delete;
+
+    void AssignMessages(TMMsgError onError, TMMsgInfo onInfo, TMMsgLog onLog);
+    void AssignAppDefaultMessages();
+
+    void AddError(int code, const std::string& extra = "", bool handleError = false, bool logError = true);
+    void AddError(Sender sender, int code, const std::string& extra = "", bool handleError = false,
+                  bool logError = true);
+    void AddError(const std::string& code, const std::string& extra = "", bool handleError = false,
+                  bool logError = true);
+    void AddError(Sender sender, const std::string& code, const std::string& extra = "",
+                  bool handleError = false, bool logError = true);
+    void SetError(int code, const std::string& extra = "", bool handleError = false, bool logError = true);
+    void SetError(Sender sender, int code, const std::string& extra = "", bool handleError = false,
+                  bool logError = true);
+    void AddErrorNew(Sender sender, int code, const std::string& extra = "", bool handleError = false,
+                     bool logError = true);
+    void AddErrorIfNotSet(Sender sender, int codeIfNoError, const std::string& extra = "",
+                          bool handleError = false, bool logError = true);
+    void AddErrorException(const std::exception& e, const std::string& exceptionPrefix = "",
+                           bool handleError = false, bool logError = true);
+    void AddGetLastError(Sender sender, int code, const std::string& errText = "",
+                         bool addErrIfGetLastError0 = true, const std::string& errTextIfGetLastError0 = "");
+    void SetErrorTyp(TSetErrorStyle style, Sender sender, int errCode, const std::string& text);
+
+    void HandleError(const std::string& msgPrefix = "");
+    void HandleErrorOrOK(const std::string& msg = "");
+    void ClearError();
+    void ClearGeneralError();
+    void DisableHandleClearError();
+    void EnableHandleClearError();
+
+    TErrBackupData BackupError(bool withGeneral = false) const;
+    void RestoreError(const TErrBackupData& data);
+
+    // Result texts: see the error text rules ("$23"/"$24" escaping, "OK"/"ERR#" prefix).
+    std::string GetResultPar(bool withPrefix = false, bool reformat = false) const;
+    std::string GetResultParEx(bool withPrefix, bool reformat) const;
+    std::string GetResultTextOnlyEx(bool reformat = false) const;
+
+    unsigned ErrOptions() const { return fErrOptions; }
+    void SetErrOptions(unsigned opts) { fErrOptions = opts; }
+    int XLastError() const { return fLastECod; }
+    std::string XLastErrorDotNr() const;
+    const std::string& XLastErrorExtraText() const { return fLastEExtraText; }
+    const std::string& XLastGeneratedErrorText() const { return fLastGeneratedErrorText; }
+    int XFirstError() const { return fFirstECod; }
+    const std::string& XFirstErrorExtraText() const { return fFirstEExtraText; }
+    bool IsError() const;
+    bool IsInfo() const;
+    bool NoError() const { return !IsError(); }
+    int AddCounter() const { return fAddCounter; }
+    int AddCounterGeneral() const { return fAddCounterGeneral; }
+    int ErrCounter() const { return fErrCounter; }
+    int ErrCounterGeneral() const { return fErrCounterGeneral; }
+    int GeneralErrorFirst() const { return fGeneralErrorFirst; }
+    int GeneralErrorLast() const { return fGeneralErrorLast; }
+    const std::string& EStr() const { return fEStr; }
+    const std::string& EStrMsg() const { return fEStrMsg; }
+    TMMsgError OnErrMsgError() const { return FOnMsgError; }
+    TMMsgInfo OnErrMsgInfo() const { return FOnMsgInfo; }
+    TMMsgLog OnMsgLog() const { return FOnMsgLog; }
+    void SetOnAddError(TAddError handler) { fOnAddError = std::move(handler); }
+
+protected:
+    virtual void DoAddError(Sender sender, int code, const std::string& extra, bool handleError, bool logError);
+    virtual void DoClearError();
+    virtual void DoClearGeneralError();
+
+private:
+    bool fDisplayingError = false;
+    unsigned fErrOptions = 0;
+    TAddError fOnAddError;
+    TMMsgError FOnMsgError = nullptr;
+    TMMsgInfo FOnMsgInfo = nullptr;
+    TMMsgLog FOnMsgLog = nullptr;
+    std::string fLastEExtraText, fLastGeneratedErrorText, fEStr, fEStrMsg;
+    int fLastECod = 0, fFirstECod = 0;
+    std::string fFirstEExtraText;
+    std::recursive_mutex FCriticalSection;
+    int fAddCounter = 0, fAddCounterGeneral = 0, fErrCounter = 0, fErrCounterGeneral = 0;
+    int fGeneralErrorFirst = 0, fGeneralErrorLast = 0;
+    int fDisableHandleClearErrorCnt = 0;
+};
+
+// Base of classes that report into a borrowed TErr.
+class TObjectErrLink {
+public:
+    explicit TObjectErrLink(TErr* errLink) : fErrLink(errLink) {}
+    virtual ~TObjectErrLink() = default;
+    TErr* ErrLink() const { return fErrLink; }
+    Sender LogSender = nullptr;
+
+protected:
+    TErr* fErrLink;
+};
+
+// Exceptions used inside an operation and turned into TErr entries where they leave it.
+class ExceptionQVError : public std::runtime_error {
+public:
+    ExceptionQVError(Sender sender, int code, const std::string& msg)
+        : std::runtime_error(msg), ErrCode(code), ExceptionSender(sender) {}
+    int ErrCode;
+    Sender ExceptionSender;
+};
+
+class ExceptionQVAborted : public std::runtime_error {
+public:
+    ExceptionQVAborted(Sender sender, const std::string& msg) : std::runtime_error(msg), ExceptionSender(sender) {}
+    Sender ExceptionSender;
+};
+
+class ExceptionHandleErr : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void RaiseQVError(Sender sender, int code, const std::string& text);
+[[noreturn]] void RaiseQVAborted(Sender sender, const std::string& text);
+
+// Codes: 0 no error; <= 1, 800..899 and 50000..59999 are not errors.
+bool IsNoErrorCode(int code);
+inline bool IsErrorCode(int code) { return !IsNoErrorCode(code); }
+// "E001.01" for dotted codes, decimal otherwise; bracketed gives "[code]:".
+std::string ErrorCodeToStr(int code, bool bracketed = false, bool emptyForNoError = false);
+int ErrorStrToCode(const std::string& text, int defaultCode);
+
+// The process-wide error text table.
+void LoadErrorTexts();          // the built-in tables plus their override files
+void ClearErrorTexts();         // back to empty (tests, shutdown)
+std::string GetErrorTemplate(int code, const std::string& extra);
+std::string FormatErrorText(int code, const std::string& extra);
+std::string TextUnescape(const std::string& text);
+// The system's text for error number n, CR LF as blanks, "Error" when none, then " [n]".
+std::string SysErrorText(int n);
+
+// The application-wide handlers (error dialog, info dialog, log line).
+void SetAppErrorHandlers(TMMsgError onError, TMMsgInfo onInfo, TMMsgLog onLog);
+TMMsgError AppErrorHandler();
+TMMsgInfo AppInfoHandler();
+TMMsgLog AppLogHandler();
+
+// Logs "FatalAppExitQV Fatální ukončení aplikace <msg>", writes out the log
+// and ends the process through the platform's fatal exit.
+[[noreturn]] void FatalAppExitQV(const std::string& msg);
+
+}  // namespace tresorio

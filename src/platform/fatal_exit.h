@@ -1,0 +1,15 @@
+// The end of the process when it cannot go on at all.
+#pragma once
+#include <string>
+
+namespace tresorio {
+
+// Writes `text` to standard error (and shows it where the platform has a
+// system box), then ends the process at once without running destructors.
+[[noreturn]] void FatalExit(const std::string& text);
+
+// A hook run first, with the text (the GUI shows a message box there).
+using FatalExitHook = void (*)(const std::string& text);
+void SetFatalExitHook(FatalExitHook hook);
+
+}  // namespace tresorio

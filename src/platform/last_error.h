@@ -1,0 +1,13 @@
+// The calling thread's last system error number and its text (errno on POSIX,
+// GetLastError on Windows).
+#pragma once
+#include <string>
+
+namespace tresorio {
+
+int GetLastErrorQV();
+void SetLastErrorQV(int n);
+// The system's own message for error number n, or "" when it has none.
+std::string SystemErrorMessage(int n);
+
+}  // namespace tresorio
