@@ -1,0 +1,35 @@
+// A clock whose time moves only when the code under test sleeps (or the test
+// advances it), so multi-second waits run in microseconds.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "platform/clock.h"
+
+namespace tresorio::test {
+
+class FakeClock : public Clock {
+public:
+    explicit FakeClock(uint64_t start = 1'000'000) : fNow(start) {}
+    uint64_t TickMs() override { return fNow.load(); }
+    void SleepMs(uint32_t ms) override {
+        fNow += ms;
+        fSlept += ms;
+    }
+    void Advance(uint64_t ms) { fNow += ms; }
+    uint64_t Slept() const { return fSlept.load(); }
+
+private:
+    std::atomic<uint64_t> fNow;
+    std::atomic<uint64_t> fSlept{0};
+};
+
+// Installs a FakeClock for the scope of a test.
+class ScopedFakeClock {
+public:
+    explicit ScopedFakeClock(uint64_t start = 1'000'000) : clock(start) { SetClock(&clock); }
+    ~ScopedFakeClock() { SetClock(nullptr); }
+    FakeClock clock;
+};
+
+}  // namespace tresorio::test
