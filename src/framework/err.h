@@ -67,18 +67,35 @@ public:
 
     void HandleError(const std::string& msgPrefix = "");
     void HandleErrorOrOK(const std::string& msg = "");
+    void HandleErrorWithAddNewIfNotSet(int codeIfNoError, const std::string& errMsg,
+                                       const std::string& msgPrefix = "");
+    void DoErrAction(TErrAction action);
     void ClearError();
     void ClearGeneralError();
     void DisableHandleClearError();
     void EnableHandleClearError();
 
+    // Parks the pending state (the general counters are always copied,
+    // dBackedGeneral tells whether they count) and clears it when asked.
     TErrBackupData BackupError(bool withGeneral = false) const;
+    void BackupError(TErrBackupData& data, bool backupGeneral, bool clearAfter);
+    // Puts a parked state back; the general part only when it was backed up
+    // and restoreGeneral is set. RestoreError(data) = RestoreError(data, true, false).
     void RestoreError(const TErrBackupData& data);
+    void RestoreError(const TErrBackupData& data, bool restoreGeneral, bool clearBefore);
 
-    // Result texts: see the error text rules ("$23"/"$24" escaping, "OK"/"ERR#" prefix).
-    std::string GetResultPar(bool withPrefix = false, bool reformat = false) const;
+    // Result texts of the last code and EStrMsg: "" for no error, the text for
+    // an info, "[code]:" + text for an error; "#" written "$23", "$" written
+    // "$24"; with the prefix "OK" or "ERR", then "#" + text when there is one.
+    std::string GetResultPar(bool withPrefix = true, bool reformat = false) const;
     std::string GetResultParEx(bool withPrefix, bool reformat) const;
     std::string GetResultTextOnlyEx(bool reformat = false) const;
+    // Adds codeIfNoError (when non-zero and nothing is an error yet), builds the
+    // result text, then runs actionAfter.
+    std::string GetResultParEx(TErrAction actionAfter, int codeIfNoError, const std::string& textIfNoError,
+                               bool getErrMsgForm, bool includePrefixOkErr);
+    std::string GetResultTextOnlyEx(TErrAction actionAfter, int codeIfNoError,
+                                    const std::string& textIfNoError);
 
     unsigned ErrOptions() const { return fErrOptions; }
     void SetErrOptions(unsigned opts) { fErrOptions = opts; }
@@ -157,6 +174,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A resource asked for from a separate library that is missing or too old.
+class EDLLResourceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The class name of an exception as the log and error texts show it.
+std::string ExceptionClassName(const std::exception& e);
+
 [[noreturn]] void RaiseQVError(Sender sender, int code, const std::string& text);
 [[noreturn]] void RaiseQVAborted(Sender sender, const std::string& text);
 
@@ -167,20 +193,43 @@ inline bool IsErrorCode(int code) { return !IsNoErrorCode(code); }
 std::string ErrorCodeToStr(int code, bool bracketed = false, bool emptyForNoError = false);
 int ErrorStrToCode(const std::string& text, int defaultCode);
 
-// The process-wide error text table.
-void LoadErrorTexts();          // the built-in tables plus their override files
+// The process-wide error text table (error_texts.h has the loader's details).
+// LoadErrorTexts: the built-in tables QVERRORS and QVAPPERRORS, each followed
+// by its override file in the program folder ("QVerrors.ini",
+// "tresorio.errors.ini").
+void LoadErrorTexts();
 void ClearErrorTexts();         // back to empty (tests, shutdown)
+// The template of a code with its escapes decoded; "%s" when there is none and
+// extra is not empty, else "Neznámá chyba %s".
 std::string GetErrorTemplate(int code, const std::string& extra);
+// The operator's text of a code with its extra text: codes below 2 give the
+// extra text alone; without extra text the template loses its "%s"; an extra
+// text that already carries the template's wording stays as it is; otherwise
+// the template + " %s %s" is filled with the extra text split at its first
+// record separator (code 30). A template that does not format (a lone "%")
+// is returned as it is.
 std::string FormatErrorText(int code, const std::string& extra);
+// Decodes the backslash escapes of a template (\r, \n, \t, \#065, \x41, ...).
 std::string TextUnescape(const std::string& text);
 // The system's text for error number n, CR LF as blanks, "Error" when none, then " [n]".
 std::string SysErrorText(int n);
 
-// The application-wide handlers (error dialog, info dialog, log line).
+// The application-wide handlers (error dialog, info dialog, log line) that
+// AssignAppDefaultMessages copies. The three-handler form only stores them;
+// with loadTexts set LoadErrorTexts runs afterwards (what start-up calls).
 void SetAppErrorHandlers(TMMsgError onError, TMMsgInfo onInfo, TMMsgLog onLog);
+void SetAppErrorHandlers(bool loadTexts, TMMsgError onError, TMMsgInfo onInfo, TMMsgLog onLog);
 TMMsgError AppErrorHandler();
 TMMsgInfo AppInfoHandler();
 TMMsgLog AppLogHandler();
+
+// The handlers start-up installs: the error dialog (MsgError with the program
+// title and FormatErrorText of the code and text) and the info dialog (MsgInfo).
+// The log handler is ErrLogHandler of framework/log.h.
+void AppErrorDialogHandler(Sender sender, int errCode, const std::string& msg, const std::string& title,
+                           bool prnError, bool getStrFromErr);
+void AppInfoDialogHandler(Sender sender, const std::string& msg, const std::string& title,
+                          const std::string& msgData, const std::string& displayOptions);
 
 // Logs "FatalAppExitQV Fatální ukončení aplikace <msg>", writes out the log
 // and ends the process through the platform's fatal exit.

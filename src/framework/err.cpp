@@ -1,0 +1,400 @@
+// The error object: adding, counting, showing once, parking and result texts.
+#include "framework/err.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include "platform/last_error.h"
+#include "platform/text.h"
+
+namespace tresorio {
+namespace {
+
+// Log lines are single lines: every line break and HTML break becomes "|".
+std::string OneLine(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        char c = text[i];
+        if (c == '\r') {
+            out += '|';
+            i += (i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+            continue;
+        }
+        if (c == '\n') {
+            out += '|';
+            ++i;
+            continue;
+        }
+        if (c == '<') {
+            bool matched = false;
+            for (const char* br : {"<br>", "</br>", "<br/>", "<br />"}) {
+                std::string_view tag(br);
+                if (StartsText(tag, std::string_view(text).substr(i))) {
+                    out += '|';
+                    i += tag.size();
+                    matched = true;
+                    break;
+                }
+            }
+            if (matched) continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+// "#" and "$" would break the "OK#text" / "ERR#text" result form.
+std::string EscapeResult(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '#')
+            out += "$23";
+        else if (c == '$')
+            out += "$24";
+        else
+            out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+TErr::TErr(unsigned createOpts) {
+    if (createOpts & ecoAssignDefaultMessages) AssignAppDefaultMessages();
+}
+
+void TErr::AssignMessages(TMMsgError onError, TMMsgInfo onInfo, TMMsgLog onLog) {
+    FOnMsgError = onError;
+    FOnMsgInfo = onInfo;
+    FOnMsgLog = onLog;
+}
+
+void TErr::AssignAppDefaultMessages() { AssignMessages(AppErrorHandler(), AppInfoHandler(), AppLogHandler()); }
+
+void TErr::AddError(int code, const std::string& extra, bool handleError, bool logError) {
+    DoAddError(nullptr, code, extra, handleError, logError);
+}
+
+void TErr::AddError(Sender sender, int code, const std::string& extra, bool handleError, bool logError) {
+    DoAddError(sender, code, extra, handleError, logError);
+}
+
+void TErr::AddError(const std::string& code, const std::string& extra, bool handleError, bool logError) {
+    DoAddError(nullptr, ErrorStrToCode(code, 2), extra, handleError, logError);
+}
+
+void TErr::AddError(Sender sender, const std::string& code, const std::string& extra, bool handleError,
+                    bool logError) {
+    DoAddError(sender, ErrorStrToCode(code, 2), extra, handleError, logError);
+}
+
+void TErr::SetError(int code, const std::string& extra, bool handleError, bool logError) {
+    ClearError();
+    AddError(code, extra, handleError, logError);
+}
+
+void TErr::SetError(Sender sender, int code, const std::string& extra, bool handleError, bool logError) {
+    ClearError();
+    AddError(sender, code, extra, handleError, logError);
+}
+
+void TErr::AddErrorNew(Sender sender, int code, const std::string& extra, bool handleError, bool logError) {
+    if (code == fLastECod && SameText(extra, fLastEExtraText)) {
+        ++fAddCounter;
+        ++fAddCounterGeneral;
+        if (IsErrorCode(code)) {
+            ++fErrCounter;
+            ++fErrCounterGeneral;
+            if (fGeneralErrorFirst == 0) fGeneralErrorFirst = code;
+            fGeneralErrorLast = code;
+        }
+        return;
+    }
+    DoAddError(sender, code, extra, handleError, logError);
+}
+
+void TErr::AddErrorIfNotSet(Sender sender, int codeIfNoError, const std::string& extra, bool handleError,
+                            bool logError) {
+    if (fLastECod == 0 && codeIfNoError != 0) DoAddError(sender, codeIfNoError, extra, false, logError);
+    if (handleError) HandleError("");
+}
+
+void TErr::AddErrorException(const std::exception& e, const std::string& exceptionPrefix, bool handleError,
+                             bool logError) {
+    if (auto* qv = dynamic_cast<const ExceptionQVError*>(&e)) {
+        DoAddError(qv->ExceptionSender, qv->ErrCode, qv->what(), false, true);
+        return;
+    }
+    if (auto* ab = dynamic_cast<const ExceptionQVAborted*>(&e)) {
+        DoAddError(ab->ExceptionSender, 104, ab->what(), false, true);
+        return;
+    }
+    std::string extra;
+    if (!Trim(exceptionPrefix).empty()) extra = exceptionPrefix + ":";
+    extra += ExceptionClassName(e) + " " + e.what();
+    DoAddError(nullptr, 101, extra, handleError, logError);
+}
+
+void TErr::AddGetLastError(Sender sender, int code, const std::string& errText, bool addErrIfGetLastError0,
+                           const std::string& errTextIfGetLastError0) {
+    int n = GetLastErrorQV();
+    std::string sys;
+    bool add;
+    if (n != 0) {
+        SetLastErrorQV(0);
+        sys = SysErrorText(n);
+        add = true;
+    } else {
+        sys = errTextIfGetLastError0;
+        add = addErrIfGetLastError0;
+    }
+    if (!add) return;
+    std::string extra = errText;
+    if (!Trim(sys).empty()) extra += " " + sys;
+    DoAddError(sender, code, Trim(extra), false, true);
+}
+
+void TErr::SetErrorTyp(TSetErrorStyle style, Sender sender, int errCode, const std::string& text) {
+    switch (style) {
+        case TSetErrorStyle::sesAddError:
+            DoAddError(sender, errCode, text, false, true);
+            break;
+        case TSetErrorStyle::sesAddErrorAndHandle:
+            DoAddError(sender, errCode, text, false, true);
+            HandleError("");
+            break;
+        case TSetErrorStyle::sesMsgError:
+            if (FOnMsgError) FOnMsgError(sender, errCode, text, "", false, true);
+            break;
+        case TSetErrorStyle::sesMsgErrorInfo:
+            if (FOnMsgError) FOnMsgError(sender, 1, text, "", false, true);
+            break;
+        case TSetErrorStyle::sesMsgInfo:
+            if (FOnMsgInfo) FOnMsgInfo(sender, text, "", "", "");
+            break;
+        case TSetErrorStyle::sesLogOnly:
+            if (FOnMsgLog) FOnMsgLog(sender, errCode, OneLine(text));
+            break;
+        case TSetErrorStyle::sesNone:
+            break;
+    }
+}
+
+void TErr::DoAddError(Sender sender, int code, const std::string& extra, bool handleError, bool logError) {
+    if (fOnAddError) fOnAddError(sender, code, extra, handleError, logError);
+
+    ++fAddCounter;
+    ++fAddCounterGeneral;
+    bool isError = IsErrorCode(code);
+    if (isError) {
+        ++fErrCounter;
+        ++fErrCounterGeneral;
+        if (fGeneralErrorFirst == 0) fGeneralErrorFirst = code;
+        fGeneralErrorLast = code;
+    }
+
+    fLastEExtraText = extra;
+    fLastECod = code;
+    if (fFirstECod == 0) {
+        fFirstECod = code;
+        fFirstEExtraText = extra;
+    }
+
+    std::string text = FormatErrorText(code, extra);
+    if (logError && FOnMsgLog) FOnMsgLog(sender, code, OneLine(text));
+
+    if (!fEStrMsg.empty()) fEStrMsg += "\r\n";
+    fEStrMsg += text;
+
+    if (code > 9) text = ErrorCodeToStr(code, true) + text;
+    if (!isError && !extra.empty()) text = extra;
+
+    fLastGeneratedErrorText = text;
+    if (!fEStr.empty()) fEStr += "\r\n";
+    fEStr += text;
+
+    if (handleError) HandleError("");
+}
+
+void TErr::HandleError(const std::string& msgPrefix) {
+    if (fDisableHandleClearErrorCnt > 0 || fDisplayingError) return;
+    fDisplayingError = true;
+    int code = fFirstECod;
+    // The state is cleared before the handler runs and again after it, also
+    // when it throws, so one collection is never shown twice.
+    struct Finish {
+        TErr* self;
+        ~Finish() {
+            self->fDisplayingError = false;
+            self->ClearError();
+        }
+    } finish{this};
+    if (fEStrMsg.empty() && code == 0) return;
+    std::string text = msgPrefix + fEStr;
+    std::lock_guard lock(FCriticalSection);
+    ClearError();
+    if (IsErrorCode(code)) {
+        if (FOnMsgError) FOnMsgError(nullptr, code, text, "", false, false);
+        if (fErrOptions & eoException) throw ExceptionHandleErr(text);
+    } else {
+        if (FOnMsgInfo) FOnMsgInfo(nullptr, text, "", "", "");
+    }
+}
+
+void TErr::HandleErrorOrOK(const std::string& msg) {
+    if (!fEStr.empty()) {
+        HandleError("");
+        return;
+    }
+    if (FOnMsgInfo) FOnMsgInfo(nullptr, msg.empty() ? std::string("Dokončeno OK") : msg, "", "", "");
+}
+
+void TErr::HandleErrorWithAddNewIfNotSet(int codeIfNoError, const std::string& errMsg,
+                                         const std::string& msgPrefix) {
+    AddErrorIfNotSet(nullptr, codeIfNoError, errMsg, false, true);
+    HandleError(msgPrefix);
+}
+
+void TErr::DoErrAction(TErrAction action) {
+    switch (action) {
+        case TErrAction::eaHandleError:
+            HandleError("");
+            break;
+        case TErrAction::eaClearError:
+            ClearError();
+            break;
+        case TErrAction::eaNothing:
+            break;
+    }
+}
+
+void TErr::ClearError() { DoClearError(); }
+
+void TErr::ClearGeneralError() { DoClearGeneralError(); }
+
+void TErr::DoClearError() {
+    fLastECod = 0;
+    fFirstECod = 0;
+    fEStr.clear();
+    fEStrMsg.clear();
+    fLastEExtraText.clear();
+    fFirstEExtraText.clear();
+    fLastGeneratedErrorText.clear();
+    fAddCounter = 0;
+    fErrCounter = 0;
+}
+
+void TErr::DoClearGeneralError() {
+    ClearError();
+    fGeneralErrorFirst = 0;
+    fGeneralErrorLast = 0;
+}
+
+void TErr::DisableHandleClearError() { ++fDisableHandleClearErrorCnt; }
+
+void TErr::EnableHandleClearError() {
+    if (fDisableHandleClearErrorCnt > 0) --fDisableHandleClearErrorCnt;
+}
+
+TErrBackupData TErr::BackupError(bool withGeneral) const {
+    TErrBackupData d;
+    d.dLastECod = fLastECod;
+    d.dFirstECod = fFirstECod;
+    d.dErrCounter = fErrCounter;
+    d.dAddCounter = fAddCounter;
+    d.dEStr = fEStr;
+    d.dEStrMsg = fEStrMsg;
+    d.dLastEExtraText = fLastEExtraText;
+    d.dFirstEExtraText = fFirstEExtraText;
+    d.dLastGeneratedErrorText = fLastGeneratedErrorText;
+    d.dBackedGeneral = withGeneral;
+    d.dGeneralErrorLast = fGeneralErrorLast;
+    d.dGeneralErrorFirst = fGeneralErrorFirst;
+    d.dErrCounterGeneral = fErrCounterGeneral;
+    d.dAddCounterGeneral = fAddCounterGeneral;
+    return d;
+}
+
+void TErr::BackupError(TErrBackupData& data, bool backupGeneral, bool clearAfter) {
+    data = BackupError(backupGeneral);
+    if (clearAfter) ClearError();
+}
+
+void TErr::RestoreError(const TErrBackupData& data) { RestoreError(data, true, false); }
+
+void TErr::RestoreError(const TErrBackupData& data, bool restoreGeneral, bool clearBefore) {
+    if (clearBefore) ClearError();
+    fLastECod = data.dLastECod;
+    fFirstECod = data.dFirstECod;
+    fErrCounter = data.dErrCounter;
+    fAddCounter = data.dAddCounter;
+    fEStr = data.dEStr;
+    fEStrMsg = data.dEStrMsg;
+    fLastEExtraText = data.dLastEExtraText;
+    fFirstEExtraText = data.dFirstEExtraText;
+    fLastGeneratedErrorText = data.dLastGeneratedErrorText;
+    if (restoreGeneral && data.dBackedGeneral) {
+        fGeneralErrorLast = data.dGeneralErrorLast;
+        fGeneralErrorFirst = data.dGeneralErrorFirst;
+        fErrCounterGeneral = data.dErrCounterGeneral;
+        fAddCounterGeneral = data.dAddCounterGeneral;
+    }
+}
+
+std::string TErr::GetResultParEx(bool withPrefix, bool reformat) const {
+    int c = fLastECod;
+    std::string t = reformat ? FormatErrorText(c, fEStrMsg) : fEStrMsg;
+    std::string text;
+    if (c == 0)
+        text.clear();
+    else if (!IsErrorCode(c))
+        text = Trim(t);
+    else
+        text = Trim(ErrorCodeToStr(c, true) + t);
+    text = EscapeResult(text);
+    if (!withPrefix) return text;
+    std::string out = c == 0 ? "OK" : "ERR";
+    if (!text.empty()) out += "#" + text;
+    return out;
+}
+
+std::string TErr::GetResultPar(bool withPrefix, bool reformat) const { return GetResultParEx(withPrefix, reformat); }
+
+std::string TErr::GetResultTextOnlyEx(bool reformat) const { return GetResultParEx(false, reformat); }
+
+std::string TErr::GetResultParEx(TErrAction actionAfter, int codeIfNoError, const std::string& textIfNoError,
+                                 bool getErrMsgForm, bool includePrefixOkErr) {
+    if (!IsError() && codeIfNoError != 0) DoAddError(nullptr, codeIfNoError, textIfNoError, false, true);
+    std::string result = GetResultParEx(includePrefixOkErr, getErrMsgForm);
+    DoErrAction(actionAfter);
+    return result;
+}
+
+std::string TErr::GetResultTextOnlyEx(TErrAction actionAfter, int codeIfNoError, const std::string& textIfNoError) {
+    return GetResultParEx(actionAfter, codeIfNoError, textIfNoError, false, false);
+}
+
+std::string TErr::XLastErrorDotNr() const { return ErrorCodeToStr(fLastECod); }
+
+bool TErr::IsError() const { return IsErrorCode(fLastECod); }
+
+bool TErr::IsInfo() const { return fLastECod != 0 && IsNoErrorCode(fLastECod); }
+
+std::string ExceptionClassName(const std::exception& e) {
+    const char* mangled = typeid(e).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                     std::free);
+    return status == 0 && demangled ? std::string(demangled.get()) : std::string(mangled);
+}
+
+void RaiseQVError(Sender sender, int code, const std::string& text) { throw ExceptionQVError(sender, code, text); }
+
+void RaiseQVAborted(Sender sender, const std::string& text) { throw ExceptionQVAborted(sender, text); }
+
+}  // namespace tresorio
