@@ -1,0 +1,234 @@
+#include "framework/cached_file.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/text.h"
+
+namespace tresorio {
+namespace {
+
+// The size check that may move the file to a backup copy runs at most this
+// often: it costs a stat per write otherwise.
+constexpr uint64_t kBakCheckIntervalMs = 10000;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+std::string FolderOf(const std::string& path) {
+    size_t pos = path.find_last_of('/');
+    return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
+}
+
+std::string NameOf(const std::string& path) {
+    size_t pos = path.find_last_of('/');
+    return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+bool AppendToFile(const std::string& fileName, const std::string& text) {
+    std::string folder = FolderOf(fileName);
+    if (!folder.empty() && !FsIsDir(folder)) FsCreateDirs(folder);
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(fileName.c_str(), "ab"));
+    if (!f) return false;
+    if (std::fwrite(text.data(), 1, text.size(), f.get()) != text.size()) return false;
+    return std::fclose(f.release()) == 0;
+}
+
+}  // namespace
+
+TCachedFileWithBak::TCachedFileWithBak() : fLastBakTC64(GetTickCount64QV()) {}
+
+TCachedFileWithBak::~TCachedFileWithBak() {
+    std::lock_guard lock(fLockLog);
+    FlushLocked();
+}
+
+std::string TCachedFileWithBak::FileNameCached() const {
+    std::lock_guard lock(fLockBak);
+    return fFileNameCached;
+}
+
+void TCachedFileWithBak::SetFileNameCached(const std::string& fileName) {
+    std::lock_guard lock(fLockLog);
+    {
+        std::lock_guard bak(fLockBak);
+        if (fFileNameCached == fileName) return;
+        if (SameText(fFileNameCached, fileName)) {
+            fFileNameCached = fileName;
+            return;
+        }
+    }
+    FlushLocked();
+    std::lock_guard bak(fLockBak);
+    fFileNameCached = fileName;
+}
+
+std::string TCachedFileWithBak::BakDir() const {
+    std::lock_guard lock(fLockBak);
+    return fBakDir;
+}
+void TCachedFileWithBak::SetBakDir(const std::string& dir) {
+    std::lock_guard lock(fLockBak);
+    fBakDir = dir;
+    if (!fBakDir.empty() && fBakDir.back() != '/') fBakDir += '/';
+}
+std::string TCachedFileWithBak::BakExt() const {
+    std::lock_guard lock(fLockBak);
+    return fBakExt;
+}
+void TCachedFileWithBak::SetBakExt(const std::string& ext) {
+    std::lock_guard lock(fLockBak);
+    fBakExt = ext;
+}
+uint32_t TCachedFileWithBak::BakSize() const {
+    std::lock_guard lock(fLockBak);
+    return fBakSize;
+}
+void TCachedFileWithBak::SetBakSize(uint32_t size) {
+    std::lock_guard lock(fLockBak);
+    fBakSize = size;
+}
+int TCachedFileWithBak::FileWriteCacheSize() const {
+    std::lock_guard lock(fLockLog);
+    return fFileWriteCacheSize;
+}
+void TCachedFileWithBak::SetFileWriteCacheSize(int size) {
+    std::lock_guard lock(fLockLog);
+    fFileWriteCacheSize = size;
+    if (size <= 0) FlushLocked();
+}
+bool TCachedFileWithBak::CacheEnabled() const {
+    std::lock_guard lock(fLockLog);
+    return fCacheEnabled;
+}
+void TCachedFileWithBak::SetCacheEnabled(bool enabled) {
+    std::lock_guard lock(fLockLog);
+    fCacheEnabled = enabled;
+    if (!enabled) FlushLocked();
+}
+TDateTime TCachedFileWithBak::LastAddDataDT() const {
+    std::lock_guard lock(fLockLog);
+    return fLastAddDataDT;
+}
+TDateTime TCachedFileWithBak::LastWriteToFileDT() const {
+    std::lock_guard lock(fLockLog);
+    return fLastWriteToFileDT;
+}
+void TCachedFileWithBak::SetLastWriteToFileDT(TDateTime dt) {
+    std::lock_guard lock(fLockLog);
+    fLastWriteToFileDT = dt;
+}
+
+bool TCachedFileWithBak::WriteCached(const std::string& data, bool forceWriteNow) {
+    std::lock_guard lock(fLockLog);
+    if (!data.empty()) fLastAddDataDT = NowDateTime();
+    fCacheData += data;
+    if (!fCacheEnabled || fFileWriteCacheSize <= 0 || forceWriteNow ||
+        fCacheData.size() > static_cast<size_t>(fFileWriteCacheSize))
+        return FlushLocked();
+    return true;
+}
+
+bool TCachedFileWithBak::Flush() {
+    std::lock_guard lock(fLockLog);
+    return FlushLocked();
+}
+
+bool TCachedFileWithBak::IsCacheEmpty() const {
+    std::lock_guard lock(fLockLog);
+    return fCacheData.empty();
+}
+
+bool TCachedFileWithBak::FlushLocked() {
+    if (fCacheData.empty()) return true;
+    if (AppendWithBak(fCacheData)) {
+        fCacheData.clear();
+        fLastWriteToFileDT = NowDateTime();
+        return true;
+    }
+    if (fCacheData.size() > kMaxUnwrittenCache) {
+        // Keep the newest text, cut at a line start.
+        size_t cut = fCacheData.size() - kMaxUnwrittenCache / 2;
+        size_t nl = fCacheData.find('\n', cut);
+        fCacheData.erase(0, nl == std::string::npos ? cut : nl + 1);
+    }
+    return false;
+}
+
+bool TCachedFileWithBak::AppendWithBak(const std::string& text) {
+    std::lock_guard bak(fLockBak);
+    // Without a file the text waits in the cache for one.
+    if (fFileNameCached.empty()) return false;
+    if (!AppendToFile(fFileNameCached, text)) return false;
+    if (fBakSize > 0 && !fBakDir.empty()) {
+        uint64_t now = GetTickCount64QV();
+        if (TimeLimitPassed(fLastBakTC64, kBakCheckIntervalMs, now)) {
+            fLastBakTC64 = now;
+            TFileInfo info;
+            if (FsGetInfo(fFileNameCached, info) && info.size > fBakSize) MoveToBakLocked(false);
+        }
+    }
+    return true;
+}
+
+std::string TCachedFileWithBak::BackupFileNameLocked() const {
+    std::string name = NameOf(fFileNameCached);
+    std::string ext;
+    size_t dot = name.find('.');
+    if (dot != std::string::npos && dot > 0) {
+        ext = name.substr(dot);
+        name.erase(dot);
+    }
+    if (!fBakExt.empty()) ext = fBakExt[0] == '.' ? fBakExt : "." + fBakExt;
+    std::string folder = fBakDir.empty() ? FolderOf(fFileNameCached) : fBakDir;
+    std::string stamp = FormatDateTimeQV("YYYYMMDD_HHNNSS_ZZZ", NowDateTime());
+    std::string candidate = folder + name + "_" + stamp + ext;
+    for (int i = 1; FsExists(candidate) && i < 1000; ++i)
+        candidate = folder + name + "_" + stamp + "_" + std::to_string(i) + ext;
+    return candidate;
+}
+
+std::string TCachedFileWithBak::BackupFileName() const {
+    std::lock_guard lock(fLockBak);
+    return BackupFileNameLocked();
+}
+
+bool TCachedFileWithBak::MoveToBakLocked(bool useCopy) {
+    if (fFileNameCached.empty() || !FsIsFile(fFileNameCached)) return false;
+    std::string target = BackupFileNameLocked();
+    std::string folder = FolderOf(target);
+    if (!folder.empty()) FsCreateDirs(folder);
+    if (useCopy) return FsCopyFile(fFileNameCached, target, true);
+    if (FsRename(fFileNameCached, target)) return true;
+    // Another file system: copy, then drop the original.
+    return FsCopyFile(fFileNameCached, target, true) && FsDeleteFile(fFileNameCached);
+}
+
+bool TCachedFileWithBak::BakNowIfSizeGot() {
+    std::lock_guard lock(fLockLog);
+    FlushLocked();
+    std::lock_guard bak(fLockBak);
+    if (fBakSize == 0) return false;
+    TFileInfo info;
+    if (!FsGetInfo(fFileNameCached, info) || info.size < fBakSize) return false;
+    return MoveToBakLocked(false);
+}
+
+bool TCachedFileWithBak::BakNow(bool useCopyToBak) {
+    std::lock_guard lock(fLockLog);
+    FlushLocked();
+    std::lock_guard bak(fLockBak);
+    return MoveToBakLocked(useCopyToBak);
+}
+
+void TCachedFileWithBak::DeleteFileAndClearCache() {
+    std::lock_guard lock(fLockLog);
+    fCacheData.clear();
+    std::lock_guard bak(fLockBak);
+    if (!fFileNameCached.empty()) FsDeleteFile(fFileNameCached);
+}
+
+}  // namespace tresorio

@@ -1,0 +1,117 @@
+#include "framework/log_time.h"
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+
+#include <fmt/format.h>
+
+namespace tresorio {
+namespace {
+
+// Days from 1899-12-30 to 1970-01-01.
+constexpr int64_t kUnixEpochDays = 25569;
+
+// Civil date of a day count since 1970-01-01 (proleptic Gregorian).
+void CivilFromDays(int64_t z, int& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t yy = static_cast<int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = static_cast<int>(yy + (m <= 2));
+}
+
+// Offset of local time from UTC at the given moment, in seconds.
+long LocalOffsetSeconds(time_t t) {
+    struct tm local {};
+    localtime_r(&t, &local);
+    return local.tm_gmtoff;
+}
+
+}  // namespace
+
+TDateTime UnixMsToDateTime(int64_t unixMs) {
+    time_t secs = static_cast<time_t>(unixMs >= 0 ? unixMs / 1000 : -((-unixMs + 999) / 1000));
+    int64_t localMs = unixMs + static_cast<int64_t>(LocalOffsetSeconds(secs)) * 1000;
+    return static_cast<double>(localMs) / kMsPerDay + kUnixEpochDays;
+}
+
+int64_t DateTimeToUnixMs(TDateTime dt) {
+    int64_t localMs = std::llround((dt - kUnixEpochDays) * kMsPerDay);
+    // The offset at the moment itself; close enough around a change of time.
+    time_t guess = static_cast<time_t>(localMs / 1000);
+    long off = LocalOffsetSeconds(guess - LocalOffsetSeconds(guess));
+    return localMs - static_cast<int64_t>(off) * 1000;
+}
+
+TDateTime NowDateTime() {
+    using namespace std::chrono;
+    auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return UnixMsToDateTime(static_cast<int64_t>(ms));
+}
+
+TDateTime StartOfDayDaysBack(int daysBack) {
+    return std::floor(NowDateTime()) - daysBack;
+}
+
+std::string FormatDateTimeQV(const std::string& picture, TDateTime dt) {
+    int64_t totalMs = std::llround(dt * kMsPerDay);
+    int64_t days = totalMs >= 0 ? totalMs / 86400000 : -((-totalMs + 86399999) / 86400000);
+    int64_t msOfDay = totalMs - days * 86400000;
+    int y;
+    unsigned mo, d;
+    CivilFromDays(days - kUnixEpochDays, y, mo, d);
+    const int h = static_cast<int>(msOfDay / 3600000);
+    const int n = static_cast<int>(msOfDay / 60000 % 60);
+    const int s = static_cast<int>(msOfDay / 1000 % 60);
+    const int z = static_cast<int>(msOfDay % 1000);
+    std::string out;
+    out.reserve(picture.size() + 4);
+    auto at = [&](size_t i, const char* tok) {
+        for (size_t k = 0; tok[k]; ++k) {
+            if (i + k >= picture.size()) return false;
+            char c = picture[i + k];
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            if (c != tok[k]) return false;
+        }
+        return true;
+    };
+    for (size_t i = 0; i < picture.size();) {
+        if (at(i, "YYYY")) {
+            out += fmt::format("{:04d}", y);
+            i += 4;
+        } else if (at(i, "YY")) {
+            out += fmt::format("{:02d}", y % 100);
+            i += 2;
+        } else if (at(i, "MM")) {
+            out += fmt::format("{:02d}", mo);
+            i += 2;
+        } else if (at(i, "DD")) {
+            out += fmt::format("{:02d}", d);
+            i += 2;
+        } else if (at(i, "HH")) {
+            out += fmt::format("{:02d}", h);
+            i += 2;
+        } else if (at(i, "NN")) {
+            out += fmt::format("{:02d}", n);
+            i += 2;
+        } else if (at(i, "SS")) {
+            out += fmt::format("{:02d}", s);
+            i += 2;
+        } else if (at(i, "ZZZ")) {
+            out += fmt::format("{:03d}", z);
+            i += 3;
+        } else {
+            out += picture[i];
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace tresorio

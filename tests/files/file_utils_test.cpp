@@ -1,0 +1,196 @@
+#include "files/file_utils.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "files/file_utils_stream.h"
+#include "framework/log.h"
+#include "support/temp_tree.h"
+
+namespace tresorio {
+namespace {
+
+using test::TempTree;
+namespace fs = std::filesystem;
+
+bool LogHas(const std::string& what) {
+    for (const auto& line : GlobalLogLastLines())
+        if (line.find(what) != std::string::npos) return true;
+    return false;
+}
+
+TEST(FileUtilsTest, FormatByteSize) {
+    struct Case {
+        int64_t bytes;
+        const char* expected;
+    } cases[] = {
+        {0, "0 B"},
+        {1023, "1023 B"},
+        {1024, "1.00 kB (1024 B)"},
+        {1536, "1.50 kB (1536 B)"},
+        {1048576, "1.00 MB (1048576 B)"},
+        {5368709120LL, "5.00 GB (5368709120 B)"},
+        {1099511627776LL, "1.00 TB (1099511627776 B)"},
+        {2251799813685248LL, "2.00 PB (2251799813685248 B)"},
+        {1152921504606846976LL, "1024.00 PB (1152921504606846976 B)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatByteSize(kByteSizeFormat, c.bytes), c.expected);
+    EXPECT_EQ(FormatByteSize("whatever %s", 1023), "1023 B");
+    EXPECT_EQ(FormatByteSize("%s/%.1f", 2048), "kB/2.0");
+}
+
+TEST(FileUtilsTest, DeleteFolderTreeRemovesReadOnlyFilesToo) {
+    TempTree t;
+    t.File("tree/a.txt");
+    t.File("tree/sub/ro.txt");
+    t.File("tree/sub/deeper/.hidden");
+    t.Mode("tree/sub/ro.txt", 0444);
+    DeleteFolderTree(t.Path("tree"), false);
+    EXPECT_TRUE(fs::exists(t.Path("tree")));
+    EXPECT_TRUE(fs::is_empty(t.Path("tree")));
+    DeleteFolderTree(t.Path("tree"), true);
+    EXPECT_FALSE(fs::exists(t.Path("tree")));
+}
+
+TEST(FileUtilsTest, DeleteFilesByMaskLeavesSubFoldersAlone) {
+    TempTree t;
+    t.File("a.7z");
+    t.File("b.7Z");
+    t.File("c.txt");
+    t.File("d.7z/inside.7z");
+    EXPECT_TRUE(DeleteFilesByMask(t.Root(), "*.7z", false));
+    EXPECT_FALSE(fs::exists(t.Path("a.7z")));
+    EXPECT_FALSE(fs::exists(t.Path("b.7Z")));
+    EXPECT_TRUE(fs::exists(t.Path("c.txt")));
+    EXPECT_TRUE(fs::exists(t.Path("d.7z/inside.7z")));
+}
+
+TEST(FileUtilsTest, DeleteFileCheckedAndClearRO) {
+    TempTree t;
+    EXPECT_TRUE(DeleteFileChecked(t.Path("never-was")));
+    t.File("ro");
+    t.Mode("ro", 0444);
+    EXPECT_TRUE(DeleteFileClearRO(t.Path("ro"), true));
+    EXPECT_FALSE(fs::exists(t.Path("ro")));
+    t.Dir("dir");
+    EXPECT_FALSE(DeleteFileChecked(t.Path("dir")));
+}
+
+TEST(FileUtilsTest, CopyFileCheckedTakesTheSourceNameAndMakesTheFolder) {
+    TempTree t;
+    t.File("src.txt", "abc");
+    EXPECT_FALSE(CopyFileChecked(t.Path("src.txt"), t.Path("new\\dir\\"), false, false));
+    EXPECT_TRUE(CopyFileChecked(t.Path("src.txt"), t.Path("new\\dir\\"), false, true));
+    EXPECT_EQ(fs::file_size(t.Path("new/dir/src.txt")), 3u);
+    EXPECT_FALSE(CopyFileChecked(t.Path("src.txt"), t.Path("new/dir/src.txt"), true, false));
+    EXPECT_TRUE(CopyFileChecked(t.Path("src.txt"), t.Path("new/dir/src.txt"), false, false));
+    EXPECT_FALSE(CopyFileChecked(t.Path("missing"), t.Path("x"), false, false));
+}
+
+TEST(FileUtilsTest, CheckDirWritableCreatesTheFolderAndLeavesNoTestFile) {
+    TempTree t;
+    GlobalLogClearLastLines();
+    EXPECT_TRUE(CheckDirWritable(t.Path("made/here"), true));
+    EXPECT_TRUE(fs::is_directory(t.Path("made/here")));
+    EXPECT_TRUE(fs::is_empty(t.Path("made/here")));
+    EXPECT_TRUE(LogHas("CDTR 1 " + t.Path("made/here/tmp.tmp")));
+    // A name already taken is passed over.
+    t.File("made/here/tmp.tmp", "someone's");
+    EXPECT_TRUE(CheckDirWritable(t.Path("made/here"), true));
+    EXPECT_TRUE(LogHas("CDTR 1 " + t.Path("made/here/tmp.001.tmp")));
+    EXPECT_TRUE(fs::exists(t.Path("made/here/tmp.tmp")));
+    EXPECT_FALSE(fs::exists(t.Path("made/here/tmp.001.tmp")));
+}
+
+TEST(FileUtilsTest, CheckDirWritableFailsWhereNothingCanBeCreated) {
+    TempTree t;
+    t.File("file", "");
+    GlobalLogClearLastLines();
+    EXPECT_FALSE(CheckDirWritable(t.Path("file/sub"), true));
+    EXPECT_TRUE(LogHas("CreateDirIfNotExists: Direcory: \"" + t.Path("file/sub") + "\" cannot create!"));
+    EXPECT_TRUE(LogHas("CDTR 0 "));
+    if (::geteuid() != 0) {
+        t.Dir("ro");
+        t.Mode("ro", 0555);
+        EXPECT_FALSE(CheckDirWritable(t.Path("ro"), false));
+        EXPECT_TRUE(fs::is_empty(t.Path("ro")));
+    }
+}
+
+TEST(FileUtilsTest, CreateDirIfNotExists) {
+    TempTree t;
+    EXPECT_TRUE(CreateDirIfNotExists("", true));
+    EXPECT_TRUE(CreateDirIfNotExists("   ", true));
+    EXPECT_TRUE(CreateDirIfNotExists(t.Path("a\\b\\c"), true));
+    EXPECT_TRUE(fs::is_directory(t.Path("a/b/c")));
+}
+
+TEST(FileUtilsTest, OpenTestsAndSizes) {
+    TempTree t;
+    t.File("f", "12345");
+    EXPECT_TRUE(CanReadFile(t.Path("f")));
+    EXPECT_TRUE(CanReadExclusive(t.Path("f")));
+    EXPECT_TRUE(CanWriteFile(t.Path("f")));
+    EXPECT_TRUE(CanWriteFile(t.Path("not-there")));
+    {
+        std::ifstream held(t.Path("f"));
+        EXPECT_TRUE(CanReadFile(t.Path("f")));
+        EXPECT_FALSE(CanReadExclusive(t.Path("f")));
+        EXPECT_FALSE(CanWriteFile(t.Path("f")));
+    }
+    EXPECT_EQ(FileSizeOf(t.Path("f"), -1), 5);
+    EXPECT_EQ(FileSizeOf(t.Path("none"), -7), -7);
+}
+
+TEST(FileUtilsTest, DiskSpaceChecksAndMacros) {
+    TempTree t;
+    uint64_t free = 0;
+    ASSERT_TRUE(DiskFreeBytes(t.Root(), true, free));
+    EXPECT_TRUE(CheckDiskSpace(t.Root(), true, 1));
+    GlobalLogClearLastLines();
+    EXPECT_FALSE(CheckDiskSpace(t.Root(), true, INT64_MAX));
+    EXPECT_TRUE(LogHas("[145]"));
+    EXPECT_TRUE(LogHas(", min. 8192.00 PB (9223372036854775807 B)"));
+    EXPECT_EQ(FillDiskMacros(t.Root(), ""), "");
+    std::string filled = FillDiskMacros(t.Root(), "%disk% has %FREE%, %Disk%");
+    EXPECT_EQ(filled.find('%'), std::string::npos) << filled;
+    EXPECT_NE(filled.find(" B), /"), std::string::npos) << filled;
+}
+
+TEST(FileUtilsTest, BytesStreamFileEncodings) {
+    TempTree t;
+    t.File("bom8", "\xEF\xBB\xBFPř");
+    t.File("plain8", "Př");
+    t.File("ansi", "P\xF8");  // ř in windows-1250
+    t.File("u16le", std::string("\xFF\xFEP\0\x59\x01", 6));
+    struct Case {
+        const char* file;
+        TTextEncoding source;
+    } cases[] = {{"bom8", TTextEncoding::teUtf8},
+                 {"plain8", TTextEncoding::teUtf8},
+                 {"ansi", TTextEncoding::teAnsi1250},
+                 {"u16le", TTextEncoding::teUtf16LE}};
+    for (const auto& c : cases) {
+        TBytesStreamFile s(t.Path(c.file), TTextEncoding::teUtf8, true);
+        ASSERT_TRUE(s.Loaded()) << c.file;
+        EXPECT_EQ(s.SourceEncoding(), c.source) << c.file;
+        EXPECT_EQ(s.BufferEncoding(), TTextEncoding::teUtf8);
+        EXPECT_EQ(s.Bytes(), "Př") << c.file;
+    }
+    TBytesStreamFile withBom(t.Path("ansi"), TTextEncoding::teUtf8, false);
+    EXPECT_EQ(withBom.Bytes(), "\xEF\xBB\xBFPř");
+    TBytesStreamFile raw(t.Path("ansi"));
+    EXPECT_EQ(raw.Bytes(), "P\xF8");
+    EXPECT_EQ(raw.BufferEncoding(), TTextEncoding::teAnsi1250);
+    TBytesStreamFile missing(t.Path("missing"));
+    EXPECT_FALSE(missing.Loaded());
+}
+
+}  // namespace
+}  // namespace tresorio

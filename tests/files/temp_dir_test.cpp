@@ -1,0 +1,116 @@
+#include "files/temp_dir.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "framework/log.h"
+#include "support/temp_tree.h"
+
+namespace tresorio {
+namespace {
+
+using test::TempTree;
+namespace fs = std::filesystem;
+
+bool LogHas(const std::string& what) {
+    for (const auto& line : GlobalLogLastLines())
+        if (line.find(what) != std::string::npos) return true;
+    return false;
+}
+
+class TempDirTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetTempDir();
+        GlobalLogClearLastLines();
+        t.Dir("sys");
+        t.Dir("data");
+    }
+    void TearDown() override { ResetTempDir(); }
+    std::string Init() { return InitTempDir({t.Path("sys"), t.Root() + "data/", "prog"}); }
+
+    TempTree t;
+};
+
+TEST_F(TempDirTest, FirstCandidateIsThePrivateOwnerOnlyFolder) {
+    EXPECT_EQ(Init(), t.Path("sys/Temp_QV/prog/"));
+    EXPECT_EQ(TempDir(), t.Path("sys/Temp_QV/prog/"));
+    EXPECT_TRUE(TempDirIsPrivate());
+    struct stat st;
+    ASSERT_EQ(::stat(t.Path("sys/Temp_QV/prog").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(TempDirTest, PreparedLinkIsRefusedAndTheNextCandidateTaken) {
+    t.Dir("attacker");
+    t.Dir("sys/Temp_QV");
+    t.Link("sys/Temp_QV/prog", t.Path("attacker"));
+    EXPECT_EQ(Init(), t.Path("sys/Temp_QV/prog.dir/"));
+    EXPECT_TRUE(TempDirIsPrivate());
+    EXPECT_TRUE(LogHas("Nelze zapisovat do " + t.Path("sys/Temp_QV/prog/")));
+    EXPECT_TRUE(fs::is_empty(t.Path("attacker")));
+}
+
+TEST_F(TempDirTest, FoldersOfAnotherUserFallBackToAFreshFolder) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs to hand a folder to another user";
+    t.Dir("sys/Temp_QV");
+    ASSERT_EQ(::chown(t.Path("sys/Temp_QV").c_str(), 12345, 12345), 0);
+    std::string dir = Init();
+    EXPECT_EQ(dir.rfind(t.Path("sys/tmp"), 0), 0u) << dir;
+    EXPECT_FALSE(TempDirIsPrivate());
+    EXPECT_TRUE(LogHas("Nelze zapisovat do "));
+    EXPECT_TRUE(LogHas("Nelze (2) zapisovat do "));
+    // The shared folder is never cleaned by this program.
+    CleanTempDirAtStart(false);
+    RemoveTempDirAtEnd(false);
+    EXPECT_TRUE(fs::is_directory(dir));
+}
+
+TEST_F(TempDirTest, NothingWritableFallsToTheUserDataFolder) {
+    // A system temporary folder that is a file: nothing can be made below it.
+    t.File("sysfile", "");
+    std::string dir = InitTempDir({t.Path("sysfile"), t.Root() + "data/", "prog"});
+    EXPECT_EQ(dir, t.Path("data/Temp_QV/prog/"));
+    EXPECT_TRUE(LogHas("Nelze (3) zapisovat do "));
+    EXPECT_TRUE(LogHas("Nelze (4) zapisovat do "));
+    EXPECT_TRUE(LogHas("[114]"));
+}
+
+TEST_F(TempDirTest, SecondInstanceLeavesTheSharedFolderAlone) {
+    std::string dir = Init();
+    t.File("sys/Temp_QV/prog/work/file.bin");
+    CleanTempDirAtStart(true);
+    RemoveTempDirAtEnd(true);
+    EXPECT_TRUE(fs::exists(t.Path("sys/Temp_QV/prog/work/file.bin")));
+    CleanTempDirAtStart(false);
+    EXPECT_TRUE(fs::is_directory(dir));
+    EXPECT_TRUE(fs::is_empty(dir));
+    t.File("sys/Temp_QV/prog/again.bin");
+    RemoveTempDirAtEnd(false);
+    EXPECT_FALSE(fs::exists(dir));
+}
+
+TEST_F(TempDirTest, CleaningAtStartHappensOncePerRun) {
+    std::string dir = Init();
+    CleanTempDirAtStart(false);
+    t.File("sys/Temp_QV/prog/made-later");
+    CleanTempDirAtStart(false);
+    EXPECT_TRUE(fs::exists(t.Path("sys/Temp_QV/prog/made-later")));
+}
+
+TEST(TempDirNameTest, PrivateNames) {
+    struct Case {
+        const char* dir;
+        bool isPrivate;
+    } cases[] = {{"/tmp/Temp_QV/prog/", true},      {"/tmp/temp_qv/PROG.dir/", true},
+                 {"/tmp/Temp_QV/prog2/", false},    {"/tmp/", false},
+                 {"/tmp/tmpAbc123/", false},        {"C:\\Temp\\Temp_QV\\prog\\", true}};
+    for (const auto& c : cases) EXPECT_EQ(IsPrivateTempDirName(c.dir, "prog"), c.isPrivate) << c.dir;
+}
+
+}  // namespace
+}  // namespace tresorio
