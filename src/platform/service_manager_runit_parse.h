@@ -1,0 +1,49 @@
+// Reading what runit tells about a service: the output of `sv status` and
+// `sv <command>`, and the run script. Pure functions, tested against recorded
+// output.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tresorio {
+
+// What `sv` said about one service.
+enum class SvAnswer {
+    Ok,             // a status line was read
+    NotSupervised,  // runsv does not run for the folder (yet)
+    AccessDenied,   // the supervise folder is not ours to read or write
+    Missing,        // the service folder does not exist
+    Unknown,        // anything else
+};
+
+struct SvStatusInfo {
+    SvAnswer answer = SvAnswer::Unknown;
+    int state = 0;           // ServiceStateValue when answer is Ok
+    uint32_t processId = 0;  // the supervised process, 0 when down
+};
+
+// Parses the output of `sv status SERVICEPATH`, e.g.
+//   "run: /srv/x: (pid 123) 5s, normally down, want down, got TERM"
+// run + got TERM = stop pending, run + paused = paused, other run = running;
+// down + want up = start pending, other down = stopped; finish = stop
+// pending, or start pending when runsv will start it again.
+SvStatusInfo ParseSvStatus(std::string_view output, std::string_view servicePath);
+
+// Parses supervise/status, the 20-byte record runsv keeps (what sv status
+// reads): TAI64N time, pid (4 bytes, little-endian), paused flag, want ('u'
+// or 'd'), got-TERM flag, state (0 down, 1 run, 2 finish). States as above.
+// Answer Unknown when the record is not 20 bytes long.
+SvStatusInfo ParseSuperviseStatus(std::string_view record);
+
+// Classifies the output of a failed sv command (same phrases as above).
+SvAnswer ClassifySvFailure(std::string_view output);
+
+// The program a run script executes, as a command line with the program in
+// double quotes: the last "exec" line that runs something (redirection-only
+// lines such as "exec 2>&1" are skipped), else the last command line; runit's
+// own wrappers chpst and env in front of the program are skipped. A file that
+// is no shell script (no "#!" line) is itself the program: runFilePath quoted.
+std::string ParseRunScriptCommandLine(std::string_view script, const std::string& runFilePath);
+
+}  // namespace tresorio
