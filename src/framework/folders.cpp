@@ -1,0 +1,195 @@
+#include "framework/folders.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include "framework/ini_file.h"
+#include "framework/settings_defaults.h"
+#include "platform/command_line.h"
+
+namespace tresorio {
+
+namespace {
+
+std::mutex gMutex;
+std::unique_ptr<TStandardFolders> gFolders;
+
+std::string DirOf(const std::string& file) {
+    size_t p = file.rfind('/');
+    return p == std::string::npos ? std::string() : file.substr(0, p + 1);
+}
+
+std::string NameOf(const std::string& file) {
+    size_t p = file.rfind('/');
+    return p == std::string::npos ? file : file.substr(p + 1);
+}
+
+std::string BaseNameNoExt(const std::string& file) {
+    std::string n = NameOf(file);
+    size_t dot = n.rfind('.');
+    return (dot == std::string::npos || dot == 0) ? n : n.substr(0, dot);
+}
+
+std::string PlaceFor(TCustomDirPlace place, const TStandardFolders& f, const std::string& callerDir) {
+    switch (place) {
+        case TCustomDirPlace::cdpDefault:
+            return callerDir.empty() ? f.ProgramDir : ResolveRelativeDir(callerDir, f.ProgramDir);
+        case TCustomDirPlace::cdpAppDir: return f.ProgramDir;
+        case TCustomDirPlace::cdpUsrDatDir: return f.UserDataDir.empty() ? f.ProgramDir : f.UserDataDir;
+        case TCustomDirPlace::cdpDataDirInAppDir: return f.ProgramDir + "Data/";
+        case TCustomDirPlace::cdpSetDatDir:
+            return f.SettingsDir.empty() ? (f.UserDataDir.empty() ? f.ProgramDir : f.UserDataDir) + "Settings/"
+                                         : f.SettingsDir;
+        case TCustomDirPlace::cdpLogDirInAppDir: return f.ProgramDir + "Log/";
+        case TCustomDirPlace::cdpLogDirInUsrDatDir:
+            return (f.UserDataDir.empty() ? f.ProgramDir : f.UserDataDir) + "Log/";
+    }
+    return f.ProgramDir;
+}
+
+TStandardFolders Resolve(const TFolderSetup& setup) {
+    namespace fs = std::filesystem;
+    TStandardFolders f;
+    const TApplicationQVDefaults& defs = ApplicationQVDefaults();
+    f.ProgramFile = NormalizePath(setup.ExecutablePath.empty() ? ExecutablePath() : setup.ExecutablePath);
+    f.ProgramDir = DirOf(f.ProgramFile);
+    if (f.ProgramDir.empty()) f.ProgramDir.push_back('/');
+    f.ProgramName = setup.ProgramName.empty() ? BaseNameNoExt(f.ProgramFile) : setup.ProgramName;
+    if (!setup.CallDir.empty()) {
+        f.CallDir = IncludeTrailingDelimiter(NormalizePath(setup.CallDir));
+    } else {
+        std::error_code ec;
+        fs::path cwd = fs::current_path(ec);
+        f.CallDir = ec ? f.ProgramDir : IncludeTrailingDelimiter(cwd.string());
+    }
+    if (!setup.SystemTempDir.empty()) {
+        f.SystemTempDir = IncludeTrailingDelimiter(NormalizePath(setup.SystemTempDir));
+    } else {
+        const char* tmp = std::getenv("TMPDIR");
+        f.SystemTempDir = IncludeTrailingDelimiter(NormalizePath(tmp && *tmp == '/' ? tmp : "/tmp"));
+    }
+
+    // The redirect file can move the user data folder and the settings ini.
+    f.RedirectFile = f.ProgramDir + f.ProgramName + ".set.ini";
+    TIniFileQV redirect(f.RedirectFile);
+    std::string usrDat = redirect.Ini().ReadString("Program", "UserDataDirectory", "");
+    std::string iniName = redirect.Ini().ReadString("Program", "IniFileName", "");
+    if (!defs.UsrDatDirDefaultOverride.empty()) usrDat = defs.UsrDatDirDefaultOverride;
+    if (!defs.IniFileDefaultOverride.empty()) iniName = defs.IniFileDefaultOverride;
+
+    f.UserDataDir = usrDat.empty() ? PlaceFor(defs.UsrDatDirDefaultLocation, f, "")
+                                   : ResolveRelativeDir(usrDat, f.ProgramDir);
+    f.LocalDataDir = f.UserDataDir + "LocalData/";
+    f.TemplatesDir = f.UserDataDir + "Templates/";
+    f.TransformDir = f.UserDataDir + "Transform/";
+    f.DefaultBackupDir = f.UserDataDir + "Backup/";
+    f.ExportDir = f.UserDataDir + "Export/";
+    f.ImportDir = f.UserDataDir + "Import/";
+
+    std::string normIni = NormalizePath(iniName);
+    std::string iniDir = DirOf(normIni);
+    std::string iniFile = NameOf(normIni);
+    iniDir = iniDir.empty() ? PlaceFor(defs.IniFileDefaultLocation, f, "") : ResolveRelativeDir(iniDir, f.ProgramDir);
+    if (iniFile.empty()) iniFile = f.ProgramName + ".ini";
+    f.SettingsIniFile = iniDir + iniFile;
+    // From here on the settings folder is the folder of the settings ini file.
+    f.SettingsDir = iniDir;
+    return f;
+}
+
+}  // namespace
+
+std::string IncludeTrailingDelimiter(const std::string& dir) {
+    if (dir.empty() || dir.back() == '/') return dir;
+    return dir + "/";
+}
+
+std::string NormalizePath(const std::string& path) {
+    std::string p = path;
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    if (p.empty()) return p;
+    bool absolute = p[0] == '/';
+    bool trailing = p.back() == '/';
+    std::vector<std::string> parts;
+    size_t pos = 0;
+    while (pos <= p.size()) {
+        size_t e = p.find('/', pos);
+        if (e == std::string::npos) e = p.size();
+        std::string part = p.substr(pos, e - pos);
+        pos = e + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..") {
+                parts.pop_back();
+                continue;
+            }
+            if (absolute) continue;  // above the root stays at the root
+        }
+        parts.push_back(part);
+    }
+    std::string out = absolute ? "/" : "";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += '/';
+        out += parts[i];
+    }
+    if (out.empty()) return absolute ? "/" : (trailing ? "./" : ".");
+    if (trailing && out.back() != '/') out += '/';
+    return out;
+}
+
+std::string ResolveRelativeFile(const std::string& name, const std::string& baseDir) {
+    std::string n = name;
+    for (char& c : n)
+        if (c == '\\') c = '/';
+    if (!n.empty() && n[0] == '/') return NormalizePath(n);
+    return NormalizePath(IncludeTrailingDelimiter(NormalizePath(baseDir)) + n);
+}
+
+std::string ResolveRelativeDir(const std::string& name, const std::string& baseDir) {
+    return IncludeTrailingDelimiter(ResolveRelativeFile(name.empty() ? "./" : name, baseDir));
+}
+
+void InitStandardFolders(const TFolderSetup& setup) {
+    auto f = std::make_unique<TStandardFolders>(Resolve(setup));
+    std::lock_guard<std::mutex> lock(gMutex);
+    gFolders = std::move(f);
+}
+
+void ResetStandardFolders() {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gFolders.reset();
+}
+
+bool StandardFoldersInitialized() {
+    std::lock_guard<std::mutex> lock(gMutex);
+    return gFolders != nullptr;
+}
+
+const TStandardFolders& StandardFolders() {
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        if (gFolders) return *gFolders;
+    }
+    auto f = std::make_unique<TStandardFolders>(Resolve({}));
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (!gFolders) gFolders = std::move(f);
+    return *gFolders;
+}
+
+std::string ProgramDir() { return StandardFolders().ProgramDir; }
+std::string ProgramName() { return StandardFolders().ProgramName; }
+std::string UserDataDir() { return StandardFolders().UserDataDir; }
+std::string SettingsIniFile() { return StandardFolders().SettingsIniFile; }
+std::string DefaultBackupDir() { return StandardFolders().DefaultBackupDir; }
+std::string LocalDataDir() { return StandardFolders().LocalDataDir; }
+
+std::string CustomDirPlace(TCustomDirPlace place, const std::string& callerDir) {
+    return PlaceFor(place, StandardFolders(), callerDir);
+}
+
+}  // namespace tresorio

@@ -1,0 +1,206 @@
+#include "framework/ini_file.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "platform/text.h"
+
+namespace tresorio {
+
+bool IniLineSection(const std::string& line, std::string& name) {
+    std::string t = Trim(line);
+    if (t.empty() || t[0] != '[') return false;
+    size_t close = t.find(']');
+    name = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    return true;
+}
+
+bool IniLineKey(const std::string& line, std::string& key, std::string& value) {
+    std::string t = TrimLeft(line);
+    if (t.empty() || t[0] == ';' || t[0] == '#' || t[0] == '[') return false;
+    size_t eq = t.find('=');
+    if (eq == std::string::npos) return false;
+    key = Trim(t.substr(0, eq));
+    if (key.empty()) return false;
+    value = Trim(t.substr(eq + 1));
+    return true;
+}
+
+std::string IniUnquote(const std::string& value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+void TIniText::SetText(const std::string& text) {
+    fLines.clear();
+    size_t pos = 0;
+    fBom = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    if (fBom) pos = 3;
+    bool newLineSeen = false;
+    while (pos < text.size()) {
+        size_t e = text.find_first_of("\r\n", pos);
+        Line l;
+        if (e == std::string::npos) {
+            l.text = text.substr(pos);
+            pos = text.size();
+        } else {
+            l.text = text.substr(pos, e - pos);
+            size_t n = (text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n') ? 2 : 1;
+            l.end = text.substr(e, n);
+            if (!newLineSeen) {
+                fNewLine = l.end;
+                newLineSeen = true;
+            }
+            pos = e + n;
+        }
+        fLines.push_back(std::move(l));
+    }
+}
+
+std::string TIniText::Text() const {
+    std::string out;
+    if (fBom) out = "\xEF\xBB\xBF";
+    for (const Line& l : fLines) {
+        out += l.text;
+        out += l.end;
+    }
+    return out;
+}
+
+long TIniText::FindSection(const std::string& section) const {
+    std::string name;
+    for (size_t i = 0; i < fLines.size(); ++i)
+        if (IniLineSection(fLines[i].text, name) && SameText(name, Trim(section))) return long(i);
+    return -1;
+}
+
+size_t TIniText::SectionEnd(long header) const {
+    std::string name;
+    size_t i = size_t(header) + 1;
+    while (i < fLines.size() && !IniLineSection(fLines[i].text, name)) ++i;
+    return i;
+}
+
+long TIniText::FindKey(long header, const std::string& key) const {
+    if (header < 0) return -1;
+    std::string k, v;
+    std::string want = Trim(key);
+    for (size_t i = size_t(header) + 1, e = SectionEnd(header); i < e; ++i)
+        if (IniLineKey(fLines[i].text, k, v) && SameText(k, want)) return long(i);
+    return -1;
+}
+
+bool TIniText::SectionExists(const std::string& section) const { return FindSection(section) >= 0; }
+
+bool TIniText::KeyExists(const std::string& section, const std::string& key) const {
+    return FindKey(FindSection(section), key) >= 0;
+}
+
+std::string TIniText::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& def) const {
+    long i = FindKey(FindSection(section), key);
+    if (i < 0) return def;
+    std::string k, v;
+    IniLineKey(fLines[size_t(i)].text, k, v);
+    return IniUnquote(v);
+}
+
+std::vector<std::pair<std::string, std::string>> TIniText::ReadSection(const std::string& section) const {
+    std::vector<std::pair<std::string, std::string>> out;
+    long h = FindSection(section);
+    if (h < 0) return out;
+    std::string k, v;
+    for (size_t i = size_t(h) + 1, e = SectionEnd(h); i < e; ++i) {
+        if (!IniLineKey(fLines[i].text, k, v)) continue;
+        bool dup = false;
+        for (const auto& p : out)
+            if (SameText(p.first, k)) dup = true;
+        if (!dup) out.emplace_back(k, IniUnquote(v));
+    }
+    return out;
+}
+
+std::vector<std::string> TIniText::Sections() const {
+    std::vector<std::string> out;
+    std::string name;
+    for (const Line& l : fLines)
+        if (IniLineSection(l.text, name)) {
+            bool dup = false;
+            for (const auto& s : out)
+                if (SameText(s, name)) dup = true;
+            if (!dup) out.push_back(name);
+        }
+    return out;
+}
+
+void TIniText::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+    std::string sec = Trim(section), k = Trim(key);
+    long h = FindSection(sec);
+    if (h < 0) {
+        if (!fLines.empty()) {
+            if (fLines.back().end.empty()) fLines.back().end = fNewLine;
+            if (!Trim(fLines.back().text).empty()) fLines.push_back({"", fNewLine});
+        }
+        fLines.push_back({"[" + sec + "]", fNewLine});
+        fLines.push_back({k + "=" + value, fNewLine});
+        return;
+    }
+    long i = FindKey(h, k);
+    if (i >= 0) {
+        std::string oldKey, oldValue;
+        IniLineKey(fLines[size_t(i)].text, oldKey, oldValue);
+        fLines[size_t(i)].text = oldKey + "=" + value;
+        return;
+    }
+    // After the last line of the section that is not blank.
+    size_t e = SectionEnd(h);
+    size_t at = e;
+    while (at > size_t(h) + 1 && Trim(fLines[at - 1].text).empty()) --at;
+    if (fLines[at - 1].end.empty()) fLines[at - 1].end = fNewLine;
+    fLines.insert(fLines.begin() + long(at), Line{k + "=" + value, fNewLine});
+}
+
+void TIniText::DeleteKey(const std::string& section, const std::string& key) {
+    long i = FindKey(FindSection(section), key);
+    if (i >= 0) fLines.erase(fLines.begin() + i);
+}
+
+void TIniText::EraseSection(const std::string& section) {
+    for (long h = FindSection(section); h >= 0; h = FindSection(section))
+        fLines.erase(fLines.begin() + h, fLines.begin() + long(SectionEnd(h)));
+}
+
+TIniFileQV::TIniFileQV(std::string fileName) : fFileName(std::move(fileName)) {
+    std::ifstream in(fFileName, std::ios::binary);
+    if (!in) return;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return;
+    fExisted = true;
+    fIni.SetText(ss.str());
+}
+
+bool TIniFileQV::Save(std::string* error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (AutoCreateDir) {
+        fs::path dir = fs::path(fFileName).parent_path();
+        if (!dir.empty()) fs::create_directories(dir, ec);
+    }
+    std::ofstream out(fFileName, std::ios::binary | std::ios::trunc);
+    std::string text = fIni.Text();
+    if (out) out.write(text.data(), std::streamsize(text.size()));
+    if (out) out.close();
+    if (!out) {
+        if (error) *error = "Cannot write " + fFileName;
+        return false;
+    }
+    fExisted = true;
+    return true;
+}
+
+}  // namespace tresorio

@@ -1,0 +1,357 @@
+#include "platform/file_registry.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <tuple>
+
+#include "platform/registry_hive.h"
+
+namespace tresorio {
+
+namespace {
+
+// A file descriptor that closes itself (and so drops its lock).
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fFd(fd) {}
+    ~Fd() {
+        if (fFd >= 0) ::close(fFd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fFd; }
+    bool ok() const { return fFd >= 0; }
+
+private:
+    int fFd;
+};
+
+// The identity of one version of a hive file: every change renames a new file
+// into place, so a new version always has a new inode.
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    int64_t mtimeNs = 0;
+    bool operator<(const FileId& o) const {
+        return std::tie(dev, ino, size, mtimeNs) < std::tie(o.dev, o.ino, o.size, o.mtimeNs);
+    }
+    bool operator==(const FileId& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size && mtimeNs == o.mtimeNs;
+    }
+};
+
+FileId IdOf(const struct stat& st) {
+    FileId id;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    id.size = st.st_size;
+    id.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return id;
+}
+
+bool ReadAll(int fd, std::string& out) {
+    out.clear();
+    char buf[65536];
+    while (true) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return true;
+        out.append(buf, size_t(n));
+    }
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+bool MakeDirs(const std::string& dir) {
+    if (dir.empty()) return false;
+    struct stat st;
+    if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    size_t slash = dir.find_last_of('/', dir.size() > 1 ? dir.size() - 2 : 0);
+    if (slash != std::string::npos && slash > 0) MakeDirs(dir.substr(0, slash));
+    return ::mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+// A key name with a line break could not be written as one key line.
+bool BadKeyPath(const std::string& subKey) { return subKey.find_first_of("\r\n") != std::string::npos; }
+
+}  // namespace
+
+std::string DefaultRegistryDirectory() {
+    const char* env = std::getenv("TRESORIO_REGISTRY_DIR");
+    if (env && *env) return env;
+    return "/var/lib/tresorio/registry";
+}
+
+struct FileRegistry::Impl {
+    struct Cached {
+        FileId id;
+        TRegHive hive;
+        bool damaged = false;
+    };
+    std::mutex mutex;
+    std::map<TRegRoot, Cached> cache;
+    std::set<std::pair<std::string, FileId>> reported;  // damaged versions already reported
+};
+
+FileRegistry::FileRegistry(std::string dir) : fDir(std::move(dir)), fImpl(std::make_unique<Impl>()) {
+    while (fDir.size() > 1 && fDir.back() == '/') fDir.pop_back();
+}
+
+FileRegistry::~FileRegistry() = default;
+
+std::string FileRegistry::HiveFile(TRegRoot root) const { return fDir + "/" + RegRootName(root) + ".reg"; }
+
+namespace {
+
+// Reads and parses one version of a hive file (fd open on it). Damage is
+// reported once per version; the hive holds what was valid.
+void ParseHive(TRegRoot root, const std::string& file, const std::string& bytes, const FileId& id,
+               TRegHive& hive, bool& damaged, std::set<std::pair<std::string, FileId>>& reported) {
+    hive.Clear();
+    damaged = false;
+    if (bytes.empty()) return;
+    TRegParseResult r = ParseRegText(RegDecodeFile(bytes), true);
+    for (const Registry::Change& c : r.changes) {
+        if (c.root != root) {
+            damaged = true;
+            if (!r.firstBadLine) r.firstBadText = RegRootName(c.root);
+            break;
+        }
+        hive.Apply(c);
+    }
+    if (!r.headerOk || r.badLines) damaged = true;
+    if (damaged && reported.insert({file, id}).second)
+        RegistryReport("Poškozený soubor registru " + file + " (řádek " + std::to_string(r.firstBadLine) +
+                       ": " + r.firstBadText + "), načten jen platný začátek");
+}
+
+}  // namespace
+
+namespace {
+
+// Runs `fn` on the current content of the hive (read-only).
+template <class Fn>
+auto WithHive(FileRegistry::Impl& impl, TRegRoot root, const std::string& file, Fn fn) {
+    std::lock_guard<std::mutex> lock(impl.mutex);
+    FileRegistry::Impl::Cached& c = impl.cache[root];
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st;
+    if (!fd.ok() || ::fstat(fd.get(), &st) != 0) {
+        c.hive.Clear();
+        c.id = FileId();
+        return fn(static_cast<const TRegHive&>(c.hive));
+    }
+    FileId id = IdOf(st);
+    if (!(id == c.id)) {
+        std::string bytes;
+        if (ReadAll(fd.get(), bytes)) {
+            ParseHive(root, file, bytes, id, c.hive, c.damaged, impl.reported);
+            c.id = id;
+        } else {
+            c.hive.Clear();
+            c.id = FileId();
+        }
+    }
+    return fn(static_cast<const TRegHive&>(c.hive));
+}
+
+}  // namespace
+
+// Changes the hive under the exclusive lock: read afresh, change, write a
+// temporary file, rename it over the hive.
+static bool MutateHive(FileRegistry::Impl& impl, const std::string& dir, TRegRoot root, const std::string& file,
+                       const std::function<bool(TRegHive&)>& fn) {
+    std::lock_guard<std::mutex> guard(impl.mutex);
+    if (!MakeDirs(dir)) return false;
+    std::string lockName = dir + "/" + RegRootName(root) + ".lock";
+    Fd lockFd(::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    if (!lockFd.ok()) return false;
+    while (::flock(lockFd.get(), LOCK_EX) != 0)
+        if (errno != EINTR) return false;
+
+    TRegHive hive;
+    bool damaged = false;
+    std::string bytes;
+    FileId id;
+    {
+        Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat st;
+        if (fd.ok()) {
+            if (::fstat(fd.get(), &st) != 0 || !ReadAll(fd.get(), bytes)) return false;  // never overwrite unread
+            id = IdOf(st);
+            ParseHive(root, file, bytes, id, hive, damaged, impl.reported);
+        } else if (errno != ENOENT) {
+            return false;
+        }
+    }
+    std::string before = RegHiveText(root, hive);
+    bool ok = fn(hive);
+    std::string after = RegHiveText(root, hive);
+    if (after == before && !bytes.empty()) return ok;
+
+    if (damaged) {
+        // Keep what could not be read, so a damaged hive is never just replaced.
+        std::string keep = file + ".damaged";
+        Fd k(::open(keep.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (!k.ok() || !WriteAll(k.get(), bytes) || ::fsync(k.get()) != 0) return false;
+    }
+    std::string tmpl = file + ".XXXXXX";
+    std::vector<char> tmpName(tmpl.begin(), tmpl.end());
+    tmpName.push_back('\0');
+    Fd out(::mkostemp(tmpName.data(), O_CLOEXEC));
+    if (!out.ok()) return false;
+    std::string tmp(tmpName.data());
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (!WriteAll(out.get(), after) || ::fchmod(out.get(), 0644 & ~mask) != 0 || ::fsync(out.get()) != 0 ||
+        ::rename(tmp.c_str(), file.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    struct stat st;
+    FileRegistry::Impl::Cached& c = impl.cache[root];
+    if (::fstat(out.get(), &st) == 0) {
+        c.id = IdOf(st);
+        c.hive = std::move(hive);
+        c.damaged = false;
+    } else {
+        c.id = FileId();
+    }
+    return ok;
+}
+
+bool FileRegistry::KeyExists(TRegRoot root, const std::string& subKey, TRegView) {
+    return WithHive(*fImpl, root, HiveFile(root), [&](const TRegHive& h) { return h.FindKey(subKey) != nullptr; });
+}
+
+bool FileRegistry::CreateKey(TRegRoot root, const std::string& subKey, TRegView) {
+    if (BadKeyPath(subKey)) return false;
+    return MutateHive(*fImpl, fDir, root, HiveFile(root), [&](TRegHive& h) {
+        h.CreateKey(subKey);
+        return true;
+    });
+}
+
+bool FileRegistry::DeleteKey(TRegRoot root, const std::string& subKey, TRegView) {
+    if (!KeyExists(root, subKey)) return true;
+    return MutateHive(*fImpl, fDir, root, HiveFile(root), [&](TRegHive& h) {
+        h.DeleteKey(subKey);
+        return true;
+    });
+}
+
+bool FileRegistry::ReadValue(TRegRoot root, const std::string& subKey, const std::string& name, TRegValue& value,
+                             TRegView) {
+    return WithHive(*fImpl, root, HiveFile(root), [&](const TRegHive& h) {
+        const TRegHive::Key* k = h.FindKey(subKey);
+        const TRegValue* v = k ? k->FindValue(name) : nullptr;
+        if (!v) return false;
+        value = *v;
+        return true;
+    });
+}
+
+bool FileRegistry::WriteValue(TRegRoot root, const std::string& subKey, const TRegValue& value, TRegView) {
+    if (BadKeyPath(subKey)) return false;
+    return MutateHive(*fImpl, fDir, root, HiveFile(root), [&](TRegHive& h) {
+        h.CreateKey(subKey).SetValue(value);
+        return true;
+    });
+}
+
+bool FileRegistry::DeleteValue(TRegRoot root, const std::string& subKey, const std::string& name, TRegView) {
+    bool keyFound = false, valueFound = false;
+    WithHive(*fImpl, root, HiveFile(root), [&](const TRegHive& h) {
+        const TRegHive::Key* k = h.FindKey(subKey);
+        keyFound = k != nullptr;
+        valueFound = k && k->FindValue(name);
+        return true;
+    });
+    if (!keyFound) return false;
+    if (!valueFound) return true;
+    return MutateHive(*fImpl, fDir, root, HiveFile(root), [&](TRegHive& h) {
+        TRegHive::Key* k = h.FindKey(subKey);
+        if (!k) return false;
+        k->RemoveValue(name);
+        return true;
+    });
+}
+
+bool FileRegistry::EnumSubKeys(TRegRoot root, const std::string& subKey, std::vector<std::string>& names,
+                               TRegView) {
+    names.clear();
+    return WithHive(*fImpl, root, HiveFile(root), [&](const TRegHive& h) {
+        const TRegHive::Key* k = h.FindKey(subKey);
+        if (!k) return false;
+        for (const auto& [upper, sub] : k->subKeys) names.push_back(sub->name);
+        return true;
+    });
+}
+
+bool FileRegistry::EnumValues(TRegRoot root, const std::string& subKey, std::vector<TRegValue>& values,
+                              TRegView) {
+    values.clear();
+    return WithHive(*fImpl, root, HiveFile(root), [&](const TRegHive& h) {
+        const TRegHive::Key* k = h.FindKey(subKey);
+        if (!k) return false;
+        values = k->values;
+        return true;
+    });
+}
+
+std::string FileRegistry::StoredKeyName(TRegRoot root, const std::string& subKey, TRegView) {
+    return WithHive(*fImpl, root, HiveFile(root), [&](const TRegHive& h) {
+        if (!h.FindKey(subKey)) return std::string();
+        std::string stored = h.StoredPath(subKey);
+        return RegRootName(root) + (stored.empty() ? "" : "\\" + stored);
+    });
+}
+
+bool FileRegistry::Apply(const std::vector<Change>& changes, TRegView) {
+    // One locked rewrite per root, the changes of that root in their order.
+    std::vector<TRegRoot> roots;
+    for (const Change& c : changes)
+        if (BadKeyPath(c.subKey)) return false;
+    for (const Change& c : changes) {
+        bool seen = false;
+        for (TRegRoot r : roots) seen = seen || r == c.root;
+        if (!seen) roots.push_back(c.root);
+    }
+    bool ok = true;
+    for (TRegRoot root : roots) {
+        ok = MutateHive(*fImpl, fDir, root, HiveFile(root), [&](TRegHive& h) {
+                 bool all = true;
+                 for (const Change& c : changes)
+                     if (c.root == root) all = h.Apply(c) && all;
+                 return all;
+             }) && ok;
+    }
+    return ok;
+}
+
+}  // namespace tresorio

@@ -1,0 +1,29 @@
+// Small facts about the system: the computer's name, the environment and the
+// user's standard folders. Folder names are absolute and end with "/".
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tresorio {
+
+// The computer's (host) name, "" when the system does not tell.
+std::string ComputerName();
+
+// The process's environment as name/value pairs, in the system's order.
+std::vector<std::pair<std::string, std::string>> EnvironmentVariables();
+
+enum class TSpecialFolder {
+    sfWindows,        // the system's configuration folder (/etc/)
+    sfSystem,         // the same on POSIX
+    sfAppData,        // the user's roaming settings: $XDG_CONFIG_HOME or ~/.config/
+    sfLocalAppData,   // the user's local data: $XDG_DATA_HOME or ~/.local/share/
+    sfCommonAppData,  // data of every user: /var/lib/
+    sfDesktop,        // ~/Desktop/ (or the XDG user folder setting)
+    sfDocuments,      // ~/Documents/
+    sfPictures,       // ~/Pictures/
+    sfProgramFiles,   // where programs are installed: /opt/
+};
+std::string SpecialFolder(TSpecialFolder folder);
+
+}  // namespace tresorio

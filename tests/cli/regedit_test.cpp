@@ -1,0 +1,88 @@
+// The registry editor's command line, run as a real program on a store of its own.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/file_registry.h"
+
+namespace fs = std::filesystem;
+using namespace tresorio;
+
+namespace {
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class RegeditTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("regedit_test_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        ::setenv("TRESORIO_REGISTRY_DIR", (dir / "store").c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("TRESORIO_REGISTRY_DIR");
+        fs::remove_all(dir);
+    }
+    // Runs the program with the arguments (each single-quoted for the shell); its exit code.
+    int Run(const std::vector<std::string>& args) {
+        std::string cmd = std::string("'") + TRESORIO_BINARY_DIR + "/bin/tresorio-regedit'";
+        for (const std::string& a : args) cmd += " '" + a + "'";
+        cmd += " 2>/dev/null";
+        int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    fs::path dir;
+    const fs::path reference =
+        fs::path(TRESORIO_SOURCE_DIR) / "tests/platform/data/regedit_export_reference.reg";
+};
+
+}  // namespace
+
+TEST_F(RegeditTest, ImportThenExportGivesTheEditorsBytes) {
+    ASSERT_EQ(Run({"/s", reference.string()}), 0);
+    fs::path out = dir / "out.reg";
+    // The backup names its keys with a trailing backslash.
+    ASSERT_EQ(Run({"/s", "/e", out.string(), "HKEY_CURRENT_USER\\Software\\TresorioTest\\"}), 0);
+    EXPECT_EQ(ReadFile(out), ReadFile(reference));
+    ASSERT_EQ(Run({"-S", "-E", out.string(), "hkcu/software/tresoriotest/sub"}), 0);
+    std::string sub = ReadFile(out);
+    EXPECT_NE(sub.find(std::string("S\0u\0b\0]\0", 8)), std::string::npos);
+}
+
+TEST_F(RegeditTest, MissingKeyWritesNoFileAndFails) {
+    fs::path out = dir / "none.reg";
+    EXPECT_EQ(Run({"/s", "/e", out.string(), "HKEY_LOCAL_MACHINE\\SOFTWARE\\Olvemark\\Korvi\\"}), 1);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(Run({"/s", "/e", out.string(), "NOROOT\\x"}), 1);
+    EXPECT_EQ(Run({"/s", "/e", out.string()}), 1);
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(RegeditTest, ImportsDeletionsAndRefusesOtherFiles) {
+    ASSERT_EQ(Run({"/s", reference.string()}), 0);
+    fs::path del = dir / "del.reg";
+    std::ofstream(del, std::ios::binary) << "REGEDIT4\n\n[-HKEY_CURRENT_USER\\Software\\TresorioTest\\Sub]\n"
+                                            "[HKEY_CURRENT_USER\\Software\\TresorioTest]\n\"dw\"=-\n";
+    ASSERT_EQ(Run({"/s", del.string()}), 0);
+    FileRegistry reg((dir / "store").string());
+    EXPECT_FALSE(reg.KeyExists(TRegRoot::HKEY_CURRENT_USER, "Software\\TresorioTest\\Sub"));
+    TRegValue v;
+    EXPECT_FALSE(reg.ReadValue(TRegRoot::HKEY_CURRENT_USER, "Software\\TresorioTest", "dw", v));
+    EXPECT_TRUE(reg.ReadValue(TRegRoot::HKEY_CURRENT_USER, "Software\\TresorioTest", "qw", v));
+
+    std::ofstream(dir / "text.txt") << "hello\n";
+    EXPECT_EQ(Run({"/s", (dir / "text.txt").string()}), 1);
+    EXPECT_EQ(Run({"/s", (dir / "missing.reg").string()}), 1);
+}

@@ -1,0 +1,236 @@
+#include "framework/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <unistd.h>
+
+#include "framework/ini_file.h"
+
+namespace fs = std::filesystem;
+using namespace tresorio;
+
+namespace {
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// A program folder of its own in a fresh temporary folder.
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("settings_test_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "Prog");
+        prog = root.string() + "/Prog/";
+    }
+    void TearDown() override {
+        ResetStandardFolders();
+        ApplicationQVDefaults().Clear();
+        fs::remove_all(root);
+    }
+    void Init() { InitStandardFolders({prog + "tresorio", "Tresorio", root.string(), root.string()}); }
+
+    fs::path root;
+    std::string prog;
+};
+
+}  // namespace
+
+TEST_F(SettingsTest, NoRedirectFileKeepsEverythingInTheProgramFolder) {
+    Init();
+    const TStandardFolders& f = StandardFolders();
+    EXPECT_EQ(f.ProgramDir, prog);
+    EXPECT_EQ(f.UserDataDir, prog);
+    EXPECT_EQ(f.SettingsIniFile, prog + "Tresorio.ini");
+    EXPECT_EQ(f.LocalDataDir + "Forms.ini", prog + "LocalData/Forms.ini");
+    EXPECT_EQ(f.DefaultBackupDir, prog + "Backup/");
+    EXPECT_EQ(f.SettingsDir, prog);
+    EXPECT_EQ(f.RedirectFile, prog + "Tresorio.set.ini");
+}
+
+TEST_F(SettingsTest, RedirectFileMovesUserDataAndIni) {
+    struct Case {
+        std::string userData, iniName, wantUserData, wantIni;
+    };
+    const Case cases[] = {
+        {"Data", "", "Prog/Data/", "Prog/Tresorio.ini"},
+        {".\\Data\\", "", "Prog/Data/", "Prog/Tresorio.ini"},
+        {"..\\Shared", "Cfg\\my.ini", "Shared/", "Prog/Cfg/my.ini"},
+        {"", "other.ini", "Prog/", "Prog/other.ini"},
+        {"", "Cfg\\", "Prog/", "Prog/Cfg/Tresorio.ini"},
+    };
+    for (const Case& c : cases) {
+        std::string text = "[Program]\r\n";
+        if (!c.userData.empty()) text += "UserDataDirectory=" + c.userData + "\r\n";
+        if (!c.iniName.empty()) text += "IniFileName=" + c.iniName + "\r\n";
+        WriteFile(root / "Prog/Tresorio.set.ini", text);
+        Init();
+        EXPECT_EQ(UserDataDir(), root.string() + "/" + c.wantUserData) << c.userData;
+        EXPECT_EQ(SettingsIniFile(), root.string() + "/" + c.wantIni) << c.iniName;
+        EXPECT_EQ(DefaultBackupDir(), UserDataDir() + "Backup/");
+    }
+    // An absolute folder stays as written.
+    WriteFile(root / "Prog/Tresorio.set.ini", "[program]\nuserdatadirectory=" + root.string() + "/abs\n");
+    Init();
+    EXPECT_EQ(UserDataDir(), root.string() + "/abs/");
+}
+
+TEST_F(SettingsTest, OverrideInDefaultsWinsOverRedirectFile) {
+    WriteFile(root / "Prog/Tresorio.set.ini", "[Program]\nUserDataDirectory=Data\n");
+    ApplicationQVDefaults().UsrDatDirDefaultOverride = "Other";
+    Init();
+    EXPECT_EQ(UserDataDir(), prog + "Other/");
+}
+
+TEST(FoldersTest, RelativeDirResolution) {
+    struct Case {
+        const char* name;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"", "/base/dir/"},          {".\\", "/base/dir/"},       {"..\\", "/base/"},
+        {"sub", "/base/dir/sub/"},   {"sub\\x\\", "/base/dir/sub/x/"}, {"/abs/x", "/abs/x/"},
+        {"\\abs", "/abs/"},          {"./a/../b", "/base/dir/b/"}, {"../../../..", "/"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ResolveRelativeDir(c.name, "/base/dir/"), c.want) << c.name;
+    EXPECT_EQ(ResolveRelativeFile("log\\x.txt", "/p"), "/p/log/x.txt");
+}
+
+TEST_F(SettingsTest, UnchangedWriteLeavesTheFileAlone) {
+    Init();
+    ASSERT_TRUE(WriteIniValue("Main", "Key", "value"));
+    fs::path ini = SettingsIniFile();
+    auto stamp = fs::last_write_time(ini);
+    fs::last_write_time(ini, stamp - std::chrono::hours(1));
+    stamp = fs::last_write_time(ini);
+    EXPECT_TRUE(WriteIniValue("MAIN", "key", "value"));
+    EXPECT_EQ(fs::last_write_time(ini), stamp);
+    EXPECT_TRUE(WriteIniValue("Main", "Key", "other"));
+    EXPECT_NE(fs::last_write_time(ini), stamp);
+    EXPECT_EQ(ReadIniString("main", "KEY", ""), "other");
+}
+
+TEST_F(SettingsTest, EmptyValueForMissingKeyCreatesTheKey) {
+    Init();
+    ASSERT_TRUE(WriteIniValue("Main", "Empty", ""));
+    EXPECT_EQ(ReadFile(SettingsIniFile()), "[Main]\nEmpty=\n");
+    EXPECT_EQ(ReadIniString("Main", "Empty", "def"), "");
+}
+
+TEST_F(SettingsTest, BlanksAroundAValueRoundTripInQuotes) {
+    Init();
+    ASSERT_TRUE(WriteIniValue("Main", "Lead", " x"));
+    ASSERT_TRUE(WriteIniValue("Main", "Trail", "y "));
+    EXPECT_EQ(ReadFile(SettingsIniFile()), "[Main]\nLead=\" x\"\nTrail=\"y \"\n");
+    EXPECT_EQ(ReadIniString("Main", "Lead", ""), " x");
+    EXPECT_EQ(ReadIniString("Main", "Trail", ""), "y ");
+}
+
+TEST_F(SettingsTest, BooleanWords) {
+    Init();
+    struct Case {
+        const char* text;
+        bool def, want;
+    };
+    const Case cases[] = {
+        {"ano", false, true},   {" YES ", false, true}, {"True", false, true}, {"1", false, true},
+        {"ne", true, false},    {"no", true, false},    {"Not", true, false},  {"false", true, false},
+        {"0", true, false},     {"maybe", true, true},  {"maybe", false, false}, {"", true, true},
+    };
+    for (const Case& c : cases) {
+        WriteIniValue("Main", "GBAKBefore", std::string(c.text));
+        EXPECT_EQ(ReadIniBool("Main", "GBAKBefore", c.def), c.want) << c.text;
+    }
+    EXPECT_TRUE(ReadIniBool("Main", "Missing", true));
+}
+
+TEST_F(SettingsTest, Integers) {
+    Init();
+    WriteIniValue("Main", "N", 42);
+    EXPECT_EQ(ReadIniInteger("Main", "N", 7), 42);
+    WriteIniValue("Main", "N", std::string("4x"));
+    EXPECT_EQ(ReadIniInteger("Main", "N", 7), 7);
+    WriteIniValue("Main", "N", std::string("-12"));
+    EXPECT_EQ(ReadIniInteger("Main", "N", 7), -12);
+    WriteIniValue("Main", "B", true);
+    EXPECT_EQ(ReadIniString("Main", "B", ""), "1");
+}
+
+TEST_F(SettingsTest, MissingMalformedAndUnreadableFilesReadAsEmpty) {
+    Init();
+    EXPECT_EQ(ReadIniString("A", "b", "def", "nosuch.ini"), "def");
+    WriteFile(root / "Prog/bad.ini", std::string("\0\xff[[[=\n==\nkey\n[A\nb", 20));
+    EXPECT_EQ(ReadIniInteger("Main", "x", 5, "bad.ini"), 5);
+    // A folder where the file should be cannot be read or written.
+    fs::create_directories(root / "Prog/dir.ini");
+    EXPECT_EQ(ReadIniString("A", "b", "def", "dir.ini"), "def");
+    std::string error;
+    EXPECT_FALSE(WriteIniValue("A", "b", "v", "dir.ini", 0, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(SettingsTest, TextThatWouldBreakTheLineIsRefused) {
+    Init();
+    std::string error;
+    EXPECT_FALSE(WriteIniValue("Main", "Dir", "/data\n[Other]\nInjected=1", "", 0, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(WriteIniValue("Main", "a=b", "x"));
+    EXPECT_FALSE(WriteIniValue("Ma]in", "a", "x"));
+    EXPECT_FALSE(fs::exists(SettingsIniFile()));
+}
+
+TEST_F(SettingsTest, OtherLinesOfTheFileAreKept) {
+    Init();
+    const std::string text =
+        "; comment\r\n[Main]\r\n  Key = old \r\nnot a key line\r\n\r\n[Other]\r\nz=1\r\n; tail\r\n";
+    WriteFile(SettingsIniFile(), text);
+    ASSERT_TRUE(WriteIniValue("main", "KEY", "new"));
+    ASSERT_TRUE(WriteIniValue("Main", "Added", "a"));
+    ASSERT_TRUE(WriteIniValue("New", "k", "v"));
+    EXPECT_EQ(ReadFile(SettingsIniFile()),
+              "; comment\r\n[Main]\r\nKey=new\r\nnot a key line\r\nAdded=a\r\n\r\n[Other]\r\nz=1\r\n; tail\r\n"
+              "\r\n[New]\r\nk=v\r\n");
+}
+
+TEST_F(SettingsTest, WriteDefaultFlags) {
+    Init();
+    EXPECT_EQ(ReadIniString("S", "k", "d", "", 8), "d");
+    EXPECT_FALSE(fs::exists(SettingsIniFile()));  // flag 8: only into an existing file
+    EXPECT_EQ(ReadIniString("S", "k", "d", "sub/x.ini", iniWriteDefault), "d");
+    EXPECT_EQ(ReadFile(prog + "sub/x.ini"), "[S]\nk=d\n");
+    EXPECT_EQ(ReadIniString("S", "j", "e", "sub/x.ini", 8), "e");
+    EXPECT_EQ(ReadIniString("S", "j", "other", "sub/x.ini"), "e");
+}
+
+TEST_F(SettingsTest, WholeSectionKeys) {
+    Init();
+    ASSERT_TRUE(WriteIniValue("Sec", "*", "a=1\r\nb= 2\nc=3"));
+    EXPECT_EQ(ReadIniString("Sec", "*", ""), "a=1\nb=2\nc=3");
+    ASSERT_TRUE(WriteIniValue("List", "**", "x\n\ny"));
+    EXPECT_EQ(ReadIniString("List", "**", ""), "x\n\ny");
+    // Gaps in the numbering read as empty lines.
+    WriteFile(prog + "l.ini", "[L]\n2=c\n0=a\n");
+    EXPECT_EQ(ReadIniString("L", "**", "", "l.ini"), "a\n\nc");
+    // An empty text removes the section.
+    ASSERT_TRUE(WriteIniValue("Sec", "*", ""));
+    EXPECT_EQ(ReadIniString("Sec", "*", "none"), "none");
+    // A missing section is written from the default lines when asked.
+    EXPECT_EQ(ReadIniString("D", "**", "p\nq", "", iniWriteDefault), "p\nq");
+    EXPECT_EQ(ReadIniString("D", "1", ""), "q");
+}
