@@ -7,7 +7,9 @@ namespace tresorio {
 
 int GetLastErrorQV();
 void SetLastErrorQV(int n);
-// The system's own message for error number n, or "" when it has none.
+// The system's own message for error number n, or "" when it has none. The
+// service manager answers with Windows error numbers; those of 1000 and above
+// have no POSIX twin and get the Windows texts.
 std::string SystemErrorMessage(int n);
 
 }  // namespace tresorio
