@@ -1,0 +1,70 @@
+// Reading one folder for the folder walk, entry by entry, with the cheap
+// answers first: the kind of an entry comes from the listing itself where the
+// file system offers it, and the full details (size, dates, attributes) are
+// read only for the entries the walk asks about, relative to the open folder.
+//
+// Symbolic links: Next reports a link as dekLink without looking at its
+// target; Stat follows it and reports what it points to, so a caller can list
+// a link to a file as a file and never enter a link to a folder.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace tresorio {
+
+enum class TDirEntryKind { dekFile, dekDir, dekLink, dekOther };
+
+// A file time as the file system keeps it: seconds and nanoseconds since
+// 1970-01-01 UTC; all zero = unknown.
+struct TDirTime {
+    int64_t sec = 0;
+    uint32_t nsec = 0;
+    bool IsZero() const { return sec == 0 && nsec == 0; }
+};
+
+// The framework's date-time of `t`: days since 30 December 1899, local time;
+// 0 for an unknown time. (Converted only where a caller needs it: the zone
+// lookup costs more than reading the entry.)
+double DirTimeToDateTime(const TDirTime& t);
+
+struct TDirEntryStat {
+    TDirEntryKind kind = TDirEntryKind::dekOther;  // of the target when a link was followed
+    int64_t size = 0;
+    TDirTime writeTime;
+    TDirTime createTime;     // zero where the file system keeps no creation time
+    TDirTime accessTime;
+    bool readOnly = false;   // nobody may write
+};
+
+class TDirReader {
+public:
+    // Opens `folder` (with or without a trailing "/"); IsOpen is false when it
+    // cannot be listed or is "".
+    explicit TDirReader(const std::string& folder);
+    ~TDirReader();
+    TDirReader(const TDirReader&) = delete;
+    TDirReader& operator=(const TDirReader&) = delete;
+
+    bool IsOpen() const { return fHandle != nullptr; }
+    // The next entry ("." and ".." skipped); false at the end or on a read error.
+    bool Next(std::string& name, TDirEntryKind& kind);
+    // Details of the entry `name` of this folder, links followed. False when
+    // the entry is gone, cannot be examined, or is a dangling link.
+    bool Stat(const std::string& name, TDirEntryStat& st) const;
+
+private:
+    void* fHandle = nullptr;
+};
+
+// Details of `path`, links followed; false when it cannot be examined.
+bool DirStatPath(const std::string& path, TDirEntryStat& st);
+// True when `path` is a folder (a link to a folder counts).
+bool DirIsFolder(const std::string& path);
+// The process's current folder, absolute, without a trailing "/"; "/" when
+// it cannot be read.
+std::string DirCurrentFolder();
+// Whether the file system tells names apart by case (whole file names then
+// compare exactly).
+bool DirNamesCaseSensitive();
+
+}  // namespace tresorio

@@ -1,0 +1,57 @@
+// A folder tree for one test: a fresh folder under the system's temporary
+// folder, filled with files and folders by relative names, removed again
+// (permissions restored first) when the object goes away.
+#pragma once
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+namespace tresorio::test {
+
+class TempTree {
+public:
+    TempTree() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "tresorio-tree-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) std::abort();
+        fRoot = tmpl;
+    }
+    ~TempTree() {
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(
+                 fRoot, std::filesystem::directory_options::skip_permission_denied, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_directory(ec) && !it->is_symlink(ec)) chmod(it->path().c_str(), 0755);
+        }
+        chmod(fRoot.c_str(), 0755);
+        std::filesystem::remove_all(fRoot, ec);
+    }
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+
+    // The root folder, absolute, with a trailing "/".
+    std::string Root() const { return fRoot + "/"; }
+    std::string Path(const std::string& rel) const { return fRoot + "/" + rel; }
+
+    // A file with `content`; missing parent folders are made.
+    void File(const std::string& rel, const std::string& content = "x") const {
+        std::filesystem::path p = Path(rel);
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << content;
+    }
+    void Dir(const std::string& rel) const { std::filesystem::create_directories(Path(rel)); }
+    // A symbolic link at `rel` pointing to `target` (as written).
+    void Link(const std::string& rel, const std::string& target) const {
+        std::filesystem::create_symlink(target, Path(rel));
+    }
+    void Mode(const std::string& rel, unsigned mode) const { chmod(Path(rel).c_str(), mode); }
+
+private:
+    std::string fRoot;
+};
+
+}  // namespace tresorio::test
