@@ -1,10 +1,90 @@
 // tresorio-cli: the program without a window, for schedulers and servers.
+// It runs the same start and shutdown as the window, writes messages and
+// errors to standard error, answers every question with its default (logged
+// as automatic) and shows progress on standard error when that is a terminal.
+//
+// Exit codes: 0 done, 1 failed, 2 usage, 3 cancelled, 4 another copy running.
 #include <cstdio>
+#include <memory>
 #include <string>
 
-int main(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
-    std::fputs("tresorio-cli: tato akce zatím není k dispozici.\n", stderr);
-    return 2;
+#include "app/console_messages.h"
+#include "app/console_progress.h"
+#include "app/instance_objects.h"
+#include "app/startup.h"
+#include "framework/app_closing.h"
+#include "framework/cmdline.h"
+#include "framework/dialogs.h"
+#include "framework/log.h"
+#include "platform/console.h"
+
+#ifndef TRESORIO_VERSION
+#define TRESORIO_VERSION ""
+#endif
+
+namespace {
+
+enum ExitCode { exDone = 0, exFailed = 1, exUsage = 2, exCancelled = 3, exAlreadyRunning = 4 };
+
+// The help text with the line ends a POSIX terminal expects.
+std::string HelpForTerminal() {
+    std::string text = tresorio::CommandLineHelpText();
+    for (size_t pos; (pos = text.find("\r\n")) != std::string::npos;) text.erase(pos, 1);
+    return text;
+}
+
+void OnInterrupt() { tresorio::SetApplicationClosing(true); }
+
+// The action the command line asks for. The backup and the restore are not
+// part of this program yet.
+int RunAction() {
+    using namespace tresorio;
+    TCmdLineQV& cmd = CmdLineQV();
+    const char* action = cmd.IsThereSwitch("backup") ? "backup" : cmd.IsThereSwitch("restore") ? "restore" : nullptr;
+    if (!action) {
+        std::string help = HelpForTerminal();
+        std::fwrite(help.data(), 1, help.size(), stderr);
+        return exUsage;
+    }
+    std::string text = std::string("Akce /") + action + " zatím není k dispozici.";
+    GlobalLog(nullptr, 0, text);
+    std::fprintf(stderr, "tresorio-cli: %s\n", text.c_str());
+    return exFailed;
+}
+
+}  // namespace
+
+int main() {
+    using namespace tresorio;
+    ApplyFolderOverridesFromEnvironment();
+    CreateInstanceObjects(kInstanceName);
+
+    if (CmdLineQV().IsThereSwitchHelp()) {
+        std::string help = HelpForTerminal();
+        std::fwrite(help.data(), 1, help.size(), stdout);
+        CloseInstanceObjects();
+        return exDone;
+    }
+
+    InstallInterruptHandler(OnInterrupt);
+    std::unique_ptr<TConsoleProgress> progress;
+    TStartupOptions options;
+    options.Version = TRESORIO_VERSION;
+    options.CreateProgress = [&] {
+        if (!StdErrIsTerminal()) return;
+        progress = std::make_unique<TConsoleProgress>();
+        progress->ShowPBAssignEventsqvPB();
+    };
+    options.InstallDialogs = [] { RegisterWinMessages(std::make_unique<TConsoleMessages>(), kMessageDialogKinds); };
+
+    int code;
+    if (!StartupCheck(options)) code = exAlreadyRunning;
+    else if (ApplicationClosing()) code = exCancelled;
+    else code = RunAction();
+    if (code != exAlreadyRunning && ApplicationClosing()) code = exCancelled;
+
+    FrameworkShutdown();
+    progress.reset();
+    CloseInstanceObjects();
+    return code;
 }

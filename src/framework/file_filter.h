@@ -1,0 +1,25 @@
+// The filter of the file choosers, built from a list of extensions.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace tresorio {
+
+struct TFileFilterEntry {
+    std::string description;  // "Záloha databáze Firebird (*.fbk)"
+    std::string patterns;     // "*.fbk", several separated by ";"
+};
+
+// The Czech description of a known extension (without the point, any case), "" when unknown.
+std::string FileTypeDescription(const std::string& ext);
+// How many file types the table knows.
+size_t KnownFileTypeCount();
+
+// "fbk" or "7z;zip": one entry per known extension, "Všechny podporované
+// formáty" with all of them first when there are several, and "Soubor" with
+// "*." + the extension for one the table does not know.
+std::vector<TFileFilterEntry> BuildFileFilter(const std::string& extensions);
+// The first extension of the list ("" for none): the chooser's default extension.
+std::string DefaultExtension(const std::string& extensions);
+
+}  // namespace tresorio

@@ -1,0 +1,111 @@
+// The framework start and shutdown in this process, with a fake clock and the
+// test's own folders.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/instance_objects.h"
+#include "app/startup.h"
+#include "framework/cmdline.h"
+#include "framework/dialogs.h"
+#include "framework/log.h"
+#include "framework/settings_defaults.h"
+#include "platform/instance_lock.h"
+#include "platform/shared_block.h"
+#include "support/fake_clock.h"
+#include "support/temp_tree.h"
+
+namespace tresorio {
+namespace {
+
+class StartupCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tree.Dir("ud");
+        tree.Dir("tmp");
+        setenv("TMPDIR", tree.Path("tmp").c_str(), 1);
+        setenv("TRESORIO_LOCK_DIR", tree.Path("lock").c_str(), 1);
+        tree.Dir("lock");
+        ApplicationQVDefaults().Clear();
+        ApplicationQVDefaults().UsrDatDirDefaultOverride = tree.Path("ud");
+        ApplicationQVDefaults().IniFileDefaultOverride = tree.Path("ud/test.ini");
+        ApplicationQVDefaults().LogFileDefaultOverride = tree.Path("log");
+        options.Folders.ProgramName = "tresorio";
+        ResetFrameworkShutdown();
+    }
+    void TearDown() override {
+        CloseInstanceObjects();
+        ResetCmdLineQV();
+        ResetGlobalLog();
+        ApplicationQVDefaults().Clear();
+        unsetenv("TMPDIR");
+        unsetenv("TRESORIO_LOCK_DIR");
+    }
+    bool LogHas(const std::string& what) {
+        for (const auto& line : GlobalLogLastLines())
+            if (line.find(what) != std::string::npos) return true;
+        return false;
+    }
+    test::TempTree tree;
+    test::ScopedFakeClock clock;
+    TStartupOptions options;
+};
+
+TEST_F(StartupCheckTest, StartWaitSleepsAndCloseWaitWaitsAtTheEnd) {
+    ResetCmdLineQV("tresorio /startwait:2 /closewait:3");
+    CreateInstanceObjects("startup-test");
+    bool dialogsInstalled = false, progressMade = false;
+    options.InstallDialogs = [&] { dialogsInstalled = true; };
+    options.CreateProgress = [&] { progressMade = true; };
+    ASSERT_TRUE(StartupCheck(options));
+    EXPECT_TRUE(dialogsInstalled);
+    EXPECT_TRUE(progressMade);
+    EXPECT_EQ(clock.clock.Slept(), 2000u);
+    EXPECT_TRUE(LogHas("StartupWaiting miliseconds: 2000"));
+    EXPECT_TRUE(LogHas("GloMut 0"));
+    EXPECT_TRUE(LogHas("AppDir:     "));
+    EXPECT_TRUE(LogHas("DatDir:     " + tree.Path("ud/") + " [volných "));
+    std::string tempDir = tree.Path("tmp/Temp_QV/tresorio/");
+    EXPECT_TRUE(LogHas("TmpDatDir:  " + tempDir));
+    EXPECT_TRUE(std::filesystem::exists(tempDir));
+    FrameworkShutdown();
+    EXPECT_TRUE(LogHas("CloseWaiting seconds: 3"));
+    EXPECT_EQ(clock.clock.Slept(), 5000u);
+    EXPECT_FALSE(std::filesystem::exists(tempDir));
+    FrameworkShutdown();  // once only
+    EXPECT_EQ(clock.clock.Slept(), 5000u);
+}
+
+TEST_F(StartupCheckTest, StartWaitQuestionGoesOnAtOnceAndIsLoggedAsAutomatic) {
+    ResetCmdLineQV("tresorio /startwait:2;1 /closewait:abc");
+    CreateInstanceObjects("startup-test");
+    ASSERT_TRUE(StartupCheck(options));
+    EXPECT_EQ(clock.clock.Slept(), 0u);
+    EXPECT_TRUE(LogHas("[MB:EV:OC:auto:auto]Spustit aplikaci tresorio?:1"));
+    FrameworkShutdown();
+    EXPECT_EQ(clock.clock.Slept(), 0u);
+}
+
+TEST_F(StartupCheckTest, SecondCopyIsRefusedWithError130AndKeepsTheSharedTempFolder) {
+    // The first copy: holds the global lock and wrote its user and time.
+    auto firstLock = InstanceLock::Acquire(TInstanceScope::isGlobal, "startup-test");
+    auto firstBlock = SharedBlock::Open(TInstanceScope::isGlobal, "startup-test");
+    ASSERT_TRUE(firstLock && firstBlock);
+    firstBlock->WriteText("FirstRunUser=jana,FirstRun=x,FirstRunEx=20261215052910123");
+    tree.File("tmp/Temp_QV/tresorio/marker", "first");
+    std::string marker = tree.Path("tmp/Temp_QV/tresorio/marker");
+
+    ResetCmdLineQV("tresorio");
+    CreateInstanceObjects("startup-test");
+    ASSERT_FALSE(StartupCheck(options));
+    EXPECT_TRUE(StartupRefusedAlreadyRunning());
+    EXPECT_TRUE(LogHas("GloMut 1"));
+    EXPECT_TRUE(LogHas("|Uživatel: jana|Datum: 15.12.2026 05:29:10"));
+    EXPECT_TRUE(std::filesystem::exists(marker));
+    FrameworkShutdown();
+    EXPECT_TRUE(std::filesystem::exists(marker));
+}
+
+}  // namespace
+}  // namespace tresorio

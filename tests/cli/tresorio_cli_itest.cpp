@@ -1,0 +1,222 @@
+// tresorio-cli started as real processes, in folders of the test only.
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/user_name.h"
+#include "support/proc_child.h"
+#include "support/temp_tree.h"
+
+extern char** environ;
+
+namespace tresorio {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    std::string Cli() const { return std::string(TRESORIO_BINARY_DIR) + "/bin/tresorio-cli"; }
+    std::string TempDirOfCli() const { return tree.Path("tmp/Temp_QV/tresorio-cli/"); }
+    std::string LogFile() const { return tree.Path("log/tresorio-cli.log"); }
+
+    void SetUp() override {
+        tree.Dir("ud");
+        tree.Dir("tmp");
+        tree.Dir("lock");
+    }
+
+    // Starts the program with the test's folders; its output goes to files.
+    // With `asUser` the child runs as that user (the test must run as root).
+    pid_t Start(const std::vector<std::string>& args, const std::string& name, const passwd* asUser = nullptr,
+                const std::string& userDataDir = "ud") {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string v = *e;
+            if (v.rfind("TRESORIO_", 0) == 0 || v.rfind("TMPDIR=", 0) == 0) continue;
+            env.push_back(v);
+        }
+        env.push_back("TRESORIO_USER_DATA_DIR=" + tree.Path(userDataDir));
+        env.push_back("TRESORIO_INI_FILE=" + tree.Path(userDataDir + "/tresorio.ini"));
+        env.push_back("TRESORIO_LOG_DIR=" + tree.Path(userDataDir == "ud" ? "log" : userDataDir + "/log"));
+        env.push_back("TRESORIO_LOCK_DIR=" + tree.Path("lock"));
+        env.push_back("TMPDIR=" + tree.Path("tmp"));
+        std::vector<std::string> argv{Cli()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> a, e;
+        for (auto& s : argv) a.push_back(s.data());
+        a.push_back(nullptr);
+        for (auto& s : env) e.push_back(s.data());
+        e.push_back(nullptr);
+        std::string out = tree.Path(name + ".out"), err = tree.Path(name + ".err");
+        if (asUser) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+                int r = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+                if (o < 0 || r < 0 || dup2(o, 1) < 0 || dup2(r, 2) < 0) _exit(120);
+                if (setgroups(0, nullptr) != 0 || setgid(asUser->pw_gid) != 0 || setuid(asUser->pw_uid) != 0)
+                    _exit(121);
+                execve(Cli().c_str(), a.data(), e.data());
+                _exit(122);
+            }
+            return pid;
+        }
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = -1;
+        int rc = posix_spawn(&pid, Cli().c_str(), &fa, nullptr, a.data(), e.data());
+        posix_spawn_file_actions_destroy(&fa);
+        return rc == 0 ? pid : -1;
+    }
+
+    int Wait(pid_t pid) {
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid) return -100;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+
+    int Run(const std::vector<std::string>& args, const std::string& name) { return Wait(Start(args, name)); }
+    std::string Out(const std::string& name) { return ReadAll(tree.Path(name + ".out")); }
+    std::string Err(const std::string& name) { return ReadAll(tree.Path(name + ".err")); }
+
+    // Waits until the first copy has passed its start checks and is waiting.
+    bool WaitForStartWait() {
+        return test::WaitUntil([&] { return ReadAll(LogFile()).find("StartupWaiting") != std::string::npos; });
+    }
+
+    test::TempTree tree;
+};
+
+TEST_F(CliTest, HelpIsPrintedAndNothingElseRuns) {
+    EXPECT_EQ(Run({"/backup", "/?"}, "help"), 0);
+    EXPECT_NE(Out("help").find("Nápověda k příkazovému řádku Tresorio"), std::string::npos);
+    EXPECT_NE(Out("help").find("/file:<filename>"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(LogFile()));
+}
+
+TEST_F(CliTest, ActionIsNotAvailableYetAndNoActionIsUsage) {
+    EXPECT_EQ(Run({"/backup", "/file:" + tree.Path("x.7z")}, "backup"), 1);
+    EXPECT_NE(Err("backup").find("není k dispozici"), std::string::npos);
+    EXPECT_EQ(Run({}, "none"), 2);
+}
+
+TEST_F(CliTest, SecondCopyIsRefusedAndLeavesTheFirstCopysTempFolderAlone) {
+    pid_t first = Start({"/debug", "/startwait:5", "/backup"}, "first");
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(WaitForStartWait());
+    std::string marker = TempDirOfCli() + "marker";
+    std::ofstream(marker) << "first";
+    ASSERT_TRUE(std::filesystem::exists(marker));
+
+    EXPECT_EQ(Run({"/backup"}, "second"), 4);
+    std::string err = Err("second");
+    EXPECT_NE(err.find("Aplikace je již spuštěna!"), std::string::npos) << err;
+    EXPECT_NE(err.find("\nUživatel: " + CurrentUserName() + "\n"), std::string::npos) << err;
+    EXPECT_TRUE(std::regex_search(err, std::regex("\nDatum: \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d")))
+        << err;
+    EXPECT_TRUE(std::filesystem::exists(marker));  // at the second's start and end
+
+    // Asked to stop, the first copy ends its wait: cancelled, and it cleans up.
+    kill(first, SIGTERM);
+    EXPECT_EQ(Wait(first), 3);
+    EXPECT_FALSE(std::filesystem::exists(TempDirOfCli()));
+}
+
+TEST_F(CliTest, CopyOfAnotherUserIsRefusedToo) {
+    const passwd* nobody = getpwnam("nobody");
+    if (geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root and the user nobody";
+    // Folders every user of the machine may use, like /tmp and /run/lock.
+    chmod(tree.Root().c_str(), 0755);
+    tree.Mode("lock", 01777);
+    tree.Mode("tmp", 01777);
+    tree.Dir("ud2");
+    tree.Mode("ud2", 0777);
+    pid_t first = Start({"/debug", "/startwait:10", "/backup"}, "first");
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(WaitForStartWait());
+    EXPECT_EQ(Wait(Start({"/backup"}, "other", nobody, "ud2")), 4);
+    EXPECT_NE(Err("other").find("Aplikace je již spuštěna!"), std::string::npos) << Err("other");
+    EXPECT_NE(Err("other").find("\nUživatel: " + CurrentUserName() + "\n"), std::string::npos) << Err("other");
+    kill(first, SIGTERM);
+    EXPECT_EQ(Wait(first), 3);
+}
+
+TEST_F(CliTest, KilledCopyDoesNotBlockTheNextStart) {
+    pid_t first = Start({"/debug", "/startwait:60", "/backup"}, "first");
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(WaitForStartWait());
+    kill(first, SIGKILL);
+    EXPECT_EQ(Wait(first), -SIGKILL);
+    EXPECT_EQ(Run({"/backup"}, "next"), 1);
+    EXPECT_EQ(Err("next").find("Aplikace je již spuštěna!"), std::string::npos) << Err("next");
+}
+
+TEST_F(CliTest, DebugLogLinesFollowTheLogFormat) {
+    EXPECT_EQ(Run({"/debug", "/backup"}, "debug"), 1);
+    std::string log = ReadAll(LogFile());
+    ASSERT_FALSE(log.empty());
+    std::istringstream lines(log);
+    std::string line;
+    int count = 0;
+    std::regex format("^\\d{8} \\d{6} \\d{3} \\d{5} .*");
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        EXPECT_TRUE(std::regex_match(line, format)) << line;
+        ++count;
+    }
+    EXPECT_GT(count, 5);
+    EXPECT_NE(log.find("tresorio-cli verze"), std::string::npos);
+    EXPECT_NE(log.find("parametry: /debug /backup"), std::string::npos);
+    EXPECT_NE(log.find("TmpDatDir:  " + TempDirOfCli()), std::string::npos);
+    EXPECT_NE(log.find("GloMut 0"), std::string::npos);
+}
+
+TEST_F(CliTest, TooLittleDiskSpaceEndsTheProgram) {
+    tree.File("ud/tresorio.ini", "[General]\r\nMinimumDiskSpace=999999999999999999\r\n");
+    EXPECT_EQ(Run({"/backup"}, "space"), 1);
+    std::string err = Err("space");
+    EXPECT_NE(err.find("Nedostatek místa na disku "), std::string::npos) << err;
+    EXPECT_NE(err.find(", min. "), std::string::npos) << err;
+    EXPECT_EQ(err.find("není k dispozici"), std::string::npos) << err;
+}
+
+TEST_F(CliTest, BadValuesTakeTheirDefaults) {
+    tree.File("ud/tresorio.ini", "[General]\r\nMinimumDiskSpace=abc\r\n");
+    tree.Dir("ud/Settings/qvxml.ini");  // unreadable as a file
+    EXPECT_EQ(Run({"/debug", "/startwait:abc", "/closewait:-5", "/backup"}, "bad"), 1);
+    EXPECT_NE(Err("bad").find("není k dispozici"), std::string::npos);
+    std::string log = ReadAll(LogFile());
+    EXPECT_NE(log.find("StartupWaiting miliseconds: 0"), std::string::npos);
+    EXPECT_NE(log.find("CloseWaiting seconds: -5"), std::string::npos);
+}
+
+TEST_F(CliTest, StartWaitQuestionIsAnsweredAutomatically) {
+    EXPECT_EQ(Run({"/debug", "/startwait:30;1", "/backup"}, "ask"), 1);
+    std::string log = ReadAll(LogFile());
+    EXPECT_NE(log.find("[MB:EV:OC:auto:auto]Spustit aplikaci tresorio-cli?:1"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace tresorio
