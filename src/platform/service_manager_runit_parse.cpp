@@ -187,6 +187,14 @@ SvStatusInfo ParseSuperviseStatus(std::string_view record) {
     uint32_t pid = byte(12) | byte(13) << 8 | byte(14) << 16 | byte(15) << 24;
     bool paused = byte(16) != 0, wantUp = byte(17) == 'u', term = byte(18) != 0;
     info.answer = SvAnswer::Ok;
+    // TAI64N label: 2^62 + 10 + Unix seconds, then nanoseconds, big-endian.
+    uint64_t tai = 0;
+    for (size_t i = 0; i < 8; ++i) tai = tai << 8 | byte(i);
+    constexpr uint64_t kTaiUnixEpoch = (uint64_t{1} << 62) + 10;
+    if (tai > kTaiUnixEpoch) {
+        info.changedSec = static_cast<int64_t>(tai - kTaiUnixEpoch);
+        info.changedNsec = byte(8) << 24 | byte(9) << 16 | byte(10) << 8 | byte(11);
+    }
     switch (byte(19)) {
         case 1:
             info.state = term ? kServiceStopPending : paused ? kServicePaused : kServiceRunning;
@@ -197,6 +205,13 @@ SvStatusInfo ParseSuperviseStatus(std::string_view record) {
         default: info = {};
     }
     return info;
+}
+
+int SettledRunitState(const SvStatusInfo& info, int64_t nowSec, uint32_t nowNsec) {
+    if (info.state != kServiceRunning || info.changedSec == 0) return info.state;
+    int64_t ageMs = (nowSec - info.changedSec) * 1000 +
+                    (static_cast<int64_t>(nowNsec) - static_cast<int64_t>(info.changedNsec)) / 1000000;
+    return ageMs < kRunitSettleMs ? kServiceStartPending : info.state;
 }
 
 std::string ParseRunScriptCommandLine(std::string_view script, const std::string& runFilePath) {

@@ -21,7 +21,22 @@ struct SvStatusInfo {
     SvAnswer answer = SvAnswer::Unknown;
     int state = 0;           // ServiceStateValue when answer is Ok
     uint32_t processId = 0;  // the supervised process, 0 when down
+    // When runsv last changed the state (from supervise/status), in Unix
+    // seconds and nanoseconds; 0 when unknown.
+    int64_t changedSec = 0;
+    uint32_t changedNsec = 0;
 };
+
+// runsv reports "run" the moment it has forked the service, so a service that
+// ends at once would look started. Like a Windows service that must report
+// itself running, a service counts as running only once it has stayed up this
+// long; until then its state reads as start pending.
+inline constexpr int64_t kRunitSettleMs = 1000;
+
+// The state a status query answers: a "run" younger than kRunitSettleMs is
+// still start pending. `nowSec`/`nowNsec` is the
+// current Unix time.
+int SettledRunitState(const SvStatusInfo& info, int64_t nowSec, uint32_t nowNsec);
 
 // Parses the output of `sv status SERVICEPATH`, e.g.
 //   "run: /srv/x: (pid 123) 5s, normally down, want down, got TERM"

@@ -190,4 +190,24 @@ TEST(SuperviseStatusParse, RecordedRecords) {
     EXPECT_EQ(ParseSuperviseStatus("").answer, SvAnswer::Unknown);
 }
 
+TEST(SuperviseStatusParse, ARunCountsOnlyOnceItHasStayedUp) {
+    // Changed at Unix time 0x6b20d34e - 10 plus 0x2155ca64 ns (about 0.559 s).
+    SvStatusInfo run = ParseSuperviseStatus(Record("400000006b20d34e2155ca64 c3550000 00 64 00 01"));
+    const int64_t changed = 0x6b20d34e - 10;
+    EXPECT_EQ(run.changedSec, changed);
+    struct {
+        int64_t sec;
+        uint32_t nsec;
+        int state;
+    } cases[] = {
+        {changed, 600'000'000, kServiceStartPending},
+        {changed + 1, 500'000'000, kServiceStartPending},
+        {changed + 1, 600'000'000, kServiceRunning},
+        {changed + 60, 0, kServiceRunning},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SettledRunitState(run, c.sec, c.nsec), c.state) << c.sec << "." << c.nsec;
+    SvStatusInfo down = ParseSuperviseStatus(Record("400000006b20d0880cd1af54 00000000 00 64 00 00"));
+    EXPECT_EQ(SettledRunitState(down, changed, 0), kServiceStopped);
+}
+
 }  // namespace

@@ -71,8 +71,11 @@ protected:
     int DoQueryStatus(ServiceStatusInfo& status) override {
         SvStatusInfo info;
         int r = Status(info);
-        if (r == 0) status = {info.state, info.processId};
-        return r;
+        if (r != 0) return r;
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        status = {SettledRunitState(info, now.tv_sec, static_cast<uint32_t>(now.tv_nsec)), info.processId};
+        return 0;
     }
 
     int DoControl(ServiceControlCode code) override {
