@@ -1,0 +1,203 @@
+// Benchmark of the archive engine against 7zz on the same tree, in one run.
+//
+//   archive_bench pack ROOT ARCHIVE      pack every file below ROOT
+//   archive_bench unpack ARCHIVE DIR     unpack into DIR
+//   archive_bench compare ROOT WORKDIR   ROOT holds prog/ and data/ (as made by
+//       ../shared/bench/make-dataset.py): packs both with our engine and with
+//       `7zz a -t7z -m0=LZMA -mx=3 -ms=off -mmt=2`, packs the two results into
+//       an outer archive each way, extracts all three each way, and prints wall
+//       times, peak memory, sizes and the ratios ours / 7zz.
+//
+// Every measured step runs in a child process of its own, so peak memory is
+// that step's alone (wait4 reports the child's maximum resident size).
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/archive.h"
+#include "framework/err.h"
+
+using namespace tresorio;
+namespace fs = std::filesystem;
+
+namespace {
+
+int Pack(const std::string& root, const std::string& archive) {
+    TErr err;
+    TArchive a;
+    a.FileList().RootDir = root;
+    a.FileList().IncludeList() = {"*.*"};
+    a.MakeBackupOptions = mbRecurseDir;
+    a.CommonBackupOptions = cbNoInteract;
+    int r = MakeBackupErr(a, err, archive);
+    if (r != 1) std::fprintf(stderr, "pack failed (%d): %s\n", r, err.XLastErrorExtraText().c_str());
+    return r == 1 ? 0 : 1;
+}
+
+int Unpack(const std::string& archive, const std::string& dir) {
+    TErr err;
+    TArchive a;
+    a.CommonBackupOptions = cbNoInteract;
+    int r = RestoreBackupErr(a, err, archive, dir);
+    if (r != 1) std::fprintf(stderr, "unpack failed (%d): %s\n", r, err.XLastErrorExtraText().c_str());
+    return r == 1 ? 0 : 1;
+}
+
+struct Measure {
+    double seconds = 0;
+    long peakKb = 0;
+    int rc = -1;
+};
+
+// Runs argv in `cwd` as a child with its output discarded.
+Measure RunChild(const std::vector<std::string>& argv, const std::string& cwd = "") {
+    Measure m;
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+        int devnull = open("/dev/null", O_WRONLY);
+        if (devnull >= 0) dup2(devnull, 1);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    m.peakKb = ru.ru_maxrss;
+    m.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return m;
+}
+
+uint64_t SizeOf(const std::string& p) {
+    std::error_code ec;
+    auto s = fs::file_size(p, ec);
+    return ec ? 0 : s;
+}
+
+struct Row {
+    std::string step;
+    Measure ours, ref;
+    uint64_t oursSize = 0, refSize = 0;
+};
+
+void Print(const std::vector<Row>& rows) {
+    std::printf("%-14s %9s %9s %7s %9s %9s %12s %12s %7s\n", "step", "ours s", "7zz s", "ratio", "ours MB", "7zz MB",
+                "ours bytes", "7zz bytes", "size");
+    double ot = 0, rt = 0, ox = 0, rx = 0;
+    for (const auto& r : rows) {
+        std::printf("%-14s %9.2f %9.2f %7.3f %9.1f %9.1f %12llu %12llu %7.4f%s\n", r.step.c_str(), r.ours.seconds,
+                    r.ref.seconds, r.ref.seconds > 0 ? r.ours.seconds / r.ref.seconds : 0, r.ours.peakKb / 1024.0,
+                    r.ref.peakKb / 1024.0, static_cast<unsigned long long>(r.oursSize),
+                    static_cast<unsigned long long>(r.refSize),
+                    r.refSize ? static_cast<double>(r.oursSize) / static_cast<double>(r.refSize) : 0,
+                    (r.ours.rc || r.ref.rc) ? "  FAILED" : "");
+        if (r.step.rfind("pack", 0) == 0) {
+            ot += r.ours.seconds;
+            rt += r.ref.seconds;
+        } else {
+            ox += r.ours.seconds;
+            rx += r.ref.seconds;
+        }
+    }
+    std::printf("%-14s %9.2f %9.2f %7.3f\n", "pack all", ot, rt, rt > 0 ? ot / rt : 0);
+    std::printf("%-14s %9.2f %9.2f %7.3f\n", "unpack all", ox, rx, rx > 0 ? ox / rx : 0);
+}
+
+int Compare(const std::string& self, const std::string& root, const std::string& work) {
+    const std::string ours = work + "/ours", ref = work + "/ref";
+    fs::remove_all(ours);
+    fs::remove_all(ref);
+    fs::create_directories(ours + "/inner");
+    fs::create_directories(ref + "/inner");
+    const std::vector<std::string> sevenZip = {"7zz", "a", "-t7z", "-m0=LZMA", "-mx=3", "-ms=off", "-mmt=2"};
+    auto refPack = [&](const std::string& dir, const std::string& archive) {
+        auto argv = sevenZip;
+        argv.push_back(archive);
+        argv.push_back(".");
+        return RunChild(argv, dir);
+    };
+    std::vector<Row> rows;
+    struct Part {
+        const char* step;
+        std::string dir;
+        const char* name;
+    } parts[] = {{"pack prog", root + "/prog", "KorviBin.7z"}, {"pack data", root + "/data", "KorviData.7z"}};
+    for (const auto& p : parts) {
+        Row r;
+        r.step = p.step;
+        std::printf("%s...\n", p.step);
+        std::fflush(stdout);
+        r.ours = RunChild({self, "pack", p.dir, ours + "/inner/" + p.name});
+        r.ref = refPack(p.dir, ref + "/inner/" + p.name);
+        r.oursSize = SizeOf(ours + "/inner/" + p.name);
+        r.refSize = SizeOf(ref + "/inner/" + p.name);
+        rows.push_back(r);
+    }
+    {
+        Row r;
+        r.step = "pack outer";
+        std::printf("%s...\n", r.step.c_str());
+        std::fflush(stdout);
+        r.ours = RunChild({self, "pack", ours + "/inner", ours + "/backup.7z"});
+        r.ref = refPack(ref + "/inner", ref + "/backup.7z");
+        r.oursSize = SizeOf(ours + "/backup.7z");
+        r.refSize = SizeOf(ref + "/backup.7z");
+        rows.push_back(r);
+    }
+    // Extraction, as a restore does it: the outer archive, then both inner ones.
+    struct Step {
+        const char* step;
+        std::string archive, dir;
+    };
+    auto unpackSteps = [&](const std::string& base) {
+        return std::vector<Step>{{"unpack outer", base + "/backup.7z", base + "/x"},
+                                 {"unpack data", base + "/x/KorviData.7z", base + "/x/data"},
+                                 {"unpack prog", base + "/x/KorviBin.7z", base + "/x/prog"}};
+    };
+    auto o = unpackSteps(ours), f = unpackSteps(ref);
+    for (size_t i = 0; i < o.size(); ++i) {
+        Row r;
+        r.step = o[i].step;
+        std::printf("%s...\n", o[i].step);
+        std::fflush(stdout);
+        r.ours = RunChild({self, "unpack", o[i].archive, o[i].dir});
+        fs::create_directories(f[i].dir);
+        r.ref = RunChild({"7zz", "x", "-y", "-o" + f[i].dir, f[i].archive});
+        rows.push_back(r);
+    }
+    Print(rows);
+    // The restored trees must equal the source.
+    int diff = std::system(("diff -r " + root + "/prog " + ours + "/x/prog >/dev/null && diff -r " + root + "/data " +
+                            ours + "/x/data >/dev/null")
+                               .c_str());
+    std::printf("our round trip %s\n", diff == 0 ? "identical" : "DIFFERS");
+    return diff == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string cmd = argc > 1 ? argv[1] : "";
+    if (cmd == "pack" && argc == 4) return Pack(argv[2], argv[3]);
+    if (cmd == "unpack" && argc == 4) return Unpack(argv[2], argv[3]);
+    if (cmd == "compare" && argc == 4) {
+        std::string self = fs::canonical("/proc/self/exe").string();
+        return Compare(self, fs::absolute(argv[2]).string(), fs::absolute(argv[3]).string());
+    }
+    std::fprintf(stderr, "usage: archive_bench pack ROOT ARCHIVE | unpack ARCHIVE DIR | compare ROOT WORKDIR\n");
+    return 2;
+}

@@ -1,0 +1,99 @@
+// The archive engine: packs the files of a file list into one 7z archive and
+// unpacks a 7z archive into a folder, checking every file before packing (and
+// asking the operator about one that cannot be read), asking again when an
+// existing file cannot be overwritten while unpacking, reporting progress
+// through GlobalProgress, honouring the stop button and the application's
+// shutdown, and turning failures into TErr entries.
+//
+// Use: create, set OwnerWin, FileList().RootDir, the entry lists or the skip
+// filter and the options, call MakeBackupErr or RestoreBackupErr once, free.
+// Everything runs on the calling thread; compression runs on worker threads
+// behind it, but every callback and question reaches the caller's thread.
+#pragma once
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "files/file_list.h"
+#include "framework/err.h"
+#include "framework/progress.h"
+#include "framework/sender.h"
+
+namespace tresorio {
+
+enum TMakeBackupOption : unsigned {
+    mbRecurseDir = 1,    // walk the sub-folders of the file list's entries
+    mbAddToArchive = 2,  // an existing archive is not removed before packing
+    mbSFXArchive = 4,    // a self-extracting archive ("<name>.exe")
+    mbAbortIsError = 8,  // an operator cancel is error 104
+};
+enum TCommonBackupOption : unsigned {
+    cbNoAbort = 1,     // the stop button is disabled during the operation
+    cbNoInteract = 2,  // never ask: a file problem is an error at once
+};
+enum TRestoreBackupOption : unsigned { rbDummy = 1 };
+
+class TArchive : public TLogSender {
+public:
+    TArchive();
+    ~TArchive() override;
+    TArchive(const TArchive&) = delete;
+    TArchive& operator=(const TArchive&) = delete;
+
+    std::string LogDescription() const override { return "TArchive"; }
+
+    virtual void Clear();
+    void InitProcessVars();
+
+    // Packs the file list into `archivefn`; raises ExceptionQVError /
+    // ExceptionQVAborted on failure. The archive appears under its name only
+    // when complete; a failed or cancelled run leaves an existing one intact.
+    void MakeBackup(const std::string& archivefn);
+    // Unpacks `archivefn` into `destDir`; raises on failure.
+    void RestoreBackup(const std::string& archivefn, const std::string& destDir);
+
+    // -2 cancelled; -1 a library error; 1 done; 0 nothing happened.
+    int GetResultInt() const;
+
+    TFileList& FileList() { return fFileList; }
+
+    bool ProcessCanceled = false;
+    int ProcessErrCode = -1;
+    int ProcessFileCount = -1;
+    const void* OwnerWin = nullptr;
+    unsigned MakeBackupOptions = 0;     // TMakeBackupOption bits
+    unsigned CommonBackupOptions = 0;   // TCommonBackupOption bits
+    unsigned RestoreBackupOptions = 0;  // TRestoreBackupOption bits
+
+    // Where a self-extracting archive's module is looked for (tests point it
+    // elsewhere); "" restores the built-in candidates.
+    static void SetSfxModuleCandidates(const std::string& candidates);
+    // The "SevenZip: " line is written once per program run; tests reset it.
+    static void ResetLibraryLogLine();
+
+    // The engine's handlers, called by the 7z library adapters.
+    void OnPreProgress(uint64_t maxProgress);
+    void OnProgress(const std::string& fileName, uint64_t filePosArc, uint64_t filePosFile);
+    bool OnDoExtract(const std::string& fileName);
+    bool OnExtractOverwrite(const std::string& fileName);
+
+private:
+    class PackEvents;
+    class UnpackEvents;
+    enum class TAnswer { Retry, Skip, Stop };
+
+    TProgressAbort AbortMode() const;
+    void WriteLibraryLogLine();
+    TAnswer AskFileProblem(const void* owner, const std::string& problem, const std::string& skipQuestion,
+                           const std::string& stopQuestion);
+    int ProgressPos(uint64_t bytes) const;
+
+    TFileList fFileList;
+    bool fCancelRequested = false;  // the running library operation is to stop
+    int fProgressShift = 0;         // positions above 2^31-1 are scaled down by this shift
+};
+
+int MakeBackupErr(TArchive& archive, TErr& err, const std::string& archivefn);
+int RestoreBackupErr(TArchive& archive, TErr& err, const std::string& archivefn, const std::string& destDir);
+
+}  // namespace tresorio

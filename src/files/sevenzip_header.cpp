@@ -1,0 +1,266 @@
+#include "files/sevenzip_header.h"
+
+#include <lzma.h>
+
+#include "platform/text.h"
+
+namespace tresorio {
+namespace {
+
+// Property ids of the 7z format.
+enum : uint8_t {
+    kEnd = 0x00,
+    kHeader = 0x01,
+    kMainStreamsInfo = 0x04,
+    kFilesInfo = 0x05,
+    kPackInfo = 0x06,
+    kUnPackInfo = 0x07,
+    kSubStreamsInfo = 0x08,
+    kSize = 0x09,
+    kCRC = 0x0A,
+    kFolder = 0x0B,
+    kCodersUnPackSize = 0x0C,
+    kEmptyStream = 0x0E,
+    kEmptyFile = 0x0F,
+    kName = 0x11,
+    kMTime = 0x14,
+    kWinAttributes = 0x15,
+    kEncodedHeader = 0x17,
+};
+
+constexpr uint8_t kLzmaId[] = {0x03, 0x01, 0x01};
+constexpr uint8_t kBcjId[] = {0x03, 0x03, 0x01, 0x03};
+
+void PutByte(std::string& out, uint8_t b) { out.push_back(static_cast<char>(b)); }
+
+void PutLe(std::string& out, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) PutByte(out, static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// A bit vector, most significant bit first, as the format packs booleans.
+void PutBits(std::string& out, const std::vector<bool>& bits) {
+    uint8_t cur = 0;
+    int n = 0;
+    for (bool b : bits) {
+        cur = static_cast<uint8_t>(cur | (b ? 0x80 >> n : 0));
+        if (++n == 8) {
+            PutByte(out, cur);
+            cur = 0;
+            n = 0;
+        }
+    }
+    if (n) PutByte(out, cur);
+}
+
+void PutCoder(std::string& out, const uint8_t* id, size_t idSize, const uint8_t* props, size_t propsSize) {
+    PutByte(out, static_cast<uint8_t>(idSize | (propsSize ? 0x20 : 0)));
+    out.append(reinterpret_cast<const char*>(id), idSize);
+    if (propsSize) {
+        SevenZipWriteNumber(out, propsSize);
+        out.append(reinterpret_cast<const char*>(props), propsSize);
+    }
+}
+
+// One folder's coder description. For BCJ+LZMA the LZMA decoder (coder 0)
+// feeds the x86 decoder (coder 1), the way 7-Zip itself lays it out.
+void PutFolder(std::string& out, const SevenZipFolder& f) {
+    switch (f.method) {
+    case SevenZipMethod::Copy: {
+        PutByte(out, 1);
+        const uint8_t copyId = 0x00;
+        PutCoder(out, &copyId, 1, nullptr, 0);
+        break;
+    }
+    case SevenZipMethod::Lzma:
+        PutByte(out, 1);
+        PutCoder(out, kLzmaId, sizeof kLzmaId, f.lzmaProps.data(), f.lzmaProps.size());
+        break;
+    case SevenZipMethod::BcjLzma:
+        PutByte(out, 2);
+        PutCoder(out, kLzmaId, sizeof kLzmaId, f.lzmaProps.data(), f.lzmaProps.size());
+        PutCoder(out, kBcjId, sizeof kBcjId, nullptr, 0);
+        SevenZipWriteNumber(out, 1);  // bind pair: in stream 1 (x86) <- out stream 0 (LZMA)
+        SevenZipWriteNumber(out, 0);
+        break;
+    }
+}
+
+int OutStreams(const SevenZipFolder& f) { return f.method == SevenZipMethod::BcjLzma ? 2 : 1; }
+
+void PutDigests(std::string& out, const std::vector<uint32_t>& crcs) {
+    PutByte(out, 1);  // all defined
+    for (uint32_t c : crcs) PutLe(out, c, 4);
+}
+
+// PackInfo + UnPackInfo + SubStreamsInfo for folders whose streams start at packPos.
+void PutStreamsInfo(std::string& out, uint64_t packPos, const std::vector<SevenZipFolder>& folders,
+                    bool crcInFolders) {
+    PutByte(out, kPackInfo);
+    SevenZipWriteNumber(out, packPos);
+    SevenZipWriteNumber(out, folders.size());
+    PutByte(out, kSize);
+    for (const auto& f : folders) SevenZipWriteNumber(out, f.packSize);
+    PutByte(out, kEnd);
+
+    PutByte(out, kUnPackInfo);
+    PutByte(out, kFolder);
+    SevenZipWriteNumber(out, folders.size());
+    PutByte(out, 0);  // not external
+    for (const auto& f : folders) PutFolder(out, f);
+    PutByte(out, kCodersUnPackSize);
+    for (const auto& f : folders)
+        for (int i = 0; i < OutStreams(f); ++i) SevenZipWriteNumber(out, f.unpackSize);
+    std::vector<uint32_t> crcs;
+    crcs.reserve(folders.size());
+    for (const auto& f : folders) crcs.push_back(f.crc);
+    if (crcInFolders) {
+        PutByte(out, kCRC);
+        PutDigests(out, crcs);
+    }
+    PutByte(out, kEnd);
+
+    if (!crcInFolders) {
+        // One sub-stream per folder (the default), so only the CRCs follow.
+        PutByte(out, kSubStreamsInfo);
+        PutByte(out, kCRC);
+        PutDigests(out, crcs);
+        PutByte(out, kEnd);
+    }
+    PutByte(out, kEnd);
+}
+
+void PutProperty(std::string& out, uint8_t id, const std::string& data) {
+    PutByte(out, id);
+    SevenZipWriteNumber(out, data.size());
+    out += data;
+}
+
+}  // namespace
+
+void SevenZipWriteNumber(std::string& out, uint64_t v) {
+    // First byte: n leading one bits announce n extra little-endian bytes; the
+    // rest of the first byte holds the value's high bits.
+    int extra = 0;
+    while (extra < 8 && v >= (uint64_t{1} << (7 * (extra + 1)))) ++extra;
+    if (extra >= 8) {
+        PutByte(out, 0xFF);
+        PutLe(out, v, 8);
+        return;
+    }
+    uint8_t mask = static_cast<uint8_t>(0xFF00 >> extra);
+    uint8_t high = extra < 7 ? static_cast<uint8_t>(v >> (8 * extra)) : 0;
+    PutByte(out, static_cast<uint8_t>(mask | high));
+    PutLe(out, v, extra);
+}
+
+std::string BuildSevenZipHeader(const std::vector<SevenZipItemInfo>& items,
+                                const std::vector<SevenZipFolder>& folders) {
+    std::string out;
+    PutByte(out, kHeader);
+    if (!folders.empty()) {
+        PutByte(out, kMainStreamsInfo);
+        PutStreamsInfo(out, 0, folders, false);
+    }
+    PutByte(out, kFilesInfo);
+    SevenZipWriteNumber(out, items.size());
+
+    std::vector<bool> emptyStream;
+    bool anyEmpty = false;
+    for (const auto& it : items) {
+        emptyStream.push_back(!it.hasStream);
+        anyEmpty = anyEmpty || !it.hasStream;
+    }
+    if (anyEmpty) {
+        std::string bits;
+        PutBits(bits, emptyStream);
+        PutProperty(out, kEmptyStream, bits);
+        // Every empty stream is an empty file: folders are never stored.
+        std::vector<bool> emptyFile;
+        for (const auto& it : items)
+            if (!it.hasStream) emptyFile.push_back(true);
+        bits.clear();
+        PutBits(bits, emptyFile);
+        PutProperty(out, kEmptyFile, bits);
+    }
+
+    std::string names;
+    PutByte(names, 0);  // not external
+    for (const auto& it : items) {
+        std::u16string u = Utf8ToUtf16(it.name);
+        for (char16_t c : u) PutLe(names, c, 2);
+        PutLe(names, 0, 2);
+    }
+    PutProperty(out, kName, names);
+
+    auto putDefinedVector = [&](uint8_t id, auto isDefined, auto putValue) {
+        std::vector<bool> defined;
+        bool all = true, any = false;
+        for (const auto& it : items) {
+            defined.push_back(isDefined(it));
+            all = all && defined.back();
+            any = any || defined.back();
+        }
+        if (!any) return;
+        std::string data;
+        if (all) {
+            PutByte(data, 1);
+        } else {
+            PutByte(data, 0);
+            PutBits(data, defined);
+        }
+        PutByte(data, 0);  // not external
+        for (const auto& it : items)
+            if (isDefined(it)) putValue(data, it);
+        PutProperty(out, id, data);
+    };
+    putDefinedVector(
+        kMTime, [](const SevenZipItemInfo& it) { return it.hasMTime; },
+        [](std::string& d, const SevenZipItemInfo& it) { PutLe(d, it.mtime, 8); });
+    putDefinedVector(
+        kWinAttributes, [](const SevenZipItemInfo& it) { return it.hasAttrib; },
+        [](std::string& d, const SevenZipItemInfo& it) { PutLe(d, it.attrib, 4); });
+
+    PutByte(out, kEnd);  // end of files info
+    PutByte(out, kEnd);  // end of header
+    return out;
+}
+
+std::string BuildSevenZipEncodedHeader(uint64_t packPos, const SevenZipFolder& folder) {
+    std::string out;
+    PutByte(out, kEncodedHeader);
+    PutStreamsInfo(out, packPos, {folder}, true);
+    return out;
+}
+
+std::array<uint8_t, kSevenZipSignatureHeaderSize> BuildSevenZipSignatureHeader(uint64_t nextHeaderOffset,
+                                                                              uint64_t nextHeaderSize,
+                                                                              uint32_t nextHeaderCrc) {
+    std::string start;
+    PutLe(start, nextHeaderOffset, 8);
+    PutLe(start, nextHeaderSize, 8);
+    PutLe(start, nextHeaderCrc, 4);
+    uint32_t startCrc = lzma_crc32(reinterpret_cast<const uint8_t*>(start.data()), start.size(), 0);
+    std::string all = std::string("7z\xBC\xAF\x27\x1C", 6);
+    PutByte(all, 0);  // format version 0.4
+    PutByte(all, 4);
+    PutLe(all, startCrc, 4);
+    all += start;
+    std::array<uint8_t, kSevenZipSignatureHeaderSize> res{};
+    for (size_t i = 0; i < res.size(); ++i) res[i] = static_cast<uint8_t>(all[i]);
+    return res;
+}
+
+uint64_t UnixTimeToFileTime(int64_t seconds, uint32_t nanoseconds) {
+    constexpr int64_t kEpochDiff = 11644473600LL;  // seconds from 1601 to 1970
+    if (seconds < -kEpochDiff) return 0;
+    return static_cast<uint64_t>(seconds + kEpochDiff) * 10000000ULL + nanoseconds / 100;
+}
+
+uint32_t SevenZipPosixFileAttrib(uint32_t mode) {
+    constexpr uint32_t kReadOnly = 0x01, kArchive = 0x20, kUnixExtension = 0x8000;
+    uint32_t attrib = kArchive | kUnixExtension | ((mode & 0xFFFF) << 16);
+    if (!(mode & 0200)) attrib |= kReadOnly;
+    return attrib;
+}
+
+}  // namespace tresorio

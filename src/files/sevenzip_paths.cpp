@@ -1,0 +1,95 @@
+#include "files/sevenzip_paths.h"
+
+#include <vector>
+
+namespace tresorio {
+namespace {
+
+bool IsSep(char c) { return c == '/' || c == '\\'; }
+
+bool HasDriveLetter(const std::string& s) {
+    return s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
+}
+
+std::vector<std::string> Segments(const std::string& s) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : s) {
+        if (IsSep(c)) {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur.push_back(c);
+        }
+    }
+    parts.push_back(cur);
+    return parts;
+}
+
+}  // namespace
+
+bool SevenZipTargetPath(const std::string& destDir, const std::string& storedName, std::string& target,
+                        std::string& why) {
+    target.clear();
+    if (storedName.empty()) {
+        why = "empty item name";
+        return false;
+    }
+    if (IsSep(storedName[0])) {
+        why = "absolute item name";
+        return false;
+    }
+    if (HasDriveLetter(storedName)) {
+        why = "item name with a drive letter";
+        return false;
+    }
+    std::string rel;
+    for (const std::string& seg : Segments(storedName)) {
+        if (seg.empty() || seg == ".") continue;
+        if (seg == "..") {
+            why = "item name leads out of the target folder";
+            return false;
+        }
+        if (seg.find('\0') != std::string::npos) {
+            why = "item name with a NUL character";
+            return false;
+        }
+        if (!rel.empty()) rel += '/';
+        rel += seg;
+    }
+    if (rel.empty()) {
+        why = "empty item name";
+        return false;
+    }
+    target = destDir;
+    if (!target.empty() && !IsSep(target.back())) target += '/';
+    target += rel;
+    return true;
+}
+
+bool SevenZipLinkStaysInside(const std::string& storedName, const std::string& linkValue, std::string& why) {
+    if (linkValue.empty() || IsSep(linkValue[0]) || HasDriveLetter(linkValue)) {
+        why = "symbolic link to an absolute place";
+        return false;
+    }
+    // Depth of the link's own folder below the target, then walk the link text.
+    std::vector<std::string> at;
+    for (const std::string& seg : Segments(storedName))
+        if (!seg.empty() && seg != ".") at.push_back(seg);
+    if (!at.empty()) at.pop_back();  // the link itself
+    long depth = static_cast<long>(at.size());
+    for (const std::string& seg : Segments(linkValue)) {
+        if (seg.empty() || seg == ".") continue;
+        if (seg == "..") {
+            if (--depth < 0) {
+                why = "symbolic link pointing out of the target folder";
+                return false;
+            }
+        } else {
+            ++depth;
+        }
+    }
+    return true;
+}
+
+}  // namespace tresorio

@@ -1,0 +1,50 @@
+// Our 7z reader over libarchive: extracts every item of a 7z archive (any
+// method 7-Zip writes, solid or not) below a target folder. Each file is
+// written under a temporary name in its folder and renamed over the old file
+// only when complete, so a damaged archive never leaves a truncated file in
+// place of a good one. Items that would leave the target folder are refused
+// (SevenZipTargetPath). Events arrive on the calling thread.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "files/sevenzip_status.h"
+
+namespace tresorio {
+
+class SevenZipExtractEvents {
+public:
+    virtual ~SevenZipExtractEvents() = default;
+    // Once, before any data: the number of bytes the progress positions count
+    // towards (the archive's size; positions are archive bytes consumed).
+    virtual void OnTotal(uint64_t totalBytes) = 0;
+    // As extraction goes on; answer false to cancel.
+    virtual bool OnProgress(const std::string& file, uint64_t doneTotal, uint64_t doneFile) = 0;
+    // Whether to write the item whose full target path is `target`.
+    virtual bool OnDoExtract(const std::string& target) = 0;
+    // `target` exists: whether to replace it.
+    virtual bool OnOverwrite(const std::string& target) = 0;
+};
+
+class SevenZipReader {
+public:
+    SevenZipReader() = default;
+
+    // Extracts `archivePath` into `destDir`. Returns 1 when done, 0 on
+    // failure, -1 when cancelled (by OnProgress or Cancel); `status` tells the
+    // library error number and the system error of a failed file access.
+    int Extract(const std::string& archivePath, const std::string& destDir, SevenZipExtractEvents& events,
+                SevenZipStatus& status);
+
+    // Makes a running Extract stop at its next step (callable from the events).
+    void Cancel() { fCancel = true; }
+
+    // "libarchive 3.6.2 ..." for the log.
+    static std::string LibraryVersion();
+
+private:
+    std::atomic<bool> fCancel{false};
+};
+
+}  // namespace tresorio

@@ -1,0 +1,48 @@
+// The result of one 7z library operation: the library's error number (the
+// numbers and texts the archive engine reports) and the system error of the
+// last failed file read or write.
+#pragma once
+#include <string>
+
+namespace tresorio {
+
+enum SevenZipError : int {
+    szeSuccess = 0,
+    szeFileNotFound = 1,       // the archive cannot be opened
+    szeDataError = 2,
+    szeCrcError = 3,
+    szeUnsupportedMethod = 4,
+    szeIndexOutOfRange = 5,
+    szeUserCanceled = 6,
+    szeNotSfxArchive = 7,
+    szeSfxModuleNotFound = 8,
+    szeCouldNotCreateSfx = 9,
+    szeNoFilesToAdd = 10,
+    szeCouldNotCreateFile = 11,
+};
+
+struct SevenZipStatus {
+    int errCode = szeSuccess;  // SevenZipError
+    int lastError = 0;         // system error number of a failed file access; 0 = none
+    std::string file;          // the file concerned, when there is one
+    std::string detail;        // a technical description for the log
+    bool sourceFailed = false; // a file to be packed could not be opened or read
+
+    void Clear() { *this = SevenZipStatus{}; }
+    // Records a failure unless one is already recorded (the first cause counts).
+    void Fail(int code, int sysError, const std::string& fileName, const std::string& text,
+              bool isSource = false) {
+        if (Failed()) return;
+        errCode = code;
+        lastError = sysError;
+        file = fileName;
+        detail = text;
+        sourceFailed = isSource;
+    }
+    bool Failed() const { return errCode != szeSuccess || lastError != 0; }
+};
+
+// "Success", "File not found", ... for the numbers 0 to 11; "" for others.
+const char* SevenZipErrorText(int code);
+
+}  // namespace tresorio

@@ -1,0 +1,20 @@
+// Makes the calling thread convert characters as UTF-8 for the lifetime of the
+// object, whatever the process locale is. Libraries that convert names through
+// the C library's locale (libarchive's archive item names) then hand out UTF-8.
+#pragma once
+
+namespace tresorio {
+
+class ScopedUtf8Locale {
+public:
+    ScopedUtf8Locale();
+    ~ScopedUtf8Locale();
+    ScopedUtf8Locale(const ScopedUtf8Locale&) = delete;
+    ScopedUtf8Locale& operator=(const ScopedUtf8Locale&) = delete;
+
+private:
+    void* fOld = nullptr;
+    void* fNew = nullptr;
+};
+
+}  // namespace tresorio

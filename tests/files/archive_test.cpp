@@ -1,0 +1,403 @@
+// The archive engine end to end on small trees: the checks and questions
+// before packing, cancel, the error codes and texts, the overwrite question
+// and the skip filter while unpacking, the once-per-run log line.
+#include "files/archive.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "framework/dialogs.h"
+#include "framework/log.h"
+#include "framework/progress.h"
+#include "framework/win_messages.h"
+#include "support/temp_tree.h"
+
+namespace tresorio {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempTree;
+
+constexpr int kIdCancel = 2, kIdYes = 6, kIdNo = 7;
+
+// Answers the engine's questions from a script and records them.
+class ScriptedDialogs : public TQVWinMessages {
+public:
+    struct Shared {
+        std::deque<int> platformAnswers;  // for the Yes/No/Cancel box
+        std::deque<bool> answers;         // for the Yes/No confirmations
+        std::vector<std::string> texts;
+        std::function<void()> onPlatformBox;
+    };
+    explicit ScriptedDialogs(Shared& s) : fS(s) {}
+    bool ShowMessageBox(const TMessageBoxData& box) override {
+        fS.texts.push_back(box.text);
+        if (fS.answers.empty()) return box.defaultIsOk;
+        bool a = fS.answers.front();
+        fS.answers.pop_front();
+        return a;
+    }
+    int ShowPlatformBox(const void*, const std::string& text, const std::string&, int defaultResult,
+                        unsigned) override {
+        fS.texts.push_back(text);
+        if (fS.onPlatformBox) fS.onPlatformBox();
+        if (fS.platformAnswers.empty()) return defaultResult;
+        int a = fS.platformAnswers.front();
+        fS.platformAnswers.pop_front();
+        return a;
+    }
+
+private:
+    Shared& fS;
+};
+
+// Records progress calls; `stopAt` makes the n-th call with a position >= 0
+// answer "stop".
+class RecordingProgress : public TProgressReceiver {
+public:
+    bool ShowPB(Sender, int position, TProgressAbort abort, const std::string& text, int max) override {
+        calls.push_back({position, max, text, abort});
+        if (position >= 0 && stopAt > 0 && ++positive >= stopAt) return false;
+        return true;
+    }
+    struct Call {
+        int position, max;
+        std::string text;
+        TProgressAbort abort;
+    };
+    std::vector<Call> calls;
+    int stopAt = 0, positive = 0;
+};
+
+// A regular file that even the super-user cannot open for reading (a
+// write-only kernel attribute), or "" when the system has none. The tests run
+// as any user, so a permission bit alone cannot make a file unreadable.
+std::string UnreadableFile() {
+    std::error_code ec;
+    for (const char* dir : {"/sys/bus/pci/devices", "/sys/class/zram-control"}) {
+        for (const auto& e : fs::directory_iterator(dir, ec)) {
+            for (const char* name : {"rescan", "remove", "hot_remove"}) {
+                fs::path p = e.path() / name;
+                if (fs::path(dir).filename() == "zram-control") p = fs::path(dir) / name;
+                if (fs::is_regular_file(p, ec) && !std::ifstream(p).is_open()) return p.string();
+            }
+        }
+    }
+    return "";
+}
+
+class ArchiveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetProgressReceiver(&progress);
+        RegisterWinMessages(std::make_unique<ScriptedDialogs>(dialogs));
+        TArchive::ResetLibraryLogLine();
+        TArchive::SetSfxModuleCandidates("");
+        unreadable = UnreadableFile();
+    }
+    void TearDown() override {
+        UnregisterWinMessages();
+        SetProgressReceiver(nullptr);
+        TArchive::SetSfxModuleCandidates("");
+    }
+    int Pack(TArchive& a, const std::string& archive) { return MakeBackupErr(a, err, archive); }
+    void Setup(TArchive& a, const std::string& root, const std::string& include = "*.*") {
+        a.FileList().RootDir = root;
+        a.FileList().IncludeList() = {include};
+        a.MakeBackupOptions = mbRecurseDir;
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+
+    std::string unreadable;
+    TErr err;
+    RecordingProgress progress;
+    ScriptedDialogs::Shared dialogs;
+    TempTree src, out;
+};
+
+TEST_F(ArchiveTest, PacksAndUnpacksATree) {
+    src.File("a.txt", "alpha");
+    src.File("sub/b.txt", std::string(100000, 'b'));
+    src.File("sub/empty.dat", "");
+    TArchive a;
+    Setup(a, src.Root());
+    ASSERT_EQ(Pack(a, out.Path("x.7z")), 1) << err.XLastErrorExtraText();
+    EXPECT_FALSE(err.IsError());
+    EXPECT_EQ(progress.calls.front().text, "Zálohování do souboru " + out.Path("x.7z"));
+    EXPECT_EQ(progress.calls.front().abort, paEnabled);
+    EXPECT_EQ(progress.calls.back().position, pcReset);
+
+    TArchive r;
+    ASSERT_EQ(RestoreBackupErr(r, err, out.Path("x.7z"), out.Path("dest")), 1) << err.XLastErrorExtraText();
+    EXPECT_EQ(Read(out.Path("dest/a.txt")), "alpha");
+    EXPECT_EQ(Read(out.Path("dest/sub/b.txt")), std::string(100000, 'b'));
+    EXPECT_TRUE(fs::is_regular_file(out.Path("dest/sub/empty.dat")));
+    EXPECT_EQ(fs::file_size(out.Path("dest/sub/empty.dat")), 0u);
+    bool sawFileText = false;
+    for (const auto& c : progress.calls) sawFileText = sawFileText || c.text.rfind("7Zip zpracování ", 0) == 0;
+    EXPECT_TRUE(sawFileText);
+}
+
+TEST_F(ArchiveTest, EmptyListIsLibraryError10AndWritesNothing) {
+    TArchive a;
+    Setup(a, src.Root());
+    EXPECT_NE(Pack(a, out.Path("x.7z")), 1);
+    EXPECT_EQ(err.XLastError(), 2);
+    EXPECT_EQ(err.XLastErrorExtraText(), "7zip chyba č. 10");
+    EXPECT_FALSE(fs::exists(out.Path("x.7z")));
+}
+
+TEST_F(ArchiveTest, UnreadableFileWithoutQuestionsIsError2) {
+    src.File("ok.txt", "ok");
+    if (unreadable.empty()) GTEST_SKIP() << "no unreadable file on this system";
+    src.Link("gone.txt", unreadable);
+    TArchive a;
+    Setup(a, src.Root());
+    a.CommonBackupOptions = cbNoInteract;
+    EXPECT_EQ(Pack(a, out.Path("x.7z")), -1);
+    EXPECT_EQ(err.XLastError(), 2);
+    EXPECT_EQ(err.XLastErrorExtraText(), "Nelze číst soubor " + src.Path("gone.txt"));
+    EXPECT_TRUE(dialogs.texts.empty());
+    EXPECT_FALSE(fs::exists(out.Path("x.7z")));
+}
+
+TEST_F(ArchiveTest, RetryAfterTheProblemIsGonePacksTheFile) {
+    src.File("ok.txt", "ok");
+    if (unreadable.empty()) GTEST_SKIP() << "no unreadable file on this system";
+    src.Link("late.txt", unreadable);
+    dialogs.platformAnswers = {kIdYes};
+    dialogs.onPlatformBox = [&] {
+        fs::remove(src.Path("late.txt"));
+        src.File("late.txt", "now here");
+    };
+    TArchive a;
+    a.FileList().RootDir = src.Root();
+    a.FileList().IncludeList() = {"*.txt"};
+    ASSERT_EQ(Pack(a, out.Path("x.7z")), 1) << err.XLastErrorExtraText();
+    ASSERT_EQ(dialogs.texts.size(), 1u);
+    EXPECT_EQ(dialogs.texts[0], "Nelze číst soubor " + src.Path("late.txt") + "\r\n\r\nOpakovat?");
+    TArchive r;
+    ASSERT_EQ(RestoreBackupErr(r, err, out.Path("x.7z"), out.Path("d")), 1);
+    EXPECT_EQ(Read(out.Path("d/late.txt")), "now here");
+}
+
+TEST_F(ArchiveTest, SkippingAProblemFileLeavesItOut) {
+    src.File("ok.txt", "ok");
+    if (unreadable.empty()) GTEST_SKIP() << "no unreadable file on this system";
+    src.Link("gone.txt", unreadable);
+    dialogs.platformAnswers = {kIdNo};
+    dialogs.answers = {true};  // "Pokračovat na další soubor - archiv nebude kompletní?" Yes
+    TArchive a;
+    Setup(a, src.Root());
+    ASSERT_EQ(Pack(a, out.Path("x.7z")), 1);
+    EXPECT_EQ(dialogs.texts.at(1), "Pokračovat na další soubor - archiv nebude kompletní?");
+    TArchive r;
+    ASSERT_EQ(RestoreBackupErr(r, err, out.Path("x.7z"), out.Path("d")), 1);
+    EXPECT_TRUE(fs::exists(out.Path("d/ok.txt")));
+    EXPECT_FALSE(fs::exists(out.Path("d/gone.txt")));
+}
+
+TEST_F(ArchiveTest, StoppingInTheQuestionLoop) {
+    struct Case {
+        unsigned options;
+        int result;
+        int errCode;
+        std::string text;
+    } cases[] = {
+        {mbRecurseDir, -2, 0, ""},
+        {mbRecurseDir | mbAbortIsError, -1, 104, "Chyba Nelze číst soubor "},
+    };
+    if (unreadable.empty()) GTEST_SKIP() << "no unreadable file on this system";
+    for (const auto& c : cases) {
+        src.File("ok.txt", "ok");
+        fs::remove(src.Path("gone.txt"));
+        src.Link("gone.txt", unreadable);
+        std::ofstream(out.Path("x.7z")) << "previous archive";
+        TErr e;
+        dialogs.texts.clear();
+        dialogs.platformAnswers = {kIdCancel};
+        dialogs.answers = {true};  // "Skutečně přerušit archivaci?" Yes
+        TArchive a;
+        Setup(a, src.Root());
+        a.MakeBackupOptions = c.options;
+        EXPECT_EQ(MakeBackupErr(a, e, out.Path("x.7z")), c.result);
+        EXPECT_EQ(e.XLastError(), c.errCode);
+        if (!c.text.empty()) {
+            EXPECT_EQ(e.XLastErrorExtraText().rfind(c.text, 0), 0u) << e.XLastErrorExtraText();
+        }
+        EXPECT_EQ(dialogs.texts.at(1), "Skutečně přerušit archivaci?");
+        EXPECT_EQ(Read(out.Path("x.7z")), "previous archive");
+    }
+}
+
+TEST_F(ArchiveTest, StopButtonCancelsAndKeepsThePreviousArchive) {
+    for (int i = 0; i < 40; ++i) src.File("f" + std::to_string(i) + ".txt", std::string(300000, char('a' + i % 26)));
+    std::ofstream(out.Path("x.7z")) << "previous archive";
+    progress.stopAt = 2;  // the first position is the start of the operation
+    TArchive a;
+    Setup(a, src.Root());
+    EXPECT_EQ(Pack(a, out.Path("x.7z")), -2);
+    EXPECT_FALSE(err.IsError());
+    EXPECT_EQ(Read(out.Path("x.7z")), "previous archive");
+    for (const auto& e : fs::directory_iterator(out.Root())) EXPECT_EQ(e.path().filename(), "x.7z");
+}
+
+TEST_F(ArchiveTest, StopButtonWithAbortIsErrorGives104) {
+    src.File("a.txt", std::string(300000, 'a'));
+    progress.stopAt = 2;
+    TArchive a;
+    Setup(a, src.Root());
+    a.MakeBackupOptions |= mbAbortIsError;
+    EXPECT_EQ(Pack(a, out.Path("x.7z")), -2);
+    EXPECT_EQ(err.XLastError(), 104);
+}
+
+TEST_F(ArchiveTest, UnpackingErrorsOfTheLibrary) {
+    std::ofstream(out.Path("text.7z")) << "this is not an archive";
+    std::ofstream(out.Path("zero.7z"));
+    struct Case {
+        std::string archive;
+        std::string text;
+    } cases[] = {
+        {out.Path("missing.7z"), "7zip File not found"},
+        {out.Path("text.7z"), "7zip File not found"},
+        {out.Path("zero.7z"), "7zip File not found"},
+    };
+    for (const auto& c : cases) {
+        TErr e;
+        TArchive r;
+        EXPECT_EQ(RestoreBackupErr(r, e, c.archive, out.Path("d")), -1) << c.archive;
+        EXPECT_EQ(e.XLastError(), 2);
+        EXPECT_EQ(e.XLastErrorExtraText(), c.text);
+    }
+}
+
+TEST_F(ArchiveTest, DamagedArchiveNeverReplacesAGoodFile) {
+    std::string content;
+    for (int i = 0; i < 20000; ++i) content += "line " + std::to_string(i * 7919 % 10007) + "\n";
+    src.File("data.txt", content);
+    TArchive a;
+    Setup(a, src.Root());
+    ASSERT_EQ(Pack(a, out.Path("x.7z")), 1);
+    std::string bytes = Read(out.Path("x.7z"));
+    bytes[100] = static_cast<char>(bytes[100] ^ 0x55);  // inside the packed data
+    std::ofstream(out.Path("bad.7z"), std::ios::binary) << bytes;
+    src.File("dest/data.txt", "good old content");
+
+    TArchive r;
+    EXPECT_EQ(RestoreBackupErr(r, err, out.Path("bad.7z"), src.Path("dest")), -1);
+    EXPECT_EQ(err.XLastError(), 2);
+    EXPECT_EQ(err.XLastErrorExtraText().rfind("7zip ", 0), 0u);
+    EXPECT_EQ(Read(src.Path("dest/data.txt")), "good old content");
+    for (const auto& e : fs::directory_iterator(src.Path("dest"))) EXPECT_EQ(e.path().filename(), "data.txt");
+}
+
+TEST_F(ArchiveTest, OverwritesWritableFilesWithoutAQuestionAndHonoursTheSkipFilter) {
+    src.File("unins000.dat", "new uninstaller data");
+    src.File("unins000.exe", "new uninstaller");
+    src.File("uninstall.txt", "new text");
+    src.File("app.ini", "new ini");
+    TArchive a;
+    Setup(a, src.Root());
+    ASSERT_EQ(Pack(a, out.Path("x.7z")), 1);
+
+    TempTree dest;
+    dest.File("unins000.dat", "old uninstaller data");
+    dest.File("app.ini", "old ini");
+    TArchive r;
+    r.FileList().ContainSkipList() = {"unins*.dat", "unins00?.exe"};
+    ASSERT_EQ(RestoreBackupErr(r, err, out.Path("x.7z"), dest.Root()), 1);
+    EXPECT_TRUE(dialogs.texts.empty());
+    EXPECT_EQ(Read(dest.Path("unins000.dat")), "old uninstaller data");
+    EXPECT_FALSE(fs::exists(dest.Path("unins000.exe")));
+    EXPECT_EQ(Read(dest.Path("uninstall.txt")), "new text");
+    EXPECT_EQ(Read(dest.Path("app.ini")), "new ini");
+}
+
+TEST_F(ArchiveTest, TargetHeldOpenAsksOrFailsWithoutQuestions) {
+    src.File("a.txt", "new a");
+    src.File("b.txt", "new b");
+    TArchive a;
+    Setup(a, src.Root());
+    ASSERT_EQ(Pack(a, out.Path("x.7z")), 1);
+
+    // Asked: skip keeps the old content of that file only.
+    {
+        TempTree dest;
+        dest.File("a.txt", "old a");
+        dest.File("b.txt", "old b");
+        std::ifstream holder(dest.Path("a.txt"));
+        dialogs.platformAnswers = {kIdNo};
+        dialogs.answers = {true};
+        TArchive r;
+        EXPECT_EQ(RestoreBackupErr(r, err, out.Path("x.7z"), dest.Root()), 1);
+        ASSERT_GE(dialogs.texts.size(), 2u);
+        EXPECT_EQ(dialogs.texts[0], "Nelze zapsat soubor " + dest.Path("a.txt") + "\r\n\r\nOpakovat?");
+        EXPECT_EQ(dialogs.texts[1], "Pokračovat na další soubor - výsledek nebude kompletní?");
+        EXPECT_EQ(Read(dest.Path("a.txt")), "old a");
+        EXPECT_EQ(Read(dest.Path("b.txt")), "new b");
+    }
+    // Without questions: error 101 carrying the raised error.
+    {
+        TempTree dest;
+        dest.File("a.txt", "old a");
+        std::ifstream holder(dest.Path("a.txt"));
+        TErr e;
+        TArchive r;
+        r.CommonBackupOptions = cbNoInteract;
+        EXPECT_EQ(RestoreBackupErr(r, e, out.Path("x.7z"), dest.Root()), -1);
+        EXPECT_EQ(e.XLastError(), 101);
+        EXPECT_EQ(e.XLastErrorExtraText(),
+                  "7zRB1:ExceptionQVError Nelze zapsat soubor " + dest.Path("a.txt"));
+    }
+}
+
+TEST_F(ArchiveTest, CancelWhileUnpackingIsError101) {
+    for (int i = 0; i < 20; ++i) src.File("f" + std::to_string(i), std::string(100000, 'x'));
+    TArchive a;
+    Setup(a, src.Root());
+    ASSERT_EQ(Pack(a, out.Path("x.7z")), 1);
+    progress.calls.clear();
+    progress.positive = 0;
+    progress.stopAt = 3;
+    TArchive r;
+    EXPECT_EQ(RestoreBackupErr(r, err, out.Path("x.7z"), out.Path("d")), -2);
+    EXPECT_EQ(err.XLastError(), 101);
+    EXPECT_EQ(err.XLastErrorExtraText(), "7zRB1:ExceptionQVAborted");
+}
+
+TEST_F(ArchiveTest, MissingSelfExtractorModuleIsLibraryError8) {
+    src.File("a.txt", "a");
+    TArchive::SetSfxModuleCandidates(out.Path("nowhere/7zCon.sfx"));
+    TArchive a;
+    Setup(a, src.Root());
+    a.MakeBackupOptions |= mbSFXArchive;
+    EXPECT_EQ(Pack(a, out.Path("x.7z")), 0);
+    EXPECT_EQ(err.XLastErrorExtraText(), "7zip chyba č. 8");
+    EXPECT_FALSE(fs::exists(out.Path("x.exe")));
+}
+
+TEST_F(ArchiveTest, LibraryLineOncePerRun) {
+    src.File("a.txt", "a");
+    GlobalLogClearLastLines();
+    for (int i = 0; i < 2; ++i) {
+        TArchive a;
+        Setup(a, src.Root());
+        ASSERT_EQ(Pack(a, out.Path("x.7z")), 1);
+    }
+    int n = 0;
+    for (const auto& line : GlobalLogLastLines())
+        if (line.find("SevenZip: ") != std::string::npos) ++n;
+    EXPECT_EQ(n, 1);
+}
+
+}  // namespace
+}  // namespace tresorio

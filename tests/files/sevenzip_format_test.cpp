@@ -1,0 +1,136 @@
+// The pure pieces of the 7z engine: number encoding, attributes, times, the
+// dictionary size, the x86 filter choice and the check that keeps archive
+// items inside the target folder.
+#include <gtest/gtest.h>
+
+#include "files/sevenzip_header.h"
+#include "files/sevenzip_lzma.h"
+#include "files/sevenzip_paths.h"
+
+namespace tresorio {
+namespace {
+
+std::string Hex(const std::string& s) {
+    std::string out;
+    char buf[4];
+    for (unsigned char c : s) {
+        std::snprintf(buf, sizeof buf, "%02x", c);
+        out += buf;
+    }
+    return out;
+}
+
+TEST(SevenZipFormat, NumberEncoding) {
+    struct Case {
+        uint64_t value;
+        const char* hex;
+    } cases[] = {
+        {0, "00"},
+        {0x7f, "7f"},
+        {0x80, "8080"},
+        {1294, "850e"},              // as 7-Zip writes a pack size of 1294
+        {0x3fff, "bfff"},
+        {0x4000, "c00040"},
+        {0x1fffff, "dfffff"},
+        {0x200000, "e0000020"},
+        {0xffffffffffffffULL, "feffffffffffffff"},
+        {0x100000000000000ULL, "ff0000000000000001"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        SevenZipWriteNumber(out, c.value);
+        EXPECT_EQ(Hex(out), c.hex) << c.value;
+    }
+}
+
+TEST(SevenZipFormat, PosixAttributesAsSevenZipStoresThem) {
+    EXPECT_EQ(SevenZipPosixFileAttrib(0100644), 0x81a48020u);  // A -rw-r--r--
+    EXPECT_EQ(SevenZipPosixFileAttrib(0100444), 0x81248021u);  // RA -r--r--r--
+    EXPECT_EQ(SevenZipPosixFileAttrib(0100755), 0x81ed8020u);  // A -rwxr-xr-x
+}
+
+TEST(SevenZipFormat, FileTime) {
+    EXPECT_EQ(UnixTimeToFileTime(0, 0), 116444736000000000ULL);
+    EXPECT_EQ(UnixTimeToFileTime(1, 500), 116444736010000005ULL);
+    EXPECT_EQ(UnixTimeToFileTime(-20000000000LL, 0), 0u);
+}
+
+TEST(SevenZipFormat, DictionaryFollowsTheFileSizeUpToFourMiB) {
+    EXPECT_EQ(SevenZipLzmaEncoder::DictSizeFor(1), 4096u);
+    EXPECT_EQ(SevenZipLzmaEncoder::DictSizeFor(5000), 6144u);
+    EXPECT_EQ(SevenZipLzmaEncoder::DictSizeFor(200000), 262144u);
+    EXPECT_EQ(SevenZipLzmaEncoder::DictSizeFor(3u << 20), 3u << 20);
+    EXPECT_EQ(SevenZipLzmaEncoder::DictSizeFor(100u << 20), 4u << 20);
+}
+
+TEST(SevenZipFormat, X86FilterForExecutableModulesOnly) {
+    const uint8_t pe[] = {'M', 'Z', 0x90, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    uint8_t elf[20] = {0x7f, 'E', 'L', 'F'};
+    elf[18] = 62;  // x86-64
+    uint8_t arm[20] = {0x7f, 'E', 'L', 'F'};
+    arm[18] = 183;  // AArch64
+    const uint8_t text[] = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n";
+    struct Case {
+        const char* name;
+        const uint8_t* head;
+        bool want;
+    } cases[] = {
+        {"/p/PosMain.exe", pe, true},     {"/p/Drivers/Scales.DLL", elf, true}, {"/p/libx.so.1.2", elf, true},
+        {"/p/readme.exe", text, false},   {"/p/program.bin", elf, false},        {"/p/arm.dll", arm, false},
+        {"/p/noext", pe, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SevenZipWantsX86Filter(c.name, c.head, 20), c.want) << c.name;
+}
+
+TEST(SevenZipPaths, ItemsStayInsideTheTarget) {
+    struct Case {
+        const char* name;
+        const char* target;  // "" = refused
+    } cases[] = {
+        {"a.txt", "/t/a.txt"},
+        {"sub/dir/b.dll", "/t/sub/dir/b.dll"},
+        {"sub\\win\\c.ini", "/t/sub/win/c.ini"},
+        {"./x/./y", "/t/x/y"},
+        {"Účetnictví/příjmy 2024.txt", "/t/Účetnictví/příjmy 2024.txt"},
+        {"..a/b..", "/t/..a/b.."},
+        {"/etc/passwd", ""},
+        {"\\windows\\x", ""},
+        {"C:\\x.txt", ""},
+        {"c:x.txt", ""},
+        {"../evil", ""},
+        {"a/../../evil", ""},
+        {"a\\..\\b", ""},
+        {"", ""},
+        {"./", ""},
+    };
+    for (const auto& c : cases) {
+        std::string target, why;
+        bool ok = SevenZipTargetPath("/t/", c.name, target, why);
+        if (*c.target) {
+            EXPECT_TRUE(ok) << c.name << ": " << why;
+            EXPECT_EQ(target, c.target);
+        } else {
+            EXPECT_FALSE(ok) << c.name;
+            EXPECT_FALSE(why.empty());
+        }
+    }
+}
+
+TEST(SevenZipPaths, LinksMayNotPointOut) {
+    struct Case {
+        const char* name;
+        const char* value;
+        bool ok;
+    } cases[] = {
+        {"lib/libx.so", "libx.so.1", true},   {"lib/a", "../bin/b", true}, {"a", "b/../c", true},
+        {"lib/a", "../../etc", false},        {"a", "/etc/passwd", false}, {"a", "..", false},
+        {"d/e/f", "../../../x", false},       {"a", "", false},            {"a", "C:\\x", false},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_EQ(SevenZipLinkStaysInside(c.name, c.value, why), c.ok) << c.name << " -> " << c.value;
+    }
+}
+
+}  // namespace
+}  // namespace tresorio

@@ -1,0 +1,343 @@
+// Round trips between our 7z engine and the reference tool 7zz: our archives
+// tested and extracted by 7zz, 7zz's archives (every method it writes, solid
+// or not) extracted by us, byte for byte with modes and times; and the
+// archives that must be refused: damaged, truncated, escaping the target.
+#include <gtest/gtest.h>
+#include <lzma.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+
+#include "files/archive.h"
+#include "files/sevenzip_header.h"
+#include "framework/progress.h"
+#include "files/sevenzip_reader.h"
+#include "files/sevenzip_writer.h"
+#include "support/temp_tree.h"
+
+namespace tresorio {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempTree;
+
+int Shell(const std::string& cmd) {
+    int rc = std::system(("LC_ALL=C.UTF-8 " + cmd + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+std::string Quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string Read(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void Write(const fs::path& p, const std::string& data) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << data;
+}
+
+std::string Random(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (auto& c : s) c = static_cast<char>(rng());
+    return s;
+}
+
+// A fixed time with a fraction below the second, as 7z keeps 100 ns.
+const auto kTime = fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(1717581600)) +
+                                                       std::chrono::nanoseconds(123456700));
+
+// The fixture installation: Czech names and blanks, empty files, a deep tree,
+// executables (x86 filter), incompressible and compressible data below and
+// above the size packed in memory, modes.
+void BuildTree(const fs::path& root) {
+    Write(root / "Účetnictví" / "příjmy 2024 – žluťoučký kůň.txt", "Příliš žluťoučký kůň úpěl ďábelské ódy.\n");
+    Write(root / "prázdný soubor.dat", "");
+    Write(root / "a b" / "c d" / "e f.ini", "[Sekce]\nKlíč=Hodnota\n");
+    fs::path deep = root;
+    for (int i = 0; i < 40; ++i) deep /= "d" + std::to_string(i);
+    Write(deep / "leaf.txt", "deep leaf\n");
+    Write(root / "bin" / "Tool.exe", Read("/bin/ls"));
+    Write(root / "bin" / "Module.dll", Read("/bin/bash").substr(0, 300000));
+    Write(root / "big" / "random.bin", Random(6u << 20, 1));
+    std::string text;
+    for (int i = 0; text.size() < (6u << 20); ++i) text += "2024-06-05 receipt " + std::to_string(i * 7919 % 100003) + " total 12.50 CZK\n";
+    Write(root / "big" / "journal.log", text);
+    Write(root / "small" / "noise.bin", Random(100000, 2));
+    Write(root / "ro.txt", "read only\n");
+    fs::permissions(root / "ro.txt", fs::perms(0444));
+    Write(root / "run.sh", "#!/bin/sh\necho hi\n");
+    fs::permissions(root / "run.sh", fs::perms(0755));
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) fs::last_write_time(e.path(), kTime);
+}
+
+std::map<std::string, fs::path> Files(const fs::path& root) {
+    std::map<std::string, fs::path> out;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) out[fs::relative(e.path(), root).string()] = e.path();
+    return out;
+}
+
+void ExpectSameTree(const fs::path& want, const fs::path& got, bool timesAndModes) {
+    auto a = Files(want), b = Files(got);
+    ASSERT_EQ(a.size(), b.size());
+    for (const auto& [rel, path] : a) {
+        ASSERT_TRUE(b.count(rel)) << rel;
+        EXPECT_EQ(fs::file_size(path), fs::file_size(b[rel])) << rel;
+        EXPECT_TRUE(Read(path) == Read(b[rel])) << rel;
+        if (timesAndModes) {
+            EXPECT_EQ(fs::status(path).permissions(), fs::status(b[rel]).permissions()) << rel;
+            EXPECT_EQ(fs::last_write_time(path), fs::last_write_time(b[rel])) << rel;
+        }
+    }
+}
+
+std::vector<SevenZipSource> Sources(const fs::path& root) {
+    std::vector<SevenZipSource> out;
+    for (const auto& [rel, path] : Files(root)) out.push_back({path.string(), rel});
+    return out;
+}
+
+struct NoEvents : SevenZipWriteEvents, SevenZipExtractEvents {
+    void OnTotal(uint64_t) override {}
+    bool OnProgress(const std::string&, uint64_t, uint64_t) override { return true; }
+    bool OnDoExtract(const std::string&) override { return true; }
+    bool OnOverwrite(const std::string&) override { return true; }
+};
+
+int Pack(const std::string& archive, const std::vector<SevenZipSource>& sources, SevenZipStatus& st) {
+    NoEvents ev;
+    return SevenZipWriter().Write(archive, sources, ev, st);
+}
+
+int Unpack(const std::string& archive, const std::string& dest, SevenZipStatus& st) {
+    NoEvents ev;
+    return SevenZipReader().Extract(archive, dest, ev, st);
+}
+
+class SevenZipRoundTrip : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        tree = new TempTree;
+        BuildTree(tree->Path("src"));
+    }
+    static void TearDownTestSuite() {
+        delete tree;
+        tree = nullptr;
+    }
+    static inline TempTree* tree = nullptr;
+    TempTree work;
+};
+
+TEST_F(SevenZipRoundTrip, OursIsTestedAndExtractedBy7zz) {
+    SevenZipStatus st;
+    std::string archive = work.Path("ours.7z");
+    ASSERT_EQ(Pack(archive, Sources(tree->Path("src")), st), 1) << st.detail;
+    EXPECT_EQ(Shell("7zz t " + Quote(archive)), 0);
+    ASSERT_EQ(Shell("7zz x -y -o" + Quote(work.Path("x")) + " " + Quote(archive)), 0);
+    ExpectSameTree(tree->Path("src"), work.Path("x"), true);
+
+    // Incompressible data is stored, executables go through the x86 filter.
+    std::string listing = work.Path("list.txt");
+    ASSERT_EQ(std::system(("LC_ALL=C.UTF-8 7zz l -slt " + Quote(archive) + " > " + Quote(listing)).c_str()), 0);
+    std::string text = Read(listing);
+    auto methodOf = [&](const std::string& path) {
+        size_t p = text.find("Path = " + path + "\n");
+        if (p == std::string::npos) return std::string("?");
+        size_t m = text.find("Method = ", p);
+        return text.substr(m + 9, text.find('\n', m) - m - 9);
+    };
+    EXPECT_EQ(methodOf("big/random.bin"), "Copy");
+    EXPECT_EQ(methodOf("small/noise.bin"), "Copy");
+    EXPECT_EQ(methodOf("bin/Tool.exe").rfind("BCJ LZMA:", 0), 0u) << methodOf("bin/Tool.exe");
+    EXPECT_EQ(methodOf("big/journal.log").rfind("LZMA:", 0), 0u) << methodOf("big/journal.log");
+}
+
+TEST_F(SevenZipRoundTrip, EveryMethodOf7zzIsExtractedByUs) {
+    const char* switches[] = {
+        "-m0=LZMA -ms=off",
+        "-m0=LZMA -ms=on",
+        "-m0=LZMA2 -ms=on",
+        "-m0=LZMA2 -ms=off -mhc=off",
+        // PPMd without the x86 filter: libarchive before 3.8 truncates some
+        // PPMd+BCJ streams (fixed upstream in its pull request 3522).
+        "-m0=PPMd -mf=off -ms=on",
+        "-m0=BZip2 -ms=off",
+        "-m0=Deflate -ms=on",
+        "-m0=BCJ -m1=LZMA -ms=on",
+        "-mf=BCJ2 -m0=LZMA2 -ms=on",
+        "-mx=0",
+    };
+    for (const char* sw : switches) {
+        SCOPED_TRACE(sw);
+        TempTree w;
+        std::string archive = w.Path("ref.7z");
+        ASSERT_EQ(Shell("cd " + Quote(tree->Path("src")) + " && 7zz a -t7z " + sw + " " + Quote(archive) + " ."), 0);
+        SevenZipStatus st;
+        ASSERT_EQ(Unpack(archive, w.Path("x"), st), 1) << st.file << ": " << st.detail;
+        ExpectSameTree(tree->Path("src"), w.Path("x"), true);
+    }
+}
+
+TEST_F(SevenZipRoundTrip, ManyEntries) {
+    Write(work.Path("one.txt"), "same content\n");
+    std::vector<SevenZipSource> sources;
+    for (int i = 0; i < 100000; ++i)
+        sources.push_back({work.Path("one.txt"), "d" + std::to_string(i / 1000) + "/f" + std::to_string(i) + ".txt"});
+    SevenZipStatus st;
+    ASSERT_EQ(Pack(work.Path("many.7z"), sources, st), 1) << st.detail;
+    EXPECT_EQ(Shell("7zz t " + Quote(work.Path("many.7z"))), 0);
+    // Every entry is looked at; one in a thousand is written.
+    struct EveryThousandth : NoEvents {
+        int seen = 0;
+        bool OnDoExtract(const std::string&) override { return seen++ % 1000 == 999; }
+    } ev;
+    ASSERT_EQ(SevenZipReader().Extract(work.Path("many.7z"), work.Path("x"), ev, st), 1) << st.detail;
+    EXPECT_EQ(ev.seen, 100000);
+    EXPECT_EQ(Read(work.Path("x/d99/f99999.txt")), "same content\n");
+    EXPECT_EQ(Files(work.Path("x")).size(), 100u);
+}
+
+// Archives that must end in an error without writing outside the target or
+// leaving a broken file in place of a good one.
+TEST_F(SevenZipRoundTrip, BadArchivesAreRefused) {
+    SevenZipStatus st;
+    std::string good = work.Path("good.7z");
+    ASSERT_EQ(Pack(good, {{tree->Path("src/big/journal.log"), "journal.log"}}, st), 1);
+    const std::string bytes = Read(good);
+
+    std::string flipped = bytes;
+    flipped[5000] = static_cast<char>(flipped[5000] ^ 0x10);
+    std::string badHeaderCrc = bytes;
+    badHeaderCrc[bytes.size() - 3] = static_cast<char>(badHeaderCrc[bytes.size() - 3] ^ 0x01);
+
+    struct Case {
+        const char* name;
+        std::string data;
+    } cases[] = {
+        {"truncated", bytes.substr(0, bytes.size() / 2)},
+        {"cut header", bytes.substr(0, bytes.size() - 10)},
+        {"flipped data", flipped},
+        {"flipped header", badHeaderCrc},
+        {"zero length", ""},
+        {"signature only", bytes.substr(0, 32)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree dest;
+        Write(dest.Path("journal.log"), "previous good content");
+        Write(work.Path("bad.7z"), c.data);
+        SevenZipStatus s;
+        EXPECT_EQ(Unpack(work.Path("bad.7z"), dest.Root(), s), 0);
+        EXPECT_NE(s.errCode, 0);
+        EXPECT_EQ(Read(dest.Path("journal.log")), "previous good content");
+        EXPECT_EQ(Files(dest.Path("")).size(), 1u);
+    }
+}
+
+TEST_F(SevenZipRoundTrip, AbsurdSizesInTheHeader) {
+    // A stored stream of 10 bytes whose header claims 2^60 bytes unpacked,
+    // and one whose packed size reaches far past the end of the file.
+    for (auto [pack, unpack] : {std::pair<uint64_t, uint64_t>{10, uint64_t{1} << 60},
+                                std::pair<uint64_t, uint64_t>{uint64_t{1} << 50, 10}}) {
+        std::string data = "0123456789";
+        SevenZipFolder f;
+        f.method = SevenZipMethod::Copy;
+        f.packSize = pack;
+        f.unpackSize = unpack;
+        f.crc = 0;
+        SevenZipItemInfo item;
+        item.name = "huge.bin";
+        item.hasStream = true;
+        std::string header = BuildSevenZipHeader({item}, {f});
+        // The header CRC is right, so the reader believes the header.
+        uint32_t crc = lzma_crc32(reinterpret_cast<const uint8_t*>(header.data()), header.size(), 0);
+        auto sig = BuildSevenZipSignatureHeader(data.size(), header.size(), crc);
+        std::string archive(reinterpret_cast<const char*>(sig.data()), sig.size());
+        archive += data + header;
+        Write(work.Path("absurd.7z"), archive);
+        TempTree dest;
+        SevenZipStatus s;
+        EXPECT_EQ(Unpack(work.Path("absurd.7z"), dest.Root(), s), 0);
+        EXPECT_NE(s.errCode, 0);
+        EXPECT_TRUE(Files(dest.Path("")).empty());
+    }
+}
+
+TEST_F(SevenZipRoundTrip, ItemsLeavingTheTargetAreRefused) {
+    Write(work.Path("payload.txt"), "payload");
+    TempTree outside;
+    const std::string escapes[] = {"../escaped.txt", "a/../../escaped.txt", outside.Path("escaped.txt")};
+    for (const auto& name : escapes) {
+        SCOPED_TRACE(name);
+        SevenZipStatus st;
+        ASSERT_EQ(Pack(work.Path("evil.7z"), {{work.Path("payload.txt"), "ok.txt"}, {work.Path("payload.txt"), name}}, st), 1);
+        TempTree dest;
+        SevenZipStatus s;
+        EXPECT_EQ(Unpack(work.Path("evil.7z"), dest.Path("t"), s), 0);
+        EXPECT_EQ(s.errCode, szeDataError);
+        EXPECT_FALSE(fs::exists(dest.Path("escaped.txt")));
+        EXPECT_FALSE(fs::exists(outside.Path("escaped.txt")));
+    }
+
+    // A symbolic link that points out of the target, stored by 7zz.
+    TempTree linkTree;
+    linkTree.File("in/file.txt", "x");
+    linkTree.Link("in/inside", "file.txt");
+    linkTree.Link("in/out", "../../../../../../../etc");
+    ASSERT_EQ(Shell("cd " + Quote(linkTree.Path("in")) + " && 7zz a -snl " + Quote(work.Path("links.7z")) + " ."), 0);
+    TempTree dest;
+    SevenZipStatus s;
+    EXPECT_EQ(Unpack(work.Path("links.7z"), dest.Root(), s), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dest.Path("out"))));
+}
+
+// A 5 GB file (sparse on disk, so it costs no space as a source): sizes and
+// offsets beyond 32 bits, and progress positions scaled into the 32-bit range
+// of the progress service. 7zz checks every byte through the CRC.
+TEST_F(SevenZipRoundTrip, FiveGigabyteFile) {
+    std::error_code ec;
+    if (fs::space(work.Path(""), ec).available < (uint64_t{2} << 30)) GTEST_SKIP() << "not enough disk space";
+    Write(work.Path("src/head.txt"), "before the big one\n");
+    {
+        std::ofstream(work.Path("src/huge.bin"), std::ios::binary) << "start";
+        fs::resize_file(work.Path("src/huge.bin"), uint64_t{5} << 30);
+    }
+    struct Progress : TProgressReceiver {
+        bool ShowPB(Sender, int position, TProgressAbort, const std::string&, int max) override {
+            if (position < -20 || max < -2) bad = true;
+            if (position >= 0) last = position;
+            return true;
+        }
+        bool bad = false;
+        int last = 0;
+    } progress;
+    SetProgressReceiver(&progress);
+    TErr err;
+    TArchive a;
+    a.FileList().RootDir = work.Path("src");
+    a.FileList().IncludeList() = {"*.*"};
+    a.MakeBackupOptions = mbRecurseDir;
+    int r = MakeBackupErr(a, err, work.Path("huge.7z"));
+    SetProgressReceiver(nullptr);
+    ASSERT_EQ(r, 1) << err.XLastErrorExtraText();
+    EXPECT_FALSE(progress.bad);
+    EXPECT_GT(progress.last, 0);
+    EXPECT_LT(fs::file_size(work.Path("huge.7z")), uint64_t{20} << 20);
+    EXPECT_EQ(Shell("7zz t " + Quote(work.Path("huge.7z"))), 0);
+}
+
+}  // namespace
+}  // namespace tresorio

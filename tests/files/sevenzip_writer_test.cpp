@@ -1,0 +1,127 @@
+// How our 7z writer fails: a source that disappears or shrinks while it is
+// packed, a target that cannot be replaced, cancel. In every case no partial
+// archive is left and an existing archive keeps its content.
+#include "files/sevenzip_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "files/sevenzip_reader.h"
+#include "support/temp_tree.h"
+
+namespace tresorio {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempTree;
+
+struct Events : SevenZipWriteEvents, SevenZipExtractEvents {
+    void OnTotal(uint64_t t) override { total = t; }
+    bool OnProgress(const std::string&, uint64_t, uint64_t) override { return ++calls < cancelAt || cancelAt == 0; }
+    bool OnDoExtract(const std::string&) override { return true; }
+    bool OnOverwrite(const std::string&) override { return true; }
+    uint64_t total = 0;
+    int calls = 0, cancelAt = 0;
+};
+
+std::string Read(const std::string& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+class SevenZipWriterTest : public ::testing::Test {
+protected:
+    // Only the archive named `name` (or nothing) is in the output folder.
+    void ExpectOnly(const std::string& name) {
+        for (const auto& e : fs::directory_iterator(out.Root())) EXPECT_EQ(e.path().filename().string(), name);
+    }
+    TempTree src, out;
+    Events ev;
+    SevenZipStatus st;
+};
+
+TEST_F(SevenZipWriterTest, WritesInListOrderWithStoredNames) {
+    std::vector<SevenZipSource> sources;
+    for (int i = 0; i < 300; ++i) {
+        src.File("f" + std::to_string(i), std::string(static_cast<size_t>(i * 37), char('a' + i % 26)));
+        sources.push_back({src.Path("f" + std::to_string(i)), "dir/" + std::to_string(299 - i) + ".txt"});
+    }
+    SevenZipWriterOptions opt;
+    opt.windowFiles = 4;       // workers far ahead are held back
+    opt.bufferLimit = 1 << 12;  // and so is their output
+    ASSERT_EQ(SevenZipWriter(opt).Write(out.Path("x.7z"), sources, ev, st), 1) << st.detail;
+    ASSERT_EQ(SevenZipReader().Extract(out.Path("x.7z"), out.Path("x"), ev, st), 1) << st.detail;
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(Read(out.Path("x/dir/" + std::to_string(299 - i) + ".txt")), Read(sources[i].path)) << i;
+}
+
+TEST_F(SevenZipWriterTest, VanishedSourceFailsAndKeepsThePreviousArchive) {
+    src.File("a", std::string(100000, 'a'));
+    std::ofstream(out.Path("x.7z")) << "previous";
+    std::vector<SevenZipSource> sources = {{src.Path("a"), "a"}, {src.Path("gone"), "gone"}};
+    EXPECT_EQ(SevenZipWriter().Write(out.Path("x.7z"), sources, ev, st), 0);
+    EXPECT_NE(st.lastError, 0);
+    EXPECT_TRUE(st.sourceFailed);
+    EXPECT_EQ(st.file, src.Path("gone"));
+    EXPECT_EQ(Read(out.Path("x.7z")), "previous");
+    ExpectOnly("x.7z");
+}
+
+TEST_F(SevenZipWriterTest, SourceShorterThanItsSizeIsAnError) {
+    // Kernel attribute files claim a page but hold a line: a file that
+    // shrank between its size and its end.
+    const std::string file = "/sys/kernel/mm/transparent_hugepage/enabled";
+    std::error_code ec;
+    if (fs::file_size(file, ec) != 4096) GTEST_SKIP() << "no such file here";
+    EXPECT_EQ(SevenZipWriter().Write(out.Path("x.7z"), {{file, "enabled"}}, ev, st), 0);
+    EXPECT_EQ(st.errCode, szeDataError);
+    ExpectOnly("");
+}
+
+TEST_F(SevenZipWriterTest, TargetThatCannotBeReplaced) {
+    src.File("a", "a");
+    fs::create_directories(out.Path("x.7z"));
+    EXPECT_EQ(SevenZipWriter().Write(out.Path("x.7z"), {{src.Path("a"), "a"}}, ev, st), 0);
+    EXPECT_NE(st.lastError, 0);
+    EXPECT_FALSE(st.sourceFailed);
+    EXPECT_TRUE(fs::is_directory(out.Path("x.7z")));
+    ExpectOnly("x.7z");
+}
+
+TEST_F(SevenZipWriterTest, CancelLeavesNothing) {
+    std::vector<SevenZipSource> sources;
+    for (int i = 0; i < 30; ++i) {
+        src.File("f" + std::to_string(i), std::string(400000, char('a' + i % 26)));
+        sources.push_back({src.Path("f" + std::to_string(i)), "f" + std::to_string(i)});
+    }
+    ev.cancelAt = 2;
+    SevenZipWriterOptions opt;
+    opt.progressIntervalMs = 0;
+    EXPECT_EQ(SevenZipWriter(opt).Write(out.Path("x.7z"), sources, ev, st), -1);
+    EXPECT_EQ(st.errCode, szeUserCanceled);
+    ExpectOnly("");
+}
+
+TEST_F(SevenZipWriterTest, EmptyListIsError10) {
+    EXPECT_EQ(SevenZipWriter().Write(out.Path("x.7z"), {}, ev, st), 0);
+    EXPECT_EQ(st.errCode, szeNoFilesToAdd);
+    ExpectOnly("");
+}
+
+TEST_F(SevenZipWriterTest, SelfExtractorModuleInFront) {
+    src.File("a", "payload");
+    src.File("module.sfx", "MODULE-BYTES");
+    SevenZipWriterOptions opt;
+    opt.sfxModule = src.Path("module.sfx");
+    ASSERT_EQ(SevenZipWriter(opt).Write(out.Path("x.exe"), {{src.Path("a"), "a"}}, ev, st), 1);
+    EXPECT_EQ(Read(out.Path("x.exe")).substr(0, 12), "MODULE-BYTES");
+    opt.sfxModule = src.Path("missing.sfx");
+    SevenZipStatus s2;
+    EXPECT_EQ(SevenZipWriter(opt).Write(out.Path("y.exe"), {{src.Path("a"), "a"}}, ev, s2), 0);
+    EXPECT_EQ(s2.errCode, szeSfxModuleNotFound);
+}
+
+}  // namespace
+}  // namespace tresorio
