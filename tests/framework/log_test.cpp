@@ -453,6 +453,7 @@ TEST_F(LogTest, GlobalLogWithoutRegistrationKeepsLinesAndRegistrationReplacesIt)
 }
 
 TEST_F(LogTest, ExceptionLine) {
+    ScopedFakeClock clock;  // the second line's delta is then exactly 00000
     auto log = FileLog(3);
     log->LogException(nullptr, std::runtime_error("boom"), "While packing", 0);
     log->LogException(nullptr, std::logic_error("bad"), "  ", 0);
