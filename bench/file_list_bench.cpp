@@ -19,7 +19,7 @@
 #include <algorithm>
 
 #include "files/file_list.h"
-#include "files/mask.h"
+#include "framework/name_mask.h"
 
 namespace fs = std::filesystem;
 using namespace tresorio;

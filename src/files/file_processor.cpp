@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "files/file_list.h"
-#include "files/mask.h"
 #include "files/path_macros.h"
 #include "framework/folders.h"
+#include "framework/name_mask.h"
 #include "platform/dir_walk.h"
 #include "platform/text.h"
 

@@ -32,14 +32,6 @@
 
 namespace tresorio {
 
-// The progress callback of long operations: the arguments and the answer of
-// GlobalProgress (true = go on, false = stop), plus the sender.
-using TOnProgress = std::function<bool(Sender sender, int position, int max, const std::string& text,
-                                       TProgressAbort abort)>;
-// A callback that receives a display text (the file being looked at). The
-// same type as the deleting walk's log callback (framework/delete_files.h).
-using TQVEventPStringObj = std::function<void(const std::string& text)>;
-
 // A value that may be unset (the depth limit).
 template <class T>
 class TValueAndSetObj {

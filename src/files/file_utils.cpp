@@ -7,6 +7,7 @@
 #include "framework/delete_files.h"
 #include "framework/folders.h"
 #include "framework/log.h"
+#include "framework/name_mask.h"
 #include "platform/dir_walk.h"
 #include "platform/text.h"
 
@@ -103,13 +104,18 @@ void DeleteFolderTree(const std::string& dir, bool withFolder) {
 
 bool DeleteFilesByMask(const std::string& dir, const std::string& mask, bool clearReadOnly) {
     std::string folder = AbsoluteDir(Native(dir));
-    std::vector<TFileInfo> entries;
-    FsListDir(folder, entries);
-    bool ok = true;
-    for (const auto& e : entries) {
-        if (e.IsDir() || !MatchesListingMask(e.name, mask)) continue;
-        if (!DeleteFileClearRO(folder + e.name, clearReadOnly)) ok = false;
+    const TNameMask nameMask(mask);
+    std::vector<std::string> files;
+    {
+        TDirReader reader(folder);
+        std::string name;
+        TDirEntryKind kind;
+        while (reader.Next(name, kind))
+            if (kind != TDirEntryKind::dekDir && nameMask.Matches(name)) files.push_back(name);
     }
+    bool ok = true;
+    for (const auto& name : files)
+        if (!DeleteFileClearRO(folder + name, clearReadOnly)) ok = false;
     return ok;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/folders.h"
+#include "framework/name_mask.h"
 #include "platform/dir_walk.h"
 #include "platform/file_system.h"
 #include "platform/last_error.h"
@@ -12,78 +13,33 @@
 namespace tresorio {
 namespace {
 
-std::u32string FoldedCodePoints(std::string_view s) {
-    std::u16string u16 = Utf8ToUtf16(Utf8Lower(s));
-    std::u32string out;
-    out.reserve(u16.size());
-    for (size_t i = 0; i < u16.size(); ++i) {
-        char32_t c = u16[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < u16.size()) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (u16[i + 1] - 0xDC00);
-            ++i;
-        }
-        out.push_back(c);
-    }
-    return out;
-}
-
-bool Glob(const std::u32string& n, const std::u32string& m) {
-    size_t ni = 0, mi = 0, starM = std::u32string::npos, starN = 0;
-    while (ni < n.size()) {
-        if (mi < m.size() && (m[mi] == U'?' || m[mi] == n[ni])) {
-            ++ni;
-            ++mi;
-        } else if (mi < m.size() && m[mi] == U'*') {
-            starM = mi++;
-            starN = ni;
-        } else if (starM != std::u32string::npos) {
-            mi = starM + 1;
-            ni = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (mi < m.size() && m[mi] == U'*') ++mi;
-    return mi == m.size();
-}
-
-std::vector<std::string> SplitList(const std::string& text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t semi = text.find(';', start);
-        std::string piece = text.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
-        if (!piece.empty()) out.push_back(piece);
-        if (semi == std::string::npos) break;
-        start = semi + 1;
-    }
-    return out;
-}
-
 std::string Slashes(std::string s) {
     for (char& c : s)
         if (c == '\\') c = '/';
     return s;
 }
 
-bool MatchesAny(const std::string& name, const std::vector<std::string>& masks) {
+bool MatchesAny(const std::string& name, const std::vector<TNameMask>& masks) {
     for (const auto& m : masks)
-        if (MatchesListingMask(name, m)) return true;
+        if (m.Matches(name)) return true;
     return false;
+}
+
+// The last-write time of a listed entry, to the millisecond as the age
+// limit has always compared it.
+TDateTime WriteTimeOf(const TDirEntryStat& st) {
+    return UnixMsToDateTime(st.writeTime.sec * 1000 + st.writeTime.nsec / 1000000);
+}
+
+// A folder that can be read and has no entries.
+bool IsEmptyFolder(const std::string& dir) {
+    TDirReader reader(dir);
+    std::string name;
+    TDirEntryKind kind;
+    return reader.IsOpen() && !reader.Next(name, kind);
 }
 
 }  // namespace
-
-bool MatchesListingMask(std::string_view name, std::string_view mask) {
-    if (mask == "*" || mask == "*.*") return true;
-    std::u32string n = FoldedCodePoints(name);
-    std::u32string m = FoldedCodePoints(mask);
-    if (Glob(n, m)) return true;
-    // "name.*" also names "name" without any dot.
-    if (m.size() >= 2 && m.compare(m.size() - 2, 2, U".*") == 0 && n.find(U'.') == std::u32string::npos)
-        return Glob(n, m.substr(0, m.size() - 2));
-    return false;
-}
 
 void TDeleteFilesEx::Clear() {
     Options = 0;
@@ -116,7 +72,7 @@ void TDeleteFilesEx::SetOlderThanStr(const std::string& value) {
 
 bool TDeleteFilesEx::IsExcluded(const std::string& fullPath) const {
     if (ExcludeContainList.empty()) return false;
-    for (const auto& text : SplitList(Slashes(ExcludeContainList)))
+    for (const auto& text : SplitMaskText(Slashes(ExcludeContainList), false))
         if (ContainsText(fullPath, text)) return true;
     return false;
 }
@@ -135,14 +91,31 @@ bool TDeleteFilesEx::DeleteFilesEx(const std::string& aPath, const std::string& 
 bool TDeleteFilesEx::DeleteInFolder(const std::string& folder, const std::string& mask,
                                     const std::string& relName) {
     bool result = true;
-    const std::vector<std::string> masks = SplitList(mask.empty() ? "*" : mask);
-    std::vector<TFileInfo> entries;
-    FsListDir(folder, entries);
+    std::vector<TNameMask> masks;
+    for (const auto& m : SplitMaskText(mask.empty() ? "*" : mask, false)) masks.emplace_back(m);
+    // The folder is read once, before anything in it is deleted; links and
+    // other entries are deleted like files, only real folders are entered.
+    std::vector<std::string> files, subFolders;
+    {
+        TDirReader reader(folder);
+        std::string name;
+        TDirEntryKind kind;
+        while (reader.Next(name, kind)) {
+            if (kind == TDirEntryKind::dekDir) {
+                subFolders.push_back(name);
+                continue;
+            }
+            if (!MatchesAny(name, masks)) continue;
+            if (OnlyFileOlderThan != 0) {
+                TDirEntryStat st;
+                if (!reader.Stat(name, st, false) || !(WriteTimeOf(st) < OnlyFileOlderThan)) continue;
+            }
+            files.push_back(name);
+        }
+    }
     int deletedFirst = 0;
-    for (const auto& e : entries) {
-        if (e.IsDir() || !MatchesAny(e.name, masks)) continue;
-        if (OnlyFileOlderThan != 0 && !(UnixMsToDateTime(e.mtimeMs) < OnlyFileOlderThan)) continue;
-        std::string full = folder + e.name;
+    for (const auto& fileName : files) {
+        std::string full = folder + fileName;
         if (IsExcluded(full)) continue;
         if (FsDeleteFile(full) && !FsExists(full)) {
             ++DeletedCount;
@@ -161,19 +134,17 @@ bool TDeleteFilesEx::DeleteInFolder(const std::string& folder, const std::string
     }
     if ((Options & dfeLogAllDirs) || deletedFirst > 0) DoDirLog(false, LogPrefix + relName + mask, 0);
     if (!(Options & dfeRecursive)) return result;
-    for (const auto& e : entries) {
-        if (!e.IsDir()) continue;
-        std::string sub = folder + e.name + "/";
+    for (const auto& subName : subFolders) {
+        std::string sub = folder + subName + "/";
         if (!IsExcluded(sub)) {
-            if (!DeleteInFolder(sub, mask, relName + e.name + "/")) result = false;
+            if (!DeleteInFolder(sub, mask, relName + subName + "/")) result = false;
         }
         if (!(Options & dfeDeleteDirs)) continue;
         if (OnlyFileOlderThan != 0) {
             TFileInfo now;
             if (!FsGetInfo(sub, now) || !(UnixMsToDateTime(now.mtimeMs) < OnlyFileOlderThan)) continue;
         }
-        std::vector<TFileInfo> left;
-        if (!FsListDir(sub, left) || !left.empty()) continue;
+        if (!IsEmptyFolder(sub)) continue;
         if (!FsRemoveDir(sub) && FsIsDir(sub)) {
             int err = GetLastErrorQV();
             result = false;

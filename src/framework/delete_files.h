@@ -5,11 +5,10 @@
 // A symbolic link is deleted like a file and never entered, so nothing here
 // leaves the tree it was asked to clean.
 #pragma once
-#include <functional>
 #include <string>
-#include <string_view>
 
 #include "framework/log_time.h"
+#include "framework/progress.h"
 
 namespace tresorio {
 
@@ -19,8 +18,6 @@ enum TDeleteFilesExOption : unsigned {
     dfeDeleteMainDir = 1u << 2,  // remove the start folder at the end
     dfeLogAllDirs = 1u << 3,     // a log line for every folder, not only where files went
 };
-
-using TQVEventPStringObj = std::function<void(const std::string& text)>;
 
 class TDeleteFilesEx {
 public:
@@ -51,9 +48,5 @@ private:
     bool DeleteInFolder(const std::string& folder, const std::string& mask, const std::string& relName);
     bool IsExcluded(const std::string& fullPath) const;
 };
-
-// The folder listing's wildcard rule: "*" any run, "?" one character, case
-// ignored, "*.*" everything, a mask ending in ".*" also names without a dot.
-bool MatchesListingMask(std::string_view name, std::string_view mask);
 
 }  // namespace tresorio

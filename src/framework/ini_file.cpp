@@ -5,6 +5,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/file_system.h"
 #include "platform/text.h"
 
 namespace tresorio {
@@ -191,11 +192,9 @@ bool TIniFileQV::Save(std::string* error) {
         fs::path dir = fs::path(fFileName).parent_path();
         if (!dir.empty()) fs::create_directories(dir, ec);
     }
-    std::ofstream out(fFileName, std::ios::binary | std::ios::trunc);
-    std::string text = fIni.Text();
-    if (out) out.write(text.data(), std::streamsize(text.size()));
-    if (out) out.close();
-    if (!out) {
+    // Written beside and renamed over the file: the settings this program
+    // restores include its own, and a crash must not leave them torn.
+    if (!FsWriteFileReplacing(fFileName, fIni.Text())) {
         if (error) *error = "Cannot write " + fFileName;
         return false;
     }

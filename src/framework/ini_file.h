@@ -65,7 +65,8 @@ bool IniLineKey(const std::string& line, std::string& key, std::string& value);
 std::string IniUnquote(const std::string& value);
 
 // An ini file on disk: read whole when opened (a missing or unreadable file
-// reads as empty), written whole by Save.
+// reads as empty), written whole by Save, which replaces the file as one step
+// (a crash leaves the old text or the new one) and keeps its permissions.
 class TIniFileQV {
 public:
     explicit TIniFileQV(std::string fileName);

@@ -7,6 +7,7 @@
 // the application is terminating or while progress is suppressed, every call
 // answers true ("go on"), except the queries -9 and -10, which answer false.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "framework/sender.h"
@@ -69,5 +70,13 @@ void ResumeProgress();
 // as a stop request.
 void SetApplicationTerminating(bool terminating);
 bool ApplicationTerminating();
+
+// The progress callback of long operations: the arguments and the answer of
+// GlobalProgress (true = go on, false = stop), plus the sender.
+using TOnProgress = std::function<bool(Sender sender, int position, int max, const std::string& text,
+                                       TProgressAbort abort)>;
+// A callback that receives one text: the file being looked at, or a line of
+// what a walk did.
+using TQVEventPStringObj = std::function<void(const std::string& text)>;
 
 }  // namespace tresorio

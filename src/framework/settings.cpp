@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/ini_file.h"
+#include "framework/settings_lines.h"
 #include "platform/text.h"
 
 namespace tresorio {
@@ -16,29 +17,6 @@ bool WritesDefault(unsigned flags, const TIniFileQV& ini) {
     return (flags & iniWriteDefault) || ((flags & iniWriteDefaultIfFileExists) && ini.FileExisted());
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t e = text.find('\n', pos);
-        if (e == std::string::npos) e = text.size();
-        std::string line = text.substr(pos, e - pos);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        pos = e + 1;
-    }
-    return lines;
-}
-
-std::string JoinLines(const std::vector<std::string>& lines) {
-    std::string out;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i) out += '\n';
-        out += lines[i];
-    }
-    return out;
-}
-
 // A value that begins or ends with a blank keeps it only inside quotes.
 std::string QuoteIfNeeded(const std::string& value) {
     auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -46,28 +24,10 @@ std::string QuoteIfNeeded(const std::string& value) {
     return value;
 }
 
-std::string SectionAsText(const TIniText& ini, const std::string& section) {
-    std::vector<std::string> lines;
-    for (const auto& [k, v] : ini.ReadSection(section)) lines.push_back(k + "=" + v);
-    return JoinLines(lines);
-}
-
-std::string SectionAsList(const TIniText& ini, const std::string& section) {
-    std::vector<std::string> lines;
-    for (const auto& [k, v] : ini.ReadSection(section)) {
-        size_t n = 0;
-        auto [p, ec] = std::from_chars(k.data(), k.data() + k.size(), n);
-        if (ec != std::errc() || p != k.data() + k.size() || n > 100000) continue;
-        if (lines.size() <= n) lines.resize(n + 1);
-        lines[n] = v;
-    }
-    return JoinLines(lines);
-}
-
 // Replaces the section's lines; an empty text leaves no section.
 void WriteSectionLines(TIniText& ini, const std::string& section, const std::string& text, bool asList) {
     ini.EraseSection(section);
-    std::vector<std::string> lines = SplitLines(text);
+    std::vector<std::string> lines = SplitSettingLines(text);
     for (size_t i = 0; i < lines.size(); ++i) {
         if (asList) {
             ini.WriteString(section, std::to_string(i), QuoteIfNeeded(lines[i]));
@@ -98,7 +58,7 @@ std::string ReadIniString(const std::string& section, const std::string& key, co
     bool whole = key == kIniWholeSection, list = key == kIniSectionList;
     if (whole || list) {
         if (ini.Ini().SectionExists(section))
-            return list ? SectionAsList(ini.Ini(), section) : SectionAsText(ini.Ini(), section);
+            return SettingValuesAsText(ini.Ini().ReadSection(section), list);
         if (writeDefault && !def.empty()) {
             WriteSectionLines(ini.Ini(), section, def, list);
             SaveIni(ini, nullptr);
@@ -155,8 +115,8 @@ bool WriteIniValue(const std::string& section, const std::string& key, const std
     }
     TIniFileQV ini(IniFileFullName(fileName));
     if (whole || list) {
-        std::string current = list ? SectionAsList(ini.Ini(), section) : SectionAsText(ini.Ini(), section);
-        std::string wanted = JoinLines(SplitLines(value));
+        std::string current = SettingValuesAsText(ini.Ini().ReadSection(section), list);
+        std::string wanted = JoinSettingLines(SplitSettingLines(value));
         if (!value.empty() && current == wanted && ini.Ini().SectionExists(section)) return true;
         WriteSectionLines(ini.Ini(), section, value, list);
         return SaveIni(ini, error);

@@ -10,6 +10,7 @@
 #include "framework/folders.h"
 #include "framework/log.h"
 #include "framework/settings.h"
+#include "framework/settings_lines.h"
 #include "platform/file_registry.h"
 #include "platform/text.h"
 
@@ -25,43 +26,14 @@ std::string SectionKey(const std::string& section) {
     return sub.empty() ? rootKey : rootKey + "\\" + sub;
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t e = text.find('\n', pos);
-        if (e == std::string::npos) e = text.size();
-        std::string line = text.substr(pos, e - pos);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        pos = e + 1;
-    }
-    return lines;
-}
-
-std::string JoinLines(const std::vector<std::string>& lines) {
-    std::string out;
-    for (size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
-    return out;
-}
-
 // The values of a key as "name=value" lines, or by their numbers for a list.
 std::string KeyAsText(Registry& reg, const std::string& key, bool asList) {
     std::vector<TRegValue> values;
     reg.EnumValues(TRegRoot::HKEY_CURRENT_USER, key, values);
-    std::vector<std::string> lines;
-    for (const TRegValue& v : values) {
-        if (!asList) {
-            lines.push_back(v.name + "=" + v.AsString());
-            continue;
-        }
-        size_t n = 0;
-        auto [p, ec] = std::from_chars(v.name.data(), v.name.data() + v.name.size(), n);
-        if (ec != std::errc() || p != v.name.data() + v.name.size() || n > 100000) continue;
-        if (lines.size() <= n) lines.resize(n + 1);
-        lines[n] = v.AsString();
-    }
-    return JoinLines(lines);
+    std::vector<std::pair<std::string, std::string>> named;
+    named.reserve(values.size());
+    for (const TRegValue& v : values) named.emplace_back(v.name, v.AsString());
+    return SettingValuesAsText(named, asList);
 }
 
 bool WriteKeyLines(Registry& reg, const std::string& key, const std::string& text, bool asList) {
@@ -70,7 +42,7 @@ bool WriteKeyLines(Registry& reg, const std::string& key, const std::string& tex
     del.kind = Registry::Change::ckDeleteKey;
     del.subKey = key;
     changes.push_back(del);
-    std::vector<std::string> lines = SplitLines(text);
+    std::vector<std::string> lines = SplitSettingLines(text);
     for (size_t i = 0; i < lines.size(); ++i) {
         Registry::Change c;
         c.kind = Registry::Change::ckWriteValue;
@@ -121,7 +93,7 @@ bool WriteRegIniValue(const std::string& section, const std::string& key, const 
         bool whole = key == kIniWholeSection, list = key == kIniSectionList;
         if (whole || list) {
             bool exists = reg.KeyExists(TRegRoot::HKEY_CURRENT_USER, k);
-            if (!value.empty() && exists && KeyAsText(reg, k, list) == JoinLines(SplitLines(value))) return true;
+            if (!value.empty() && exists && KeyAsText(reg, k, list) == JoinSettingLines(SplitSettingLines(value))) return true;
             return WriteKeyLines(reg, k, value, list);
         }
         TRegValue v;

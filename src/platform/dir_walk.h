@@ -1,11 +1,15 @@
-// Reading one folder for the folder walk, entry by entry, with the cheap
-// answers first: the kind of an entry comes from the listing itself where the
-// file system offers it, and the full details (size, dates, attributes) are
-// read only for the entries the walk asks about, relative to the open folder.
+// Reading one folder, entry by entry, with the cheap answers first: the kind
+// of an entry comes from the listing itself where the file system offers it,
+// and the full details (size, dates, attributes) are read only for the entries
+// a caller asks about, relative to the open folder. This is the one folder
+// listing of the program: the folder walk of file lists and deleting by mask
+// both read folders through it.
 //
 // Symbolic links: Next reports a link as dekLink without looking at its
-// target; Stat follows it and reports what it points to, so a caller can list
-// a link to a file as a file and never enter a link to a folder.
+// target, so a walk that enters only dekDir entries never leaves its tree.
+// Stat follows a link by default and reports what it points to, so a caller
+// can list a link to a file as a file; with followLinks false it reports the
+// link itself (dekLink, its own times), for callers that act on the link.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -48,9 +52,10 @@ public:
     bool IsOpen() const { return fHandle != nullptr; }
     // The next entry ("." and ".." skipped); false at the end or on a read error.
     bool Next(std::string& name, TDirEntryKind& kind);
-    // Details of the entry `name` of this folder, links followed. False when
-    // the entry is gone, cannot be examined, or is a dangling link.
-    bool Stat(const std::string& name, TDirEntryStat& st) const;
+    // Details of the entry `name` of this folder, links followed unless
+    // followLinks is false. False when the entry is gone, cannot be examined,
+    // or (followed) is a dangling link.
+    bool Stat(const std::string& name, TDirEntryStat& st, bool followLinks = true) const;
 
 private:
     void* fHandle = nullptr;

@@ -1,5 +1,5 @@
-// The file system as the rest of the program needs it: listing with
-// attributes, deleting, copying, attributes, "held open by another process",
+// The file system as the rest of the program needs it: entry information,
+// deleting, copying, attributes, "held open by another process",
 // free space, temporary names and private folders.
 //
 // Paths are native (UTF-8, "/" on POSIX); callers convert "\" before calling.
@@ -49,10 +49,7 @@ bool FsExists(const std::string& path);      // anything, a dangling link includ
 bool FsIsDir(const std::string& path);       // a real folder, not a link to one
 bool FsIsFile(const std::string& path);      // a plain file, not a link to one
 
-// The entries of a folder ("." and ".." left out), in the system's order. False
-// when the folder cannot be listed (entries then empty). An entry that vanishes
-// while the folder is read is left out.
-bool FsListDir(const std::string& dir, std::vector<TFileInfo>& entries);
+// Folder listings: TDirReader (platform/dir_walk.h).
 
 // Folders. FsCreateDir makes one folder (true when it exists as a folder
 // afterwards); FsCreateDirs makes the missing parents too. FsRemoveDir removes an
@@ -70,6 +67,13 @@ bool FsRemoveDir(const std::string& dir);
 bool FsDeleteFile(const std::string& path);
 bool FsRename(const std::string& from, const std::string& to);
 bool FsCopyFile(const std::string& from, const std::string& to, bool failIfExists);
+// Replaces the content of `path` with `data` so that a crash leaves the old
+// file or the complete new one, never a torn one: the data goes to a temporary
+// file beside it, is flushed to the disk and renamed over the file. The file
+// keeps its permissions (a new one gets the usual ones); a symbolic link keeps
+// pointing where it did and its target is replaced. Where no file can be made
+// beside it (a folder we may not write), the file is rewritten in place.
+bool FsWriteFileReplacing(const std::string& path, const std::string& data);
 
 // Attributes. FsSetReadOnly(true) takes the write permission from everyone;
 // (false) gives it back to the owner. FsSetFileTime sets the last-write time.

@@ -14,10 +14,13 @@
 #include "platform/instance_lock.h"
 #include "platform/shared_block.h"
 #include "support/fake_clock.h"
+#include "support/log_lines.h"
 #include "support/temp_tree.h"
 
 namespace tresorio {
 namespace {
+
+using test::LogHas;
 
 class StartupCheckTest : public ::testing::Test {
 protected:
@@ -41,11 +44,6 @@ protected:
         ApplicationQVDefaults().Clear();
         unsetenv("TMPDIR");
         unsetenv("TRESORIO_LOCK_DIR");
-    }
-    bool LogHas(const std::string& what) {
-        for (const auto& line : GlobalLogLastLines())
-            if (line.find(what) != std::string::npos) return true;
-        return false;
     }
     test::TempTree tree;
     test::ScopedFakeClock clock;

@@ -6,34 +6,24 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/file_registry.h"
+#include "support/temp_tree.h"
 
 namespace fs = std::filesystem;
 using namespace tresorio;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test::ReadText;
 
 class RegeditTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("regedit_test_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         ::setenv("TRESORIO_REGISTRY_DIR", (dir / "store").c_str(), 1);
     }
     void TearDown() override {
         ::unsetenv("TRESORIO_REGISTRY_DIR");
-        fs::remove_all(dir);
     }
     // Runs the program with the arguments (each single-quoted for the shell); its exit code.
     int Run(const std::vector<std::string>& args) {
@@ -43,7 +33,8 @@ protected:
         int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    fs::path dir;
+    test::TempTree tree;
+    fs::path dir = tree.Root();
     const fs::path reference =
         fs::path(TRESORIO_SOURCE_DIR) / "tests/platform/data/regedit_export_reference.reg";
 };
@@ -55,9 +46,9 @@ TEST_F(RegeditTest, ImportThenExportGivesTheEditorsBytes) {
     fs::path out = dir / "out.reg";
     // The backup names its keys with a trailing backslash.
     ASSERT_EQ(Run({"/s", "/e", out.string(), "HKEY_CURRENT_USER\\Software\\TresorioTest\\"}), 0);
-    EXPECT_EQ(ReadFile(out), ReadFile(reference));
+    EXPECT_EQ(ReadText(out), ReadText(reference));
     ASSERT_EQ(Run({"-S", "-E", out.string(), "hkcu/software/tresoriotest/sub"}), 0);
-    std::string sub = ReadFile(out);
+    std::string sub = ReadText(out);
     EXPECT_NE(sub.find(std::string("S\0u\0b\0]\0", 8)), std::string::npos);
 }
 

@@ -25,12 +25,7 @@ extern char** environ;
 namespace tresorio {
 namespace {
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test::ReadText;
 
 class CliTest : public ::testing::Test {
 protected:
@@ -97,12 +92,12 @@ protected:
     }
 
     int Run(const std::vector<std::string>& args, const std::string& name) { return Wait(Start(args, name)); }
-    std::string Out(const std::string& name) { return ReadAll(tree.Path(name + ".out")); }
-    std::string Err(const std::string& name) { return ReadAll(tree.Path(name + ".err")); }
+    std::string Out(const std::string& name) { return ReadText(tree.Path(name + ".out")); }
+    std::string Err(const std::string& name) { return ReadText(tree.Path(name + ".err")); }
 
     // Waits until the first copy has passed its start checks and is waiting.
     bool WaitForStartWait() {
-        return test::WaitUntil([&] { return ReadAll(LogFile()).find("StartupWaiting") != std::string::npos; });
+        return test::WaitUntil([&] { return ReadText(LogFile()).find("StartupWaiting") != std::string::npos; });
     }
 
     test::TempTree tree;
@@ -174,7 +169,7 @@ TEST_F(CliTest, KilledCopyDoesNotBlockTheNextStart) {
 
 TEST_F(CliTest, DebugLogLinesFollowTheLogFormat) {
     EXPECT_EQ(Run({"/debug", "/backup"}, "debug"), 1);
-    std::string log = ReadAll(LogFile());
+    std::string log = ReadText(LogFile());
     ASSERT_FALSE(log.empty());
     std::istringstream lines(log);
     std::string line;
@@ -207,14 +202,14 @@ TEST_F(CliTest, BadValuesTakeTheirDefaults) {
     tree.Dir("ud/Settings/qvxml.ini");  // unreadable as a file
     EXPECT_EQ(Run({"/debug", "/startwait:abc", "/closewait:-5", "/backup"}, "bad"), 1);
     EXPECT_NE(Err("bad").find("není k dispozici"), std::string::npos);
-    std::string log = ReadAll(LogFile());
+    std::string log = ReadText(LogFile());
     EXPECT_NE(log.find("StartupWaiting miliseconds: 0"), std::string::npos);
     EXPECT_NE(log.find("CloseWaiting seconds: -5"), std::string::npos);
 }
 
 TEST_F(CliTest, StartWaitQuestionIsAnsweredAutomatically) {
     EXPECT_EQ(Run({"/debug", "/startwait:30;1", "/backup"}, "ask"), 1);
-    std::string log = ReadAll(LogFile());
+    std::string log = ReadText(LogFile());
     EXPECT_NE(log.find("[MB:EV:OC:auto:auto]Spustit aplikaci tresorio-cli?:1"), std::string::npos) << log;
 }
 

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
@@ -16,6 +15,7 @@
 #include "framework/progress.h"
 #include "platform/process_messages.h"
 #include "support/fake_clock.h"
+#include "support/log_lines.h"
 #include "support/proc_child.h"
 #include "support/temp_tree.h"
 
@@ -27,10 +27,7 @@ using test::WaitUntil;
 
 constexpr uint32_t kLongLimit = 60000;  // real-clock runs that must simply end
 
-bool LogHas(const std::string& what) {
-    auto lines = GlobalLogLastLines();
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; });
-}
+using test::LogHas;
 
 class ProcessExecTest : public ::testing::Test {
 protected:

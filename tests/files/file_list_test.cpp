@@ -9,8 +9,8 @@
 
 #include <utime.h>
 
-#include "files/mask.h"
 #include "framework/app_closing.h"
+#include "framework/name_mask.h"
 #include "platform/text.h"
 #include "support/fake_clock.h"
 #include "support/temp_tree.h"

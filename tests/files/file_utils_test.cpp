@@ -11,6 +11,7 @@
 
 #include "files/file_utils_stream.h"
 #include "framework/log.h"
+#include "support/log_lines.h"
 #include "support/temp_tree.h"
 
 namespace tresorio {
@@ -19,11 +20,7 @@ namespace {
 using test::TempTree;
 namespace fs = std::filesystem;
 
-bool LogHas(const std::string& what) {
-    for (const auto& line : GlobalLogLastLines())
-        if (line.find(what) != std::string::npos) return true;
-    return false;
-}
+using test::LogHas;
 
 TEST(FileUtilsTest, FormatByteSize) {
     struct Case {

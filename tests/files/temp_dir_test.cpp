@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/log.h"
+#include "support/log_lines.h"
 #include "support/temp_tree.h"
 
 namespace tresorio {
@@ -16,11 +17,7 @@ namespace {
 using test::TempTree;
 namespace fs = std::filesystem;
 
-bool LogHas(const std::string& what) {
-    for (const auto& line : GlobalLogLastLines())
-        if (line.find(what) != std::string::npos) return true;
-    return false;
-}
+using test::LogHas;
 
 class TempDirTest : public ::testing::Test {
 protected:

@@ -14,20 +14,6 @@ namespace {
 using test::TempTree;
 namespace fs = std::filesystem;
 
-TEST(DeleteFilesTest, ListingMaskRule) {
-    struct Case {
-        const char* name;
-        const char* mask;
-        bool match;
-    } cases[] = {
-        {"a.log", "*.log", true},    {"A.LOG", "*.log", true},  {"a.log.7z", "*.log", false},
-        {"noext", "*.*", true},      {"noext", "*", true},      {"noext", "noext.*", true},
-        {"abc.txt", "a?c.txt", true}, {"ac.txt", "a?c.txt", false}, {"LogFiles_1.7z", "LogFiles_*.7z", true},
-        {"Čas.log", "čas.*", true},  {"x.err.log", "x*.err.log", true},
-    };
-    for (const auto& c : cases) EXPECT_EQ(MatchesListingMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
-}
-
 TEST(DeleteFilesTest, ExcludedFolderIsNeverEnteredAndKeepsItsParents) {
     TempTree t;
     t.File("a.txt");

@@ -1,11 +1,9 @@
 #include "framework/form_loader.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "framework/cmdline.h"
 #include "framework/data_ini_file.h"
@@ -14,6 +12,7 @@
 #include "framework/settings.h"
 #include "framework/settings_defaults.h"
 #include "support/memory_registry.h"
+#include "support/temp_tree.h"
 
 namespace fs = std::filesystem;
 using namespace tresorio;
@@ -43,18 +42,11 @@ public:
     std::vector<TMonitorQV> Monitors() const override { return monitors; }
 };
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test::ReadText;
 
 class FormLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("form_loader_test_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
         fs::create_directories(dir);
         InitStandardFolders({(dir / "tresorio").string(), "Tresorio", dir.string(), dir.string()});
         ResetCmdLineQV("tresorio");
@@ -63,10 +55,10 @@ protected:
         ResetStandardFolders();
         ResetCmdLineQV();
         ApplicationQVDefaults().Clear();
-        fs::remove_all(dir);
     }
     std::string FormsIni() const { return (dir / "LocalData/Forms.ini").string(); }
-    fs::path dir;
+    test::TempTree tree;
+    fs::path dir = tree.Path("root");
 };
 
 }  // namespace
@@ -76,7 +68,7 @@ TEST_F(FormLoaderTest, SaveThenLoadRestoresThePlacement) {
     w.rect = {2000, 100, 640, 480};
     TFormLoader saver;
     saver.SaveForm(w);
-    EXPECT_EQ(ReadFile(FormsIni()),
+    EXPECT_EQ(ReadText(FormsIni()),
               "[Forms\\MainForm]\r\nWindowState=0\r\nVisible=1\r\nLeft=2000\r\nTop=100\r\nWidth=640\r\n"
               "Height=480\r\nMonitor=1\r\n");
     FakeWindow fresh;
@@ -162,7 +154,7 @@ TEST_F(FormLoaderTest, SwitchesOfTheFormsSection) {
     EXPECT_EQ(w.state, TWindowStateQV::wsMaximized);
     w.rect.left = 5;
     loader.SaveForm(w);
-    std::string text = ReadFile(FormsIni());
+    std::string text = ReadText(FormsIni());
     EXPECT_NE(text.find("Left=5"), std::string::npos);
     EXPECT_EQ(text.find("\nMonitor="), std::string::npos);
     EXPECT_EQ(text.find("Visible="), std::string::npos);
@@ -189,7 +181,7 @@ TEST_F(FormLoaderTest, CommandLineSwitches) {
     EXPECT_EQ(w.rect.left, 100);
     w.rect.left = 7;
     loader.SaveForm(w);
-    EXPECT_EQ(ReadFile(FormsIni()).find("Left=7"), std::string::npos);
+    EXPECT_EQ(ReadText(FormsIni()).find("Left=7"), std::string::npos);
 
     ResetCmdLineQV("tresorio /formpos:10,20,300,200,3");
     FakeWindow p;

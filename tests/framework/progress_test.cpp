@@ -2,6 +2,7 @@
 
 #include "support/fake_clock.h"
 #include "support/fake_progress_views.h"
+#include "support/log_lines.h"
 #include "framework/app_closing.h"
 #include "framework/app_title.h"
 #include "framework/log.h"
@@ -19,11 +20,7 @@ using test::FakeTaskBar;
 using test::FakeTimer;
 using test::FakeWindow;
 
-bool LogHas(const std::string& what) {
-    for (const auto& line : GlobalLogLastLines())
-        if (line.find(what) != std::string::npos) return true;
-    return false;
-}
+using test::LogHas;
 
 class ProgressTest : public ::testing::Test {
 protected:

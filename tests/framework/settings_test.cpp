@@ -1,52 +1,36 @@
 #include "framework/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
-
-#include <unistd.h>
 
 #include "framework/ini_file.h"
+#include "support/temp_tree.h"
 
 namespace fs = std::filesystem;
 using namespace tresorio;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
+using test::ReadText;
+using test::WriteText;
 
 // A program folder of its own in a fresh temporary folder.
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("settings_test_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
         fs::create_directories(root / "Prog");
         prog = root.string() + "/Prog/";
     }
     void TearDown() override {
         ResetStandardFolders();
         ApplicationQVDefaults().Clear();
-        fs::remove_all(root);
     }
     void Init() { InitStandardFolders({prog + "tresorio", "Tresorio", root.string(), root.string()}); }
 
-    fs::path root;
+    test::TempTree tree;
+    fs::path root = tree.Path("root");
     std::string prog;
 };
 
@@ -79,20 +63,20 @@ TEST_F(SettingsTest, RedirectFileMovesUserDataAndIni) {
         std::string text = "[Program]\r\n";
         if (!c.userData.empty()) text += "UserDataDirectory=" + c.userData + "\r\n";
         if (!c.iniName.empty()) text += "IniFileName=" + c.iniName + "\r\n";
-        WriteFile(root / "Prog/Tresorio.set.ini", text);
+        WriteText(root / "Prog/Tresorio.set.ini", text);
         Init();
         EXPECT_EQ(UserDataDir(), root.string() + "/" + c.wantUserData) << c.userData;
         EXPECT_EQ(SettingsIniFile(), root.string() + "/" + c.wantIni) << c.iniName;
         EXPECT_EQ(DefaultBackupDir(), UserDataDir() + "Backup/");
     }
     // An absolute folder stays as written.
-    WriteFile(root / "Prog/Tresorio.set.ini", "[program]\nuserdatadirectory=" + root.string() + "/abs\n");
+    WriteText(root / "Prog/Tresorio.set.ini", "[program]\nuserdatadirectory=" + root.string() + "/abs\n");
     Init();
     EXPECT_EQ(UserDataDir(), root.string() + "/abs/");
 }
 
 TEST_F(SettingsTest, OverrideInDefaultsWinsOverRedirectFile) {
-    WriteFile(root / "Prog/Tresorio.set.ini", "[Program]\nUserDataDirectory=Data\n");
+    WriteText(root / "Prog/Tresorio.set.ini", "[Program]\nUserDataDirectory=Data\n");
     ApplicationQVDefaults().UsrDatDirDefaultOverride = "Other";
     Init();
     EXPECT_EQ(UserDataDir(), prog + "Other/");
@@ -126,10 +110,33 @@ TEST_F(SettingsTest, UnchangedWriteLeavesTheFileAlone) {
     EXPECT_EQ(ReadIniString("main", "KEY", ""), "other");
 }
 
+TEST_F(SettingsTest, AWriteReplacesTheFileWholeAndLeavesNoTemporaryFile) {
+    Init();
+    ASSERT_TRUE(WriteIniValue("Main", "Key", "value"));
+    const std::string ini = SettingsIniFile();
+    ASSERT_EQ(::chmod(ini.c_str(), 0640), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(ini.c_str(), &before), 0);
+    // An unchanged value does not touch the file at all.
+    EXPECT_TRUE(WriteIniValue("Main", "Key", "value"));
+    struct stat after {};
+    ASSERT_EQ(::stat(ini.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    // A change puts a complete new file in place, with the old permissions.
+    EXPECT_TRUE(WriteIniValue("Main", "Key", "other"));
+    ASSERT_EQ(::stat(ini.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadText(ini), "[Main]\nKey=other\n");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(fs::path(ini).parent_path())) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{fs::path(ini).filename()});
+}
+
 TEST_F(SettingsTest, EmptyValueForMissingKeyCreatesTheKey) {
     Init();
     ASSERT_TRUE(WriteIniValue("Main", "Empty", ""));
-    EXPECT_EQ(ReadFile(SettingsIniFile()), "[Main]\nEmpty=\n");
+    EXPECT_EQ(ReadText(SettingsIniFile()), "[Main]\nEmpty=\n");
     EXPECT_EQ(ReadIniString("Main", "Empty", "def"), "");
 }
 
@@ -137,7 +144,7 @@ TEST_F(SettingsTest, BlanksAroundAValueRoundTripInQuotes) {
     Init();
     ASSERT_TRUE(WriteIniValue("Main", "Lead", " x"));
     ASSERT_TRUE(WriteIniValue("Main", "Trail", "y "));
-    EXPECT_EQ(ReadFile(SettingsIniFile()), "[Main]\nLead=\" x\"\nTrail=\"y \"\n");
+    EXPECT_EQ(ReadText(SettingsIniFile()), "[Main]\nLead=\" x\"\nTrail=\"y \"\n");
     EXPECT_EQ(ReadIniString("Main", "Lead", ""), " x");
     EXPECT_EQ(ReadIniString("Main", "Trail", ""), "y ");
 }
@@ -175,7 +182,7 @@ TEST_F(SettingsTest, Integers) {
 TEST_F(SettingsTest, MissingMalformedAndUnreadableFilesReadAsEmpty) {
     Init();
     EXPECT_EQ(ReadIniString("A", "b", "def", "nosuch.ini"), "def");
-    WriteFile(root / "Prog/bad.ini", std::string("\0\xff[[[=\n==\nkey\n[A\nb", 20));
+    WriteText(root / "Prog/bad.ini", std::string("\0\xff[[[=\n==\nkey\n[A\nb", 20));
     EXPECT_EQ(ReadIniInteger("Main", "x", 5, "bad.ini"), 5);
     // A folder where the file should be cannot be read or written.
     fs::create_directories(root / "Prog/dir.ini");
@@ -199,11 +206,11 @@ TEST_F(SettingsTest, OtherLinesOfTheFileAreKept) {
     Init();
     const std::string text =
         "; comment\r\n[Main]\r\n  Key = old \r\nnot a key line\r\n\r\n[Other]\r\nz=1\r\n; tail\r\n";
-    WriteFile(SettingsIniFile(), text);
+    WriteText(SettingsIniFile(), text);
     ASSERT_TRUE(WriteIniValue("main", "KEY", "new"));
     ASSERT_TRUE(WriteIniValue("Main", "Added", "a"));
     ASSERT_TRUE(WriteIniValue("New", "k", "v"));
-    EXPECT_EQ(ReadFile(SettingsIniFile()),
+    EXPECT_EQ(ReadText(SettingsIniFile()),
               "; comment\r\n[Main]\r\nKey=new\r\nnot a key line\r\nAdded=a\r\n\r\n[Other]\r\nz=1\r\n; tail\r\n"
               "\r\n[New]\r\nk=v\r\n");
 }
@@ -213,7 +220,7 @@ TEST_F(SettingsTest, WriteDefaultFlags) {
     EXPECT_EQ(ReadIniString("S", "k", "d", "", 8), "d");
     EXPECT_FALSE(fs::exists(SettingsIniFile()));  // flag 8: only into an existing file
     EXPECT_EQ(ReadIniString("S", "k", "d", "sub/x.ini", iniWriteDefault), "d");
-    EXPECT_EQ(ReadFile(prog + "sub/x.ini"), "[S]\nk=d\n");
+    EXPECT_EQ(ReadText(prog + "sub/x.ini"), "[S]\nk=d\n");
     EXPECT_EQ(ReadIniString("S", "j", "e", "sub/x.ini", 8), "e");
     EXPECT_EQ(ReadIniString("S", "j", "other", "sub/x.ini"), "e");
 }
@@ -225,7 +232,7 @@ TEST_F(SettingsTest, WholeSectionKeys) {
     ASSERT_TRUE(WriteIniValue("List", "**", "x\n\ny"));
     EXPECT_EQ(ReadIniString("List", "**", ""), "x\n\ny");
     // Gaps in the numbering read as empty lines.
-    WriteFile(prog + "l.ini", "[L]\n2=c\n0=a\n");
+    WriteText(prog + "l.ini", "[L]\n2=c\n0=a\n");
     EXPECT_EQ(ReadIniString("L", "**", "", "l.ini"), "a\n\nc");
     // An empty text removes the section.
     ASSERT_TRUE(WriteIniValue("Sec", "*", ""));

@@ -7,6 +7,9 @@
 #include <csignal>
 #include <unistd.h>
 
+#include <filesystem>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include "support/temp_tree.h"
@@ -42,18 +45,6 @@ TEST(FileSystemTest, InfoTellsKindsAndAttributes) {
     EXPECT_FALSE(FsGetInfo(t.Path("missing"), info));
 }
 
-TEST(FileSystemTest, ListingLeavesOutDotEntries) {
-    TempTree t;
-    t.File("a");
-    t.File("b");
-    t.Dir("c");
-    std::vector<TFileInfo> entries;
-    ASSERT_TRUE(FsListDir(t.Root(), entries));
-    EXPECT_EQ(entries.size(), 3u);
-    EXPECT_FALSE(FsListDir(t.Path("nothing"), entries));
-    EXPECT_TRUE(entries.empty());
-}
-
 TEST(FileSystemTest, DeleteRemovesLinksNotTheirTargets) {
     TempTree t;
     t.File("keep/x.txt");
@@ -81,9 +72,35 @@ TEST(FileSystemTest, CopyKeepsTimeAndHonoursFailIfExists) {
     ASSERT_TRUE(FsGetInfo(t.Path("dst"), info));
     EXPECT_EQ(info.size, 8u);
     // No temporary file is left beside the target.
-    std::vector<TFileInfo> entries;
-    FsListDir(t.Root(), entries);
-    EXPECT_EQ(entries.size(), 2u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.Root()), std::filesystem::directory_iterator()), 2);
+}
+
+TEST(FileSystemTest, ReplacingWriteKeepsModeFollowsLinksAndLeavesNoTemporary) {
+    TempTree t;
+    t.File("dir/f", "old");
+    t.Mode("dir/f", 0604);
+    t.Link("dir/link", "f");
+    ASSERT_TRUE(FsWriteFileReplacing(t.Path("dir/link"), "new content"));
+    TFileInfo info;
+    ASSERT_TRUE(FsGetInfo(t.Path("dir/link"), info));
+    EXPECT_TRUE(info.IsSymLink());  // the link still points to the replaced file
+    EXPECT_EQ(test::ReadText(t.Path("dir/f")), "new content");
+    struct stat st {};
+    ASSERT_EQ(::stat(t.Path("dir/f").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    ASSERT_TRUE(FsWriteFileReplacing(t.Path("dir/new"), "x"));
+    EXPECT_EQ(test::ReadText(t.Path("dir/new")), "x");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.Path("dir")), std::filesystem::directory_iterator()),
+              3);
+    EXPECT_FALSE(FsWriteFileReplacing(t.Path("missing/f"), "x"));
+    EXPECT_FALSE(FsWriteFileReplacing(t.Path("dir"), "x"));  // a folder is never replaced
+    // A file we may not write stays as it is, as an in-place write would.
+    t.File("ro", "old");
+    t.Mode("ro", 0444);
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(FsWriteFileReplacing(t.Path("ro"), "new"));
+        EXPECT_EQ(test::ReadText(t.Path("ro")), "old");
+    }
 }
 
 TEST(FileSystemTest, ExclusiveOpenFailsWhileAnotherDescriptorIsOpen) {

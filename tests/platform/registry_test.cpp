@@ -6,22 +6,17 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/file_registry.h"
 #include "platform/registry_hive.h"
+#include "support/temp_tree.h"
 
 namespace fs = std::filesystem;
 using namespace tresorio;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test::ReadText;
 
 std::vector<uint8_t> Bytes(int from, int count) {
     std::vector<uint8_t> b;
@@ -61,18 +56,14 @@ void FillReferenceTree(Registry& reg) {
 class FileRegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("registry_test_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
         reports.clear();
         SetRegistryReport([this](const std::string& t) { reports.push_back(t); });
     }
     void TearDown() override {
         SetRegistryReport(nullptr);
-        fs::remove_all(dir);
     }
-    fs::path dir;
+    test::TempTree tree;
+    fs::path dir = tree.Path("registry");  // made by the registry itself
     std::vector<std::string> reports;
 };
 
@@ -122,7 +113,7 @@ TEST_F(FileRegistryTest, ExportMatchesTheRegistryEditorByteForByte) {
     FileRegistry reg(dir.string());
     FillReferenceTree(reg);
     TRegHive hive;
-    TRegParseResult parsed = ParseRegText(ReadFile(dir / "HKEY_CURRENT_USER.reg"), true);
+    TRegParseResult parsed = ParseRegText(ReadText(dir / "HKEY_CURRENT_USER.reg"), true);
     ASSERT_TRUE(parsed.headerOk);
     ASSERT_EQ(parsed.badLines, 0);
     for (const auto& c : parsed.changes) hive.Apply(c);
@@ -130,13 +121,13 @@ TEST_F(FileRegistryTest, ExportMatchesTheRegistryEditorByteForByte) {
     ASSERT_NE(key, nullptr);
     std::string exported = RegEncodeUtf16File(
         RegExportText("HKEY_CURRENT_USER\\" + hive.StoredPath("software\\tresoriotest"), *key));
-    std::string reference = ReadFile(fs::path(TRESORIO_SOURCE_DIR) / "tests/platform/data/regedit_export_reference.reg");
+    std::string reference = ReadText(fs::path(TRESORIO_SOURCE_DIR) / "tests/platform/data/regedit_export_reference.reg");
     ASSERT_FALSE(reference.empty());
     EXPECT_EQ(exported, reference);
 }
 
 TEST(RegFormatTest, ReferenceExportParsesBackToTheSameBytes) {
-    std::string reference = ReadFile(fs::path(TRESORIO_SOURCE_DIR) / "tests/platform/data/regedit_export_reference.reg");
+    std::string reference = ReadText(fs::path(TRESORIO_SOURCE_DIR) / "tests/platform/data/regedit_export_reference.reg");
     TRegParseResult r = ParseRegText(RegDecodeFile(reference), false);
     ASSERT_TRUE(r.headerOk);
     EXPECT_EQ(r.badLines, 0);
@@ -149,7 +140,7 @@ TEST(RegFormatTest, ReferenceExportParsesBackToTheSameBytes) {
 
 TEST(RegFormatTest, ImportsEveryFormAndDeletions) {
     // The editor's own input file (UTF-16LE), the older ANSI form and UTF-8.
-    std::string source = ReadFile(fs::path(TRESORIO_SOURCE_DIR) / "tests/platform/data/regedit_import_source.reg");
+    std::string source = ReadText(fs::path(TRESORIO_SOURCE_DIR) / "tests/platform/data/regedit_import_source.reg");
     TRegParseResult r = ParseRegText(RegDecodeFile(source), false);
     ASSERT_EQ(r.badLines, 0);
     TRegHive hive;
@@ -267,13 +258,13 @@ TEST_F(FileRegistryTest, DamagedHiveIsReportedOnceReadAsFarAsValidAndKept) {
     EXPECT_EQ(reports.size(), 1u);
     ASSERT_TRUE(reg.WriteString(TRegRoot::HKEY_LOCAL_MACHINE, "A", "new", "3"));
     EXPECT_EQ(reports.size(), 1u);
-    EXPECT_EQ(ReadFile(dir / "HKEY_LOCAL_MACHINE.reg.damaged"), damaged);
+    EXPECT_EQ(ReadText(dir / "HKEY_LOCAL_MACHINE.reg.damaged"), damaged);
     EXPECT_TRUE(reg.ReadString(TRegRoot::HKEY_LOCAL_MACHINE, "A", "good", text));
     // A file that is no registry file at all is not replaced by an empty hive either.
     std::ofstream(dir / "HKEY_CURRENT_USER.reg", std::ios::binary) << "garbage";
     EXPECT_FALSE(reg.KeyExists(TRegRoot::HKEY_CURRENT_USER, "X"));
     ASSERT_TRUE(reg.WriteString(TRegRoot::HKEY_CURRENT_USER, "X", "v", "1"));
-    EXPECT_EQ(ReadFile(dir / "HKEY_CURRENT_USER.reg.damaged"), "garbage");
+    EXPECT_EQ(ReadText(dir / "HKEY_CURRENT_USER.reg.damaged"), "garbage");
     EXPECT_EQ(reports.size(), 2u);
 }
 

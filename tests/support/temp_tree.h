@@ -8,10 +8,25 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 
 namespace tresorio::test {
+
+// The whole content of a file ("" when it cannot be read).
+inline std::string ReadText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Writes `text` to `file`, making the missing parent folders.
+inline void WriteText(const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
 
 class TempTree {
 public:
@@ -38,11 +53,7 @@ public:
     std::string Path(const std::string& rel) const { return fRoot + "/" + rel; }
 
     // A file with `content`; missing parent folders are made.
-    void File(const std::string& rel, const std::string& content = "x") const {
-        std::filesystem::path p = Path(rel);
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << content;
-    }
+    void File(const std::string& rel, const std::string& content = "x") const { WriteText(Path(rel), content); }
     void Dir(const std::string& rel) const { std::filesystem::create_directories(Path(rel)); }
     // A symbolic link at `rel` pointing to `target` (as written).
     void Link(const std::string& rel, const std::string& target) const {

@@ -97,9 +97,9 @@ bool TDirReader::Next(std::string& name, TDirEntryKind& kind) {
     }
 }
 
-bool TDirReader::Stat(const std::string& name, TDirEntryStat& st) const {
+bool TDirReader::Stat(const std::string& name, TDirEntryStat& st, bool followLinks) const {
     if (!fHandle) return false;
-    return StatxAt(dirfd(static_cast<DIR*>(fHandle)), name.c_str(), 0, st);
+    return StatxAt(dirfd(static_cast<DIR*>(fHandle)), name.c_str(), followLinks ? 0 : AT_SYMLINK_NOFOLLOW, st);
 }
 
 bool DirStatPath(const std::string& path, TDirEntryStat& st) {

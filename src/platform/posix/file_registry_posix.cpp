@@ -14,27 +14,12 @@
 #include <set>
 #include <tuple>
 
+#include "platform/posix/unique_fd.h"
 #include "platform/registry_hive.h"
 
 namespace tresorio {
 
 namespace {
-
-// A file descriptor that closes itself (and so drops its lock).
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fFd(fd) {}
-    ~Fd() {
-        if (fFd >= 0) ::close(fFd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fFd; }
-    bool ok() const { return fFd >= 0; }
-
-private:
-    int fFd;
-};
 
 // The identity of one version of a hive file: every change renames a new file
 // into place, so a new version always has a new inode.
@@ -159,9 +144,9 @@ template <class Fn>
 auto WithHive(FileRegistry::Impl& impl, TRegRoot root, const std::string& file, Fn fn) {
     std::lock_guard<std::mutex> lock(impl.mutex);
     FileRegistry::Impl::Cached& c = impl.cache[root];
-    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
-    if (!fd.ok() || ::fstat(fd.get(), &st) != 0) {
+    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0) {
         c.hive.Clear();
         c.id = FileId();
         return fn(static_cast<const TRegHive&>(c.hive));
@@ -169,7 +154,7 @@ auto WithHive(FileRegistry::Impl& impl, TRegRoot root, const std::string& file, 
     FileId id = IdOf(st);
     if (!(id == c.id)) {
         std::string bytes;
-        if (ReadAll(fd.get(), bytes)) {
+        if (ReadAll(fd.Get(), bytes)) {
             ParseHive(root, file, bytes, id, c.hive, c.damaged, impl.reported);
             c.id = id;
         } else {
@@ -189,9 +174,9 @@ static bool MutateHive(FileRegistry::Impl& impl, const std::string& dir, TRegRoo
     std::lock_guard<std::mutex> guard(impl.mutex);
     if (!MakeDirs(dir)) return false;
     std::string lockName = dir + "/" + RegRootName(root) + ".lock";
-    Fd lockFd(::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    if (!lockFd.ok()) return false;
-    while (::flock(lockFd.get(), LOCK_EX) != 0)
+    UniqueFd lockFd(::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    if (!lockFd.Valid()) return false;
+    while (::flock(lockFd.Get(), LOCK_EX) != 0)
         if (errno != EINTR) return false;
 
     TRegHive hive;
@@ -199,10 +184,10 @@ static bool MutateHive(FileRegistry::Impl& impl, const std::string& dir, TRegRoo
     std::string bytes;
     FileId id;
     {
-        Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
         struct stat st;
-        if (fd.ok()) {
-            if (::fstat(fd.get(), &st) != 0 || !ReadAll(fd.get(), bytes)) return false;  // never overwrite unread
+        if (fd.Valid()) {
+            if (::fstat(fd.Get(), &st) != 0 || !ReadAll(fd.Get(), bytes)) return false;  // never overwrite unread
             id = IdOf(st);
             ParseHive(root, file, bytes, id, hive, damaged, impl.reported);
         } else if (errno != ENOENT) {
@@ -217,25 +202,25 @@ static bool MutateHive(FileRegistry::Impl& impl, const std::string& dir, TRegRoo
     if (damaged) {
         // Keep what could not be read, so a damaged hive is never just replaced.
         std::string keep = file + ".damaged";
-        Fd k(::open(keep.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        if (!k.ok() || !WriteAll(k.get(), bytes) || ::fsync(k.get()) != 0) return false;
+        UniqueFd k(::open(keep.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (!k.Valid() || !WriteAll(k.Get(), bytes) || ::fsync(k.Get()) != 0) return false;
     }
     std::string tmpl = file + ".XXXXXX";
     std::vector<char> tmpName(tmpl.begin(), tmpl.end());
     tmpName.push_back('\0');
-    Fd out(::mkostemp(tmpName.data(), O_CLOEXEC));
-    if (!out.ok()) return false;
+    UniqueFd out(::mkostemp(tmpName.data(), O_CLOEXEC));
+    if (!out.Valid()) return false;
     std::string tmp(tmpName.data());
     mode_t mask = ::umask(0);
     ::umask(mask);
-    if (!WriteAll(out.get(), after) || ::fchmod(out.get(), 0644 & ~mask) != 0 || ::fsync(out.get()) != 0 ||
+    if (!WriteAll(out.Get(), after) || ::fchmod(out.Get(), 0644 & ~mask) != 0 || ::fsync(out.Get()) != 0 ||
         ::rename(tmp.c_str(), file.c_str()) != 0) {
         ::unlink(tmp.c_str());
         return false;
     }
     struct stat st;
     FileRegistry::Impl::Cached& c = impl.cache[root];
-    if (::fstat(out.get(), &st) == 0) {
+    if (::fstat(out.Get(), &st) == 0) {
         c.id = IdOf(st);
         c.hive = std::move(hive);
         c.damaged = false;

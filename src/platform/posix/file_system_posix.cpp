@@ -1,4 +1,4 @@
-// The file system on POSIX: lstat-based listings (links are never followed),
+// The file system on POSIX: lstat-based entry information (links are never followed),
 // write leases for "held open by another process", statvfs for free space.
 #include "platform/file_system.h"
 
@@ -19,35 +19,11 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "platform/file_sync.h"
+#include "platform/posix/unique_fd.h"
+
 namespace tresorio {
 namespace {
-
-// Owns one file descriptor.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fFd(fd) {}
-    ~Fd() { Close(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fFd; }
-    bool Valid() const { return fFd >= 0; }
-    int Release() {
-        int fd = fFd;
-        fFd = -1;
-        return fd;
-    }
-    void Close() {
-        if (fFd >= 0) {
-            int saved = errno;
-            ::close(fFd);
-            errno = saved;
-        }
-        fFd = -1;
-    }
-
-private:
-    int fFd;
-};
 
 struct DirCloser {
     void operator()(DIR* d) const { ::closedir(d); }
@@ -105,6 +81,20 @@ void FillInfo(const std::string& name, const struct stat& st, TFileInfo& info) {
         default: break;
     }
     info.attr = attr;
+}
+
+// Writes all of `data`, going on after interrupted or partial writes.
+bool WriteAll(int fd, const char* data, size_t size) {
+    size_t off = 0;
+    while (off < size) {
+        ssize_t w = ::write(fd, data + off, size - off);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        off += static_cast<size_t>(w);
+    }
+    return true;
 }
 
 // The nearest existing folder at or above `path` (free space of a folder that
@@ -222,31 +212,6 @@ bool FsIsFile(const std::string& path) {
     return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool FsListDir(const std::string& dir, std::vector<TFileInfo>& entries) {
-    entries.clear();
-    Fd dfd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dfd.Valid()) return false;
-    // fdopendir takes the descriptor over; give it its own copy.
-    int copy = ::dup(dfd.Get());
-    if (copy < 0) return false;
-    DirHandle d(::fdopendir(copy));
-    if (!d) {
-        ::close(copy);
-        return false;
-    }
-    errno = 0;
-    while (dirent* e = ::readdir(d.get())) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        struct stat st;
-        if (::fstatat(dfd.Get(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished
-        TFileInfo info;
-        FillInfo(name, st, info);
-        entries.push_back(std::move(info));
-    }
-    return true;
-}
-
 bool FsCreateDir(const std::string& dir) {
     std::string p = StripTrailingSlashes(dir);
     if (p.empty()) return false;
@@ -292,7 +257,7 @@ bool FsRename(const std::string& from, const std::string& to) {
 }
 
 bool FsCopyFile(const std::string& from, const std::string& to, bool failIfExists) {
-    Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (!in.Valid()) return false;
     struct stat st;
     if (::fstat(in.Get(), &st) != 0) return false;
@@ -307,7 +272,7 @@ bool FsCopyFile(const std::string& from, const std::string& to, bool failIfExist
     std::string tmpl = ParentOf(to) + "/." + BaseName(to) + ".tmpXXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
-    Fd out(::mkstemp(name.data()));
+    UniqueFd out(::mkstemp(name.data()));
     if (!out.Valid()) return false;
     std::string tmp = name.data();
     auto fail = [&]() {
@@ -325,15 +290,7 @@ bool FsCopyFile(const std::string& from, const std::string& to, bool failIfExist
             return fail();
         }
         if (n == 0) break;
-        ssize_t off = 0;
-        while (off < n) {
-            ssize_t w = ::write(out.Get(), buf.data() + off, static_cast<size_t>(n - off));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                return fail();
-            }
-            off += w;
-        }
+        if (!WriteAll(out.Get(), buf.data(), static_cast<size_t>(n))) return fail();
     }
     ::fchmod(out.Get(), st.st_mode & 07777);
     struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -366,6 +323,67 @@ bool FsCopyFile(const std::string& from, const std::string& to, bool failIfExist
     return true;
 }
 
+bool FsWriteFileReplacing(const std::string& path, const std::string& data) {
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    auto inPlace = [&data](const std::string& file) {
+        UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
+        return fd.Valid() && WriteAll(fd.Get(), data.data(), data.size()) && ::close(fd.Release()) == 0;
+    };
+    // Replace the file a link points to, not the link.
+    std::string target = path;
+    struct stat st;
+    bool existed = ::lstat(path.c_str(), &st) == 0;
+    if (existed && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (!::realpath(path.c_str(), resolved)) return inPlace(path);  // dangling: made through the link
+        target = resolved;
+        existed = ::stat(target.c_str(), &st) == 0;
+    }
+    mode_t mode = 0;
+    if (existed) {
+        // Only a file we may write in place may be replaced.
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
+        if (::access(target.c_str(), W_OK) != 0) return false;
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+
+    std::string tmpl = ParentOf(target) + "/." + BaseName(target) + ".tmpXXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    UniqueFd out(::mkostemp(name.data(), O_CLOEXEC));
+    if (!out.Valid()) {
+        if (errno != EACCES && errno != EPERM) return false;
+        return inPlace(target);
+    }
+    const std::string tmp = name.data();
+    int syncError = 0;
+    // The owner stays (possible for the super-user; a group we belong to
+    // otherwise); a file another user owns would else change hands.
+    if (existed && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()))
+        (void)!::fchown(out.Get(), st.st_uid, st.st_gid);
+    if (!WriteAll(out.Get(), data.data(), data.size()) || ::fchmod(out.Get(), mode) != 0 ||
+        ::close(out.Release()) != 0 || !SyncPathToDisk(tmp, syncError) || ::rename(tmp.c_str(), target.c_str()) != 0) {
+        int saved = syncError ? syncError : errno;
+        out.Close();
+        ::unlink(tmp.c_str());
+        errno = saved;
+        return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    SyncPathToDisk(ParentOf(target), syncError);
+    return true;
+}
+
 bool FsSetReadOnly(const std::string& path, bool readOnly) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return false;
@@ -388,7 +406,7 @@ bool FsSetFileTime(const std::string& path, int64_t mtimeMs) {
 bool FsCanOpen(const std::string& path, TOpenMode mode) {
     int flags = (mode == TOpenMode::omReadWriteExclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY |
                 O_NONBLOCK;
-    Fd fd(::open(path.c_str(), flags));
+    UniqueFd fd(::open(path.c_str(), flags));
     if (!fd.Valid()) return false;
     struct stat st;
     if (::fstat(fd.Get(), &st) != 0) return false;
@@ -405,7 +423,7 @@ bool FsCanOpen(const std::string& path, TOpenMode mode) {
 }
 
 int FsHeldOpenByOther(const std::string& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.Valid()) return -1;
     return HeldOpenByOtherFd(fd.Get(), true);
 }
@@ -442,7 +460,7 @@ std::string FsMakeTempFile(const std::string& dir, const std::string& prefix) {
     std::string tmpl = StripTrailingSlashes(dir) + "/" + prefix + "XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
-    Fd fd(::mkstemp(name.data()));
+    UniqueFd fd(::mkstemp(name.data()));
     if (!fd.Valid()) return "";
     return name.data();
 }

@@ -13,34 +13,11 @@
 
 #include "platform/clock.h"
 #include "platform/instance_lock.h"
+#include "platform/posix/unique_fd.h"
 #include "platform/shared_block.h"
 
 namespace tresorio {
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fFd(fd) {}
-    ~Fd() {
-        if (fFd >= 0) ::close(fFd);
-    }
-    Fd(Fd&& o) noexcept : fFd(o.fFd) { o.fFd = -1; }
-    Fd& operator=(Fd&& o) noexcept {
-        if (this != &o) {
-            if (fFd >= 0) ::close(fFd);
-            fFd = o.fFd;
-            o.fFd = -1;
-        }
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fFd; }
-    bool Valid() const { return fFd >= 0; }
-
-private:
-    int fFd;
-};
 
 bool IsWritableDir(const std::string& dir) {
     struct stat st;
@@ -67,13 +44,13 @@ bool SharedLocalDir() {
 // Opens (creating when missing) a plain file in a folder other users may
 // write: links are not followed, and anything but a plain file is refused.
 // A file this process creates gets `mode` regardless of the umask.
-Fd OpenObjectFile(const std::string& path, int access, mode_t mode, std::string* error) {
+UniqueFd OpenObjectFile(const std::string& path, int access, mode_t mode, std::string* error) {
     int flags = access | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    Fd fd(::open(path.c_str(), flags | O_CREAT | O_EXCL, mode));
+    UniqueFd fd(::open(path.c_str(), flags | O_CREAT | O_EXCL, mode));
     bool created = fd.Valid();
-    if (!created && errno == EEXIST) fd = Fd(::open(path.c_str(), flags));
+    if (!created && errno == EEXIST) fd = UniqueFd(::open(path.c_str(), flags));
     if (!fd.Valid() && access == O_RDWR && (errno == EACCES || errno == EPERM))
-        fd = Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (!fd.Valid()) {
         if (error) *error = path + ": " + std::strerror(errno);
         return fd;
@@ -81,7 +58,7 @@ Fd OpenObjectFile(const std::string& path, int access, mode_t mode, std::string*
     struct stat st;
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         if (error) *error = path + ": not a plain file";
-        return Fd();
+        return UniqueFd();
     }
     if (created) (void)::fchmod(fd.Get(), mode);
     int fl = ::fcntl(fd.Get(), F_GETFL);
@@ -110,7 +87,7 @@ public:
     }
 
 private:
-    Fd fFd;
+    UniqueFd fFd;
     bool fLocked = false;
 };
 
@@ -124,20 +101,20 @@ bool HoldShared(int fd) {
 
 class PosixInstanceLock final : public InstanceLock {
 public:
-    PosixInstanceLock(Fd fd, std::string path, bool existed)
+    PosixInstanceLock(UniqueFd fd, std::string path, bool existed)
         : fFd(std::move(fd)), fPath(std::move(path)), fExisted(existed) {}
     bool ExistedBefore() const override { return fExisted; }
     const std::string& Path() const override { return fPath; }
 
 private:
-    Fd fFd;
+    UniqueFd fFd;
     std::string fPath;
     bool fExisted;
 };
 
 class PosixSharedBlock final : public SharedBlock {
 public:
-    PosixSharedBlock(Fd fd, bool created, bool writable)
+    PosixSharedBlock(UniqueFd fd, bool created, bool writable)
         : fFd(std::move(fd)), fCreated(created), fWritable(writable) {}
     bool Created() const override { return fCreated; }
 
@@ -159,7 +136,7 @@ public:
     }
 
 private:
-    Fd fFd;
+    UniqueFd fFd;
     bool fCreated;
     bool fWritable;
 };
@@ -192,7 +169,7 @@ std::unique_ptr<InstanceLock> InstanceLock::Acquire(TInstanceScope scope, const 
     Guard guard(path + ".guard");
     // Read access is enough for flock, so any user can hold a lock file that
     // another user created.
-    Fd fd = OpenObjectFile(path, O_RDONLY, 0644, error);
+    UniqueFd fd = OpenObjectFile(path, O_RDONLY, 0644, error);
     if (!fd.Valid()) return nullptr;
     bool alone = HoldShared(fd.Get());
     return std::make_unique<PosixInstanceLock>(std::move(fd), path, !alone);
@@ -205,7 +182,7 @@ std::unique_ptr<SharedBlock> SharedBlock::Open(TInstanceScope scope, const std::
     Guard guard(path + ".guard");
     // Writable by every user: whichever user's copy comes first after the
     // previous ones ended must be able to start the block afresh.
-    Fd fd = OpenObjectFile(path, O_RDWR, 0666, error);
+    UniqueFd fd = OpenObjectFile(path, O_RDWR, 0666, error);
     if (!fd.Valid()) return nullptr;
     int fl = ::fcntl(fd.Get(), F_GETFL);
     bool writable = fl >= 0 && (fl & O_ACCMODE) == O_RDWR;

@@ -21,6 +21,7 @@
 
 #include "platform/clock.h"
 #include "platform/posix/process_launcher_reaper_posix.h"
+#include "platform/posix/unique_fd.h"
 
 extern char** environ;
 
@@ -31,27 +32,6 @@ namespace {
 // through the Clock, so a test clock runs the waits without real time.
 constexpr uint32_t kWaitSliceMs = 10;
 constexpr int kPipeBytes = 1 << 20;
-
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd = -1) : fFd(fd) {}
-    ~UniqueFd() { Close(); }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int Get() const { return fFd; }
-    int Release() { return std::exchange(fFd, -1); }
-    void Reset(int fd) {
-        Close();
-        fFd = fd;
-    }
-    void Close() {
-        if (fFd >= 0) ::close(fFd);
-        fFd = -1;
-    }
-
-private:
-    int fFd;
-};
 
 class SpawnFileActions {
 public:

@@ -11,26 +11,12 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/posix/unique_fd.h"
+
 extern char** environ;
 
 namespace tresorio::posix {
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fFd(fd) {}
-    ~Fd() { Reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fFd; }
-    void Reset() {
-        if (fFd >= 0) close(fFd);
-        fFd = -1;
-    }
-
-private:
-    int fFd;
-};
 
 class SpawnActions {
 public:
@@ -76,7 +62,7 @@ ServiceToolResult RunServiceTool(const std::vector<std::string>& argv, int timeo
         result.spawnError = errno;
         return result;
     }
-    Fd readEnd(fds[0]), writeEnd(fds[1]);
+    UniqueFd readEnd(fds[0]), writeEnd(fds[1]);
 
     SpawnActions actions;
     posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0);
