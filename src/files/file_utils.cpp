@@ -224,18 +224,18 @@ std::string FormatByteSize(const std::string& format, int64_t bytes) {
             out += format.substr(i);
             break;
         }
-        std::string spec = format.substr(i, j - i);
+        std::string fieldFormat = format.substr(i, j - i);
         char conv = format[j];
         char buf[128];
         switch (conv) {
             case 'f': case 'g': case 'e': case 'n':
-                std::snprintf(buf, sizeof buf, (spec + (conv == 'n' ? 'f' : conv)).c_str(), value);
+                std::snprintf(buf, sizeof buf, (fieldFormat + (conv == 'n' ? 'f' : conv)).c_str(), value);
                 break;
             case 's':
-                std::snprintf(buf, sizeof buf, (spec + 's').c_str(), kUnits[unit]);
+                std::snprintf(buf, sizeof buf, (fieldFormat + 's').c_str(), kUnits[unit]);
                 break;
             case 'd': case 'u':
-                std::snprintf(buf, sizeof buf, (spec + "lld").c_str(), static_cast<long long>(bytes));
+                std::snprintf(buf, sizeof buf, (fieldFormat + "lld").c_str(), static_cast<long long>(bytes));
                 break;
             default:
                 std::snprintf(buf, sizeof buf, "%s", format.substr(i, j - i + 1).c_str());

@@ -47,8 +47,8 @@ void Write(const fs::path& p, const std::string& data) {
     std::ofstream(p, std::ios::binary) << data;
 }
 
-std::string Random(size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
+std::string Random(size_t n, unsigned rngStart) {
+    std::mt19937 rng(rngStart);
     std::string s(n, '\0');
     for (auto& c : s) c = static_cast<char>(rng());
     return s;
