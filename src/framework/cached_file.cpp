@@ -37,6 +37,19 @@ bool AppendToFile(const std::string& fileName, const std::string& text) {
     return std::fclose(f.release()) == 0;
 }
 
+// The plain properties: a copy of the field, or a new value, under its lock.
+template <class T>
+T LockedGet(std::mutex& lock, const T& field) {
+    std::lock_guard guard(lock);
+    return field;
+}
+
+template <class T>
+void LockedSet(std::mutex& lock, T& field, const T& value) {
+    std::lock_guard guard(lock);
+    field = value;
+}
+
 }  // namespace
 
 TCachedFileWithBak::TCachedFileWithBak() : fLastBakTC64(GetTickCount64QV()) {}
@@ -46,10 +59,7 @@ TCachedFileWithBak::~TCachedFileWithBak() {
     FlushLocked();
 }
 
-std::string TCachedFileWithBak::FileNameCached() const {
-    std::lock_guard lock(fLockBak);
-    return fFileNameCached;
-}
+std::string TCachedFileWithBak::FileNameCached() const { return LockedGet(fLockBak, fFileNameCached); }
 
 void TCachedFileWithBak::SetFileNameCached(const std::string& fileName) {
     std::lock_guard lock(fLockLog);
@@ -66,61 +76,31 @@ void TCachedFileWithBak::SetFileNameCached(const std::string& fileName) {
     fFileNameCached = fileName;
 }
 
-std::string TCachedFileWithBak::BakDir() const {
-    std::lock_guard lock(fLockBak);
-    return fBakDir;
-}
+std::string TCachedFileWithBak::BakDir() const { return LockedGet(fLockBak, fBakDir); }
 void TCachedFileWithBak::SetBakDir(const std::string& dir) {
     std::lock_guard lock(fLockBak);
     fBakDir = dir;
     if (!fBakDir.empty() && fBakDir.back() != '/') fBakDir += '/';
 }
-std::string TCachedFileWithBak::BakExt() const {
-    std::lock_guard lock(fLockBak);
-    return fBakExt;
-}
-void TCachedFileWithBak::SetBakExt(const std::string& ext) {
-    std::lock_guard lock(fLockBak);
-    fBakExt = ext;
-}
-uint32_t TCachedFileWithBak::BakSize() const {
-    std::lock_guard lock(fLockBak);
-    return fBakSize;
-}
-void TCachedFileWithBak::SetBakSize(uint32_t size) {
-    std::lock_guard lock(fLockBak);
-    fBakSize = size;
-}
-int TCachedFileWithBak::FileWriteCacheSize() const {
-    std::lock_guard lock(fLockLog);
-    return fFileWriteCacheSize;
-}
+std::string TCachedFileWithBak::BakExt() const { return LockedGet(fLockBak, fBakExt); }
+void TCachedFileWithBak::SetBakExt(const std::string& ext) { LockedSet(fLockBak, fBakExt, ext); }
+uint32_t TCachedFileWithBak::BakSize() const { return LockedGet(fLockBak, fBakSize); }
+void TCachedFileWithBak::SetBakSize(uint32_t size) { LockedSet(fLockBak, fBakSize, size); }
+int TCachedFileWithBak::FileWriteCacheSize() const { return LockedGet(fLockLog, fFileWriteCacheSize); }
 void TCachedFileWithBak::SetFileWriteCacheSize(int size) {
     std::lock_guard lock(fLockLog);
     fFileWriteCacheSize = size;
     if (size <= 0) FlushLocked();
 }
-bool TCachedFileWithBak::CacheEnabled() const {
-    std::lock_guard lock(fLockLog);
-    return fCacheEnabled;
-}
+bool TCachedFileWithBak::CacheEnabled() const { return LockedGet(fLockLog, fCacheEnabled); }
 void TCachedFileWithBak::SetCacheEnabled(bool enabled) {
     std::lock_guard lock(fLockLog);
     fCacheEnabled = enabled;
     if (!enabled) FlushLocked();
 }
-TDateTime TCachedFileWithBak::LastAddDataDT() const {
-    std::lock_guard lock(fLockLog);
-    return fLastAddDataDT;
-}
-TDateTime TCachedFileWithBak::LastWriteToFileDT() const {
-    std::lock_guard lock(fLockLog);
-    return fLastWriteToFileDT;
-}
-void TCachedFileWithBak::SetLastWriteToFileDT(TDateTime dt) {
-    std::lock_guard lock(fLockLog);
-    fLastWriteToFileDT = dt;
-}
+TDateTime TCachedFileWithBak::LastAddDataDT() const { return LockedGet(fLockLog, fLastAddDataDT); }
+TDateTime TCachedFileWithBak::LastWriteToFileDT() const { return LockedGet(fLockLog, fLastWriteToFileDT); }
+void TCachedFileWithBak::SetLastWriteToFileDT(TDateTime dt) { LockedSet(fLockLog, fLastWriteToFileDT, dt); }
 
 bool TCachedFileWithBak::WriteCached(const std::string& data, bool forceWriteNow) {
     std::lock_guard lock(fLockLog);

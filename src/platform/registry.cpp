@@ -22,6 +22,13 @@ std::vector<uint8_t> Utf16Bytes(const std::u16string& s) {
     return out;
 }
 
+// The low `width` bytes of n, least significant first (DWORD, QWORD).
+std::vector<uint8_t> LittleEndianBytes(uint64_t n, int width) {
+    std::vector<uint8_t> out;
+    for (int i = 0; i < width; ++i) out.push_back(uint8_t(n >> (8 * i)));
+    return out;
+}
+
 std::u16string Utf16Units(const std::vector<uint8_t>& data) {
     std::u16string s;
     s.reserve(data.size() / 2);
@@ -52,11 +59,7 @@ TRegistryReport gReport;
 }  // namespace
 
 TRegValue TRegValue::String(const std::string& name, const std::string& text, uint32_t type) {
-    TRegValue v;
-    v.name = name;
-    v.type = type;
-    v.data = Utf16Bytes(Utf8ToUtf16(text) + u'\0');
-    return v;
+    return Binary(name, Utf16Bytes(Utf8ToUtf16(text) + u'\0'), type);
 }
 
 TRegValue TRegValue::ExpandString(const std::string& name, const std::string& text) {
@@ -67,27 +70,15 @@ TRegValue TRegValue::MultiString(const std::string& name, const std::vector<std:
     std::u16string all;
     for (const std::string& t : texts) all += Utf8ToUtf16(t) + u'\0';
     all += u'\0';
-    TRegValue v;
-    v.name = name;
-    v.type = REG_MULTI_SZ;
-    v.data = Utf16Bytes(all);
-    return v;
+    return Binary(name, Utf16Bytes(all), REG_MULTI_SZ);
 }
 
 TRegValue TRegValue::Dword(const std::string& name, uint32_t n) {
-    TRegValue v;
-    v.name = name;
-    v.type = REG_DWORD;
-    for (int i = 0; i < 4; ++i) v.data.push_back(uint8_t(n >> (8 * i)));
-    return v;
+    return Binary(name, LittleEndianBytes(n, 4), REG_DWORD);
 }
 
 TRegValue TRegValue::Qword(const std::string& name, uint64_t n) {
-    TRegValue v;
-    v.name = name;
-    v.type = REG_QWORD;
-    for (int i = 0; i < 8; ++i) v.data.push_back(uint8_t(n >> (8 * i)));
-    return v;
+    return Binary(name, LittleEndianBytes(n, 8), REG_QWORD);
 }
 
 TRegValue TRegValue::Binary(const std::string& name, std::vector<uint8_t> bytes, uint32_t type) {

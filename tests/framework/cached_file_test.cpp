@@ -2,7 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -34,37 +38,45 @@ TEST(CachedFileTest, CacheHoldsTextUntilItOverflowsThenWritesEverything) {
     EXPECT_TRUE(w.IsCacheEmpty());
 }
 
-TEST(CachedFileTest, WriteBypassesTheCacheWithWhatWaitedBeforeIt) {
-    TempTree t;
-    TCachedFileWithBak w;
-    w.SetFileNameCached(t.Path("a.log"));
-    w.SetFileWriteCacheSize(1000);
-    w.WriteLnCached("first", false);
-    w.WriteLn("second");
-    EXPECT_EQ(ReadAll(t.Path("a.log")), "first\r\nsecond\r\n");
-}
-
-TEST(CachedFileTest, SwitchingFilesFlushesIntoTheOldOne) {
-    TempTree t;
-    TCachedFileWithBak w;
-    w.SetFileNameCached(t.Path("a.log"));
-    w.SetFileWriteCacheSize(1000);
-    w.WriteCached("old", false);
-    w.SetFileNameCached(t.Path("b.log"));
-    w.WriteCached("new", true);
-    EXPECT_EQ(ReadAll(t.Path("a.log")), "old");
-    EXPECT_EQ(ReadAll(t.Path("b.log")), "new");
-}
-
-TEST(CachedFileTest, DestroyingWritesTheCache) {
-    TempTree t;
-    {
-        TCachedFileWithBak w;
-        w.SetFileNameCached(t.Path("a.log"));
-        w.SetFileWriteCacheSize(1000);
-        w.WriteCached("kept", false);
+// Text waiting in the cache reaches the file it was written for: ahead of a
+// direct write, before the writer moves to another file, when it goes away.
+TEST(CachedFileTest, CachedTextReachesItsFile) {
+    using Writer = std::unique_ptr<TCachedFileWithBak>;
+    struct Case {
+        const char* what;
+        std::function<void(Writer& w, TempTree& t)> act;
+        std::vector<std::pair<const char*, const char*>> files;  // name, expected content
+    };
+    const Case cases[] = {
+        {"a direct write takes what waited before it",
+         [](Writer& w, TempTree&) {
+             w->WriteLnCached("first", false);
+             w->WriteLn("second");
+         },
+         {{"a.log", "first\r\nsecond\r\n"}}},
+        {"switching files flushes into the old one",
+         [](Writer& w, TempTree& t) {
+             w->WriteCached("old", false);
+             w->SetFileNameCached(t.Path("b.log"));
+             w->WriteCached("new", true);
+         },
+         {{"a.log", "old"}, {"b.log", "new"}}},
+        {"destroying writes the cache",
+         [](Writer& w, TempTree&) {
+             w->WriteCached("kept", false);
+             w.reset();
+         },
+         {{"a.log", "kept"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempTree t;
+        Writer w = std::make_unique<TCachedFileWithBak>();
+        w->SetFileNameCached(t.Path("a.log"));
+        w->SetFileWriteCacheSize(1000);
+        c.act(w, t);
+        for (const auto& [name, text] : c.files) EXPECT_EQ(ReadAll(t.Path(name)), text);
     }
-    EXPECT_EQ(ReadAll(t.Path("a.log")), "kept");
 }
 
 TEST(CachedFileTest, GrownFileMovesIntoTheBackupFolderAtMostEveryTenSeconds) {

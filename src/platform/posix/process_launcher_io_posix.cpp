@@ -29,6 +29,33 @@ int PollNow(int fd, short events, short& revents) {
     return r;
 }
 
+// What a read and a write both check first: a bad handle fails, an empty
+// transfer is done at once, a handle not ready for `events` now would block.
+// True when the transfer may go ahead; otherwise `result` holds the answer.
+bool ReadyNow(NativeHandle handle, size_t count, short events, THandleIo& result, int& sysError) {
+    if (handle < 0) {
+        sysError = EBADF;
+        result = THandleIo::hioFailed;
+        return false;
+    }
+    if (count == 0) {
+        result = THandleIo::hioDone;
+        return false;
+    }
+    short revents = 0;
+    int ready = PollNow(static_cast<int>(handle), events, revents);
+    if (ready < 0) {
+        sysError = errno;
+        result = THandleIo::hioFailed;
+        return false;
+    }
+    if (ready == 0) {
+        result = THandleIo::hioWouldBlock;
+        return false;
+    }
+    return true;
+}
+
 // Writing into a pipe whose reader is gone raises SIGPIPE, which would end
 // this whole program; block it for this thread during the write and swallow
 // the one it caused.
@@ -68,19 +95,9 @@ THandleIo ReadHandleNoWait(NativeHandle handle, void* buffer, size_t count, size
                            int& sysError) {
     transferred = 0;
     sysError = 0;
+    THandleIo early;
+    if (!ReadyNow(handle, count, POLLIN, early, sysError)) return early;
     const int fd = static_cast<int>(handle);
-    if (handle < 0) {
-        sysError = EBADF;
-        return THandleIo::hioFailed;
-    }
-    if (count == 0) return THandleIo::hioDone;
-    short revents = 0;
-    int ready = PollNow(fd, POLLIN, revents);
-    if (ready < 0) {
-        sysError = errno;
-        return THandleIo::hioFailed;
-    }
-    if (ready == 0) return THandleIo::hioWouldBlock;
     ssize_t n;
     do {
         n = ::read(fd, buffer, std::min<size_t>(count, SSIZE_MAX));
@@ -99,19 +116,9 @@ THandleIo WriteHandleNoWait(NativeHandle handle, const void* buffer, size_t coun
                             int& sysError) {
     transferred = 0;
     sysError = 0;
+    THandleIo early;
+    if (!ReadyNow(handle, count, POLLOUT, early, sysError)) return early;
     const int fd = static_cast<int>(handle);
-    if (handle < 0) {
-        sysError = EBADF;
-        return THandleIo::hioFailed;
-    }
-    if (count == 0) return THandleIo::hioDone;
-    short revents = 0;
-    int ready = PollNow(fd, POLLOUT, revents);
-    if (ready < 0) {
-        sysError = errno;
-        return THandleIo::hioFailed;
-    }
-    if (ready == 0) return THandleIo::hioWouldBlock;
     // A writable pipe takes at least one atomic piece without blocking.
     ScopedNoSigPipe guard;
     ssize_t n;
