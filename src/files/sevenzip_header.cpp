@@ -2,8 +2,6 @@
 
 #include <lzma.h>
 
-#include "platform/text.h"
-
 namespace tresorio {
 namespace {
 
@@ -186,7 +184,7 @@ std::string BuildSevenZipHeader(const std::vector<SevenZipItemInfo>& items,
     std::string names;
     PutByte(names, 0);  // not external
     for (const auto& it : items) {
-        std::u16string u = Utf8ToUtf16(it.name);
+        std::u16string u = SevenZipNameToUtf16(it.name);
         for (char16_t c : u) PutLe(names, c, 2);
         PutLe(names, 0, 2);
     }
@@ -248,6 +246,75 @@ std::array<uint8_t, kSevenZipSignatureHeaderSize> BuildSevenZipSignatureHeader(u
     std::array<uint8_t, kSevenZipSignatureHeaderSize> res{};
     for (size_t i = 0; i < res.size(); ++i) res[i] = static_cast<uint8_t>(all[i]);
     return res;
+}
+
+std::u16string SevenZipNameToUtf16(const std::string& name) {
+    constexpr char32_t kEscapeBase = 0xEF00;
+    std::u16string out;
+    out.reserve(name.size());
+    size_t i = 0;
+    while (i < name.size()) {
+        const auto b0 = static_cast<unsigned char>(name[i]);
+        int len = 0;
+        char32_t cp = 0;
+        if (b0 < 0x80) {
+            len = 1;
+            cp = b0;
+        } else if ((b0 & 0xE0) == 0xC0) {
+            len = 2;
+            cp = b0 & 0x1F;
+        } else if ((b0 & 0xF0) == 0xE0) {
+            len = 3;
+            cp = b0 & 0x0F;
+        } else if ((b0 & 0xF8) == 0xF0) {
+            len = 4;
+            cp = b0 & 0x07;
+        }
+        bool valid = len > 0 && i + len <= name.size();
+        for (int k = 1; valid && k < len; ++k) {
+            const auto b = static_cast<unsigned char>(name[i + k]);
+            valid = (b & 0xC0) == 0x80;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        static const char32_t kMinFor[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (valid && (cp < kMinFor[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) valid = false;
+        if (!valid) {
+            // One byte at a time: the bytes after a bad lead byte are judged
+            // on their own, as 7-Zip does.
+            out += static_cast<char16_t>(kEscapeBase + b0);
+            ++i;
+            continue;
+        }
+        i += static_cast<size_t>(len);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+    }
+    return out;
+}
+
+std::string SevenZipNameFromUtf8(const std::string& utf8) {
+    // U+EF80..U+EFFF in UTF-8: EE BE 80 .. EE BF BF.
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto b0 = static_cast<unsigned char>(utf8[i]);
+        if (b0 == 0xEE && i + 2 < utf8.size()) {
+            const auto b1 = static_cast<unsigned char>(utf8[i + 1]);
+            const auto b2 = static_cast<unsigned char>(utf8[i + 2]);
+            if ((b1 == 0xBE || b1 == 0xBF) && (b2 & 0xC0) == 0x80) {
+                out += static_cast<char>(((b1 & 0x01) << 6 | (b2 & 0x3F)) + 0x80);
+                i += 2;
+                continue;
+            }
+        }
+        out += utf8[i];
+    }
+    return out;
 }
 
 uint64_t UnixTimeToFileTime(int64_t seconds, uint32_t nanoseconds) {

@@ -53,6 +53,15 @@ std::array<uint8_t, kSevenZipSignatureHeaderSize> BuildSevenZipSignatureHeader(u
                                                                               uint64_t nextHeaderSize,
                                                                               uint32_t nextHeaderCrc);
 
+// Item names are UTF-16 in the archive. A file name that is not UTF-8 (a name
+// in an old code page) keeps its bytes the way 7-Zip keeps them: each byte of
+// an invalid sequence is stored as U+EF00 + the byte (U+EF80 to U+EFFF), so
+// that different names stay different and come back as they were.
+std::u16string SevenZipNameToUtf16(const std::string& name);
+// A name read from an archive (as UTF-8) with those characters turned back
+// into the bytes they stand for.
+std::string SevenZipNameFromUtf8(const std::string& utf8);
+
 // Unix seconds + nanoseconds to a Windows FILETIME (times before 1601 become 0).
 uint64_t UnixTimeToFileTime(int64_t seconds, uint32_t nanoseconds);
 

@@ -78,15 +78,24 @@ bool SevenZipLinkStaysInside(const std::string& storedName, const std::string& l
         if (!seg.empty() && seg != ".") at.push_back(seg);
     if (!at.empty()) at.pop_back();  // the link itself
     long depth = static_cast<long>(at.size());
+    bool named = false;  // a name has been passed: the walk may now be inside another link
     for (const std::string& seg : Segments(linkValue)) {
         if (seg.empty() || seg == ".") continue;
         if (seg == "..") {
+            // Judged on names, "b/.." is where it started; followed on disk,
+            // it is the parent of wherever "b" leads (another link, perhaps
+            // one extracted later), which can be outside the target.
+            if (named) {
+                why = "symbolic link climbing back through a named folder";
+                return false;
+            }
             if (--depth < 0) {
                 why = "symbolic link pointing out of the target folder";
                 return false;
             }
         } else {
             ++depth;
+            named = true;
         }
     }
     return true;

@@ -17,7 +17,8 @@ bool SevenZipTargetPath(const std::string& destDir, const std::string& storedNam
 // Whether a symbolic link stored as `storedName` with the link text
 // `linkValue` points to a place inside `destDir` (judged on the names, the
 // way the link would be followed from its own folder). Absolute link texts
-// are refused.
+// are refused, and so is ".." behind a name ("b/../c"): "b" may itself be a
+// link, and then ".." leads out of wherever it points.
 bool SevenZipLinkStaysInside(const std::string& storedName, const std::string& linkValue, std::string& why);
 
 }  // namespace tresorio

@@ -13,6 +13,7 @@
 #include <vector>
 #include <algorithm>
 
+#include "files/sevenzip_header.h"
 #include "files/sevenzip_paths.h"
 #include "platform/text.h"
 #include "platform/utf8_locale.h"
@@ -36,15 +37,29 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+// A hidden name beside `target` to write it under first. The target's own
+// name is shortened so that the added parts keep within the 255 bytes a file
+// name may have: a name the archive could hold must also come back.
+std::string TempNameBeside(const std::string& target, const std::string& suffix) {
+    fs::path t(target);
+    std::string base = t.filename().string();
+    constexpr size_t kKeep = 200;
+    if (base.size() > kKeep) {
+        size_t cut = kKeep;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+        base.resize(cut);
+    }
+    return (t.parent_path() / ("." + base + suffix)).string();
+}
+
 // A file being written under a temporary name; removed unless committed.
 class TempOutput {
 public:
     ~TempOutput() { Discard(); }
     bool Create(const std::string& target, int& sysError) {
         thread_local std::mt19937 rng{std::random_device{}()};
-        fs::path t(target);
         for (int attempt = 0; attempt < 20; ++attempt) {
-            fName = (t.parent_path() / ("." + t.filename().string() + ".tmp" + std::to_string(rng() % 1000000))).string();
+            fName = TempNameBeside(target, ".tmp" + std::to_string(rng() % 1000000));
             fFile.reset(std::fopen(fName.c_str(), "wbx"));
             if (fFile) {
                 std::setvbuf(fFile.get(), nullptr, _IOFBF, 1u << 20);
@@ -170,7 +185,10 @@ int ExtractSession::ExtractFile(archive* a, archive_entry* e, const std::string&
         la_int64_t offset = 0;
         int r = archive_read_data_block(a, &buf, &size, &offset);
         if (r == ARCHIVE_EOF) break;
-        if (r < ARCHIVE_WARN) {
+        // libarchive reports a CRC mismatch of the file's data as a mere
+        // warning; the data is wrong all the same, so it must not replace
+        // the file on disk.
+        if (r != ARCHIVE_OK) {
             const char* msg = archive_error_string(a);
             fStatus.Fail(ClassifyArchiveError(msg), 0, name, msg ? msg : "damaged archive");
             return 0;
@@ -220,7 +238,7 @@ int ExtractSession::ExtractFile(archive* a, archive_entry* e, const std::string&
 int ExtractSession::ExtractLink(archive_entry* e, const std::string& target, const std::string& name) {
     const char* value = archive_entry_symlink_utf8(e);
     if (!value) value = archive_entry_symlink(e);
-    std::string linkValue = value ? value : "";
+    std::string linkValue = SevenZipNameFromUtf8(value ? value : "");
     std::string why;
     if (!SevenZipLinkStaysInside(name, linkValue, why)) {
         fStatus.Fail(szeDataError, 0, name, why);
@@ -228,7 +246,7 @@ int ExtractSession::ExtractLink(archive_entry* e, const std::string& target, con
     }
     std::error_code ec;
     fs::create_directories(fs::path(target).parent_path(), ec);
-    std::string tmp = target + ".tmplink";
+    std::string tmp = TempNameBeside(target, ".tmplink");
     fs::remove(tmp, ec);
     fs::create_symlink(linkValue, tmp, ec);
     if (!ec) fs::rename(tmp, target, ec);
@@ -277,7 +295,7 @@ int ExtractSession::Run(const std::string& archivePath) {
         }
         const char* raw = archive_entry_pathname_utf8(e);
         if (!raw) raw = archive_entry_pathname(e);
-        std::string name = raw ? raw : "";
+        std::string name = SevenZipNameFromUtf8(raw ? raw : "");
         std::string target, why;
         if (!SevenZipTargetPath(fDest, name, target, why)) {
             fStatus.Fail(szeDataError, 0, name, why);

@@ -6,6 +6,7 @@
 #include "files/sevenzip_header.h"
 #include "files/sevenzip_lzma.h"
 #include "files/sevenzip_paths.h"
+#include "platform/text.h"
 
 namespace tresorio {
 namespace {
@@ -82,6 +83,25 @@ TEST(SevenZipFormat, X86FilterForExecutableModulesOnly) {
     for (const auto& c : cases) EXPECT_EQ(SevenZipWantsX86Filter(c.name, c.head, 20), c.want) << c.name;
 }
 
+TEST(SevenZipFormat, NamesKeepBytesThatAreNotUtf8) {
+    const struct {
+        std::string name;
+        std::u16string stored;
+    } cases[] = {
+        {"a/b.txt", u"a/b.txt"},
+        {"\xC5\xBEluv\xC3\xA9 \xF0\x9F\x98\x80", u"\u017eluv\u00e9 \U0001F600"},
+        {"x\xFA.txt", u"x\uEFFA.txt"},                   // code page 1250
+        {"\xC5", u"\uEFC5"},                             // cut short
+        {"\xC0\xAF", u"\uEFC0\uEFAF"},                   // overlong "/": no separator
+        {"\xED\xA0\x80", u"\uEFED\uEFA0\uEF80"},        // a surrogate
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(SevenZipNameToUtf16(c.name) == c.stored) << Hex(c.name);
+        // Read back (libarchive hands names out as UTF-8): the same bytes.
+        EXPECT_EQ(Hex(SevenZipNameFromUtf8(Utf16ToUtf8(c.stored))), Hex(c.name));
+    }
+}
+
 TEST(SevenZipPaths, ItemsStayInsideTheTarget) {
     struct Case {
         const char* name;
@@ -122,9 +142,12 @@ TEST(SevenZipPaths, LinksMayNotPointOut) {
         const char* value;
         bool ok;
     } cases[] = {
-        {"lib/libx.so", "libx.so.1", true},   {"lib/a", "../bin/b", true}, {"a", "b/../c", true},
+        {"lib/libx.so", "libx.so.1", true},   {"lib/a", "../bin/b", true}, {"d/e/f", "../../x/./y", true},
         {"lib/a", "../../etc", false},        {"a", "/etc/passwd", false}, {"a", "..", false},
         {"d/e/f", "../../../x", false},       {"a", "", false},            {"a", "C:\\x", false},
+        // ".." behind a name climbs out of wherever that name leads: with the
+        // item "y" a link to ".", "x" -> "y/.." is the target's parent.
+        {"a", "b/../c", false},               {"x", "y/..", false},        {"d/x", "../y/../z", false},
     };
     for (const auto& c : cases) {
         std::string why;

@@ -165,6 +165,55 @@ TEST_F(SevenZipRoundTrip, OursIsTestedAndExtractedBy7zz) {
     EXPECT_EQ(methodOf("big/journal.log").rfind("LZMA:", 0), 0u) << methodOf("big/journal.log");
 }
 
+// Lists of unusual shape: only empty files, empty files around and between
+// data (the empty-stream bit vectors cross byte borders), sizes on the
+// borders where the writer changes its way of packing.
+TEST_F(SevenZipRoundTrip, ShapesOfFileListsAreReadBackBy7zz) {
+    const uint64_t k = 1024;
+    const std::vector<std::vector<uint64_t>> shapes = {
+        {0},
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {0, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 7, 0},
+        {1, 0},
+        {256 * k - 1, 256 * k, 256 * k + 1},
+        {4096 * k - 1, 4096 * k, 4096 * k + 1, 0},
+        {8192 * k, 0, 1},
+    };
+    int n = 0;
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(n);
+        TempTree w;
+        for (size_t i = 0; i < shape.size(); ++i) {
+            // Half compressible, half noise, so both LZMA and Copy are met.
+            std::string data = Random(static_cast<size_t>(shape[i] / 2), static_cast<unsigned>(i));
+            data += std::string(static_cast<size_t>(shape[i] - data.size()), 'x');
+            Write(w.Path("src/f" + std::to_string(i)), data);
+        }
+        SevenZipStatus st;
+        ASSERT_EQ(Pack(w.Path("a.7z"), Sources(w.Path("src")), st), 1) << st.detail;
+        EXPECT_EQ(Shell("7zz t " + Quote(w.Path("a.7z"))), 0);
+        ASSERT_EQ(Shell("7zz x -y -o" + Quote(w.Path("x")) + " " + Quote(w.Path("a.7z"))), 0);
+        ExpectSameTree(w.Path("src"), w.Path("x"), false);
+        ASSERT_EQ(Unpack(w.Path("a.7z"), w.Path("y"), st), 1) << st.detail;
+        ExpectSameTree(w.Path("src"), w.Path("y"), false);
+        ++n;
+    }
+}
+
+// Names in an old code page (not UTF-8) keep their bytes both ways, the way
+// 7zz keeps them.
+TEST_F(SevenZipRoundTrip, NamesThatAreNotUtf8KeepTheirBytes) {
+    Write(work.Path("src/x\xFA.txt"), "one");
+    Write(work.Path("src/d\xE8/x\xE8.txt"), "two");
+    SevenZipStatus st;
+    ASSERT_EQ(Pack(work.Path("ours.7z"), Sources(work.Path("src")), st), 1) << st.detail;
+    ASSERT_EQ(Shell("7zz x -y -o" + Quote(work.Path("x")) + " " + Quote(work.Path("ours.7z"))), 0);
+    ExpectSameTree(work.Path("src"), work.Path("x"), false);
+    ASSERT_EQ(Shell("cd " + Quote(work.Path("src")) + " && 7zz a -t7z " + Quote(work.Path("ref.7z")) + " ."), 0);
+    ASSERT_EQ(Unpack(work.Path("ref.7z"), work.Path("y"), st), 1) << st.detail;
+    ExpectSameTree(work.Path("src"), work.Path("y"), false);
+}
+
 TEST_F(SevenZipRoundTrip, EveryMethodOf7zzIsExtractedByUs) {
     const char* switches[] = {
         "-m0=LZMA -ms=off",
@@ -220,16 +269,24 @@ TEST_F(SevenZipRoundTrip, BadArchivesAreRefused) {
 
     std::string flipped = bytes;
     flipped[5000] = static_cast<char>(flipped[5000] ^ 0x10);
+    // A stored (Copy) stream has no coder that could notice a changed byte:
+    // only the CRC does.
+    std::string goodStored = work.Path("stored.7z");
+    ASSERT_EQ(Pack(goodStored, {{tree->Path("src/small/noise.bin"), "journal.log"}}, st), 1);
+    std::string flippedStored = Read(goodStored);
+    flippedStored[1000] = static_cast<char>(flippedStored[1000] ^ 0x10);
     std::string badHeaderCrc = bytes;
     badHeaderCrc[bytes.size() - 3] = static_cast<char>(badHeaderCrc[bytes.size() - 3] ^ 0x01);
 
     struct Case {
         const char* name;
         std::string data;
+        int code = 0;  // the error number expected; 0 = any
     } cases[] = {
         {"truncated", bytes.substr(0, bytes.size() / 2)},
         {"cut header", bytes.substr(0, bytes.size() - 10)},
         {"flipped data", flipped},
+        {"flipped stored data", flippedStored, szeCrcError},
         {"flipped header", badHeaderCrc},
         {"zero length", ""},
         {"signature only", bytes.substr(0, 32)},
@@ -242,7 +299,10 @@ TEST_F(SevenZipRoundTrip, BadArchivesAreRefused) {
         SevenZipStatus s;
         EXPECT_EQ(Unpack(work.Path("bad.7z"), dest.Root(), s), 0);
         EXPECT_NE(s.errCode, 0);
-        EXPECT_EQ(Read(dest.Path("journal.log")), "previous good content");
+        if (c.code) {
+            EXPECT_EQ(s.errCode, c.code) << s.detail;
+        }
+        EXPECT_TRUE(Read(dest.Path("journal.log")) == "previous good content");
         EXPECT_EQ(Files(dest.Path("")).size(), 1u);
     }
 }
@@ -302,6 +362,19 @@ TEST_F(SevenZipRoundTrip, ItemsLeavingTheTargetAreRefused) {
     SevenZipStatus s;
     EXPECT_EQ(Unpack(work.Path("links.7z"), dest.Root(), s), 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(dest.Path("out"))));
+
+    // Two links that each look harmless by their names: "y" is the target
+    // itself, so "x" -> "y/.." is the target's parent.
+    TempTree chain;
+    fs::create_directories(chain.Path("in"));
+    chain.Link("in/y", ".");
+    chain.Link("in/x", "y/..");
+    ASSERT_EQ(Shell("cd " + Quote(chain.Path("in")) + " && 7zz a -snl " + Quote(work.Path("chain.7z")) + " y x"), 0);
+    TempTree dest2;
+    SevenZipStatus s2;
+    EXPECT_EQ(Unpack(work.Path("chain.7z"), dest2.Path("t"), s2), 0);
+    EXPECT_EQ(s2.errCode, szeDataError);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dest2.Path("t/x"))));
 }
 
 // A 5 GB file (sparse on disk, so it costs no space as a source): sizes and

@@ -57,6 +57,35 @@ TEST_F(SevenZipWriterTest, WritesInListOrderWithStoredNames) {
         EXPECT_EQ(Read(out.Path("x/dir/" + std::to_string(299 - i) + ".txt")), Read(sources[i].path)) << i;
 }
 
+// A name near the file system's limit of 255 bytes (125 Czech letters of two
+// bytes each): whatever temporary name unpacking uses must still fit.
+TEST_F(SevenZipWriterTest, LongestNamesComeBack) {
+    std::string name;
+    for (int i = 0; i < 125; ++i) name += "ž";  // 250 bytes
+    src.File(name, "long name");
+    std::vector<SevenZipSource> sources = {{src.Path(name), "d/" + name}};
+    ASSERT_EQ(SevenZipWriter().Write(out.Path("x.7z"), sources, ev, st), 1) << st.detail;
+    ASSERT_EQ(SevenZipReader().Extract(out.Path("x.7z"), out.Path("x"), ev, st), 1) << st.detail;
+    EXPECT_EQ(Read(out.Path("x/d/" + name)), "long name");
+    // And once more over the file now there.
+    ASSERT_EQ(SevenZipReader().Extract(out.Path("x.7z"), out.Path("x"), ev, st), 1) << st.detail;
+    EXPECT_EQ(Read(out.Path("x/d/" + name)), "long name");
+}
+
+// Names that are not UTF-8 (Czech names in code page 1250 copied from an old
+// system): each must come back as it was, not as one shared replacement name
+// under which one file would overwrite the other.
+TEST_F(SevenZipWriterTest, NamesThatAreNotUtf8ComeBackAsTheyWere) {
+    const std::string u = "x\xFA.txt", c = "x\xE8.txt";
+    src.File(u, "one");
+    src.File(c, "two");
+    std::vector<SevenZipSource> sources = {{src.Path(u), u}, {src.Path(c), "d\xFA/" + c}};
+    ASSERT_EQ(SevenZipWriter().Write(out.Path("x.7z"), sources, ev, st), 1) << st.detail;
+    ASSERT_EQ(SevenZipReader().Extract(out.Path("x.7z"), out.Path("x"), ev, st), 1) << st.detail;
+    EXPECT_EQ(Read(out.Path("x/" + u)), "one");
+    EXPECT_EQ(Read(out.Path("x/d\xFA/" + c)), "two");
+}
+
 TEST_F(SevenZipWriterTest, VanishedSourceFailsAndKeepsThePreviousArchive) {
     src.File("a", std::string(100000, 'a'));
     std::ofstream(out.Path("x.7z")) << "previous";
