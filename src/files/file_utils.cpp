@@ -8,6 +8,7 @@
 #include "framework/folders.h"
 #include "framework/log.h"
 #include "framework/name_mask.h"
+#include "framework/path_names.h"
 #include "platform/dir_walk.h"
 #include "platform/text.h"
 
@@ -27,11 +28,6 @@ std::string Native(const std::string& path) {
 
 std::string AbsoluteDir(const std::string& dir) {
     return ResolveRelativeDir(dir, DirCurrentFolder() + "/");
-}
-
-std::string FolderOf(const std::string& path) {
-    size_t pos = path.find_last_of('/');
-    return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
 }
 
 std::string ReplaceAllText(std::string text, const std::string& what, const std::string& with) {
@@ -145,7 +141,7 @@ bool CopyFileChecked(const std::string& source, const std::string& target, bool 
         dst += pos == std::string::npos ? src : src.substr(pos + 1);
     }
     if (createDir) {
-        std::string folder = FolderOf(dst);
+        std::string folder = FolderOfPath(dst);
         if (!folder.empty() && !CreateDirIfNotExists(folder, false)) return false;
     }
     return FsCopyFile(src, dst, failIfExists);

@@ -12,6 +12,7 @@
 #include "files/temp_dir.h"
 #include "framework/cmdline.h"
 #include "framework/folders.h"
+#include "framework/path_names.h"
 #include "platform/system_info.h"
 #include "platform/text.h"
 
@@ -60,16 +61,6 @@ void ReplaceGroup(std::string& text, const Lookup& lookup) {
     }
 }
 
-std::string FileNameOf(const std::string& path) {
-    size_t p = path.rfind('/');
-    return p == std::string::npos ? path : path.substr(p + 1);
-}
-
-std::string DirOf(const std::string& path) {
-    size_t p = path.rfind('/');
-    return p == std::string::npos ? std::string() : path.substr(0, p + 1);
-}
-
 void ProgramAndDateGroup(std::string& text) {
     State& st = GetState();
     std::function<TDateTimeParts()> nowFn;
@@ -84,9 +75,9 @@ void ProgramAndDateGroup(std::string& text) {
     auto f = [&](const char* picture) { return FormatDateTimeParts(picture, t, fs); };
     const TStandardFolders& folders = StandardFolders();
     ReplaceGroup(text, [&](const std::string& n) -> std::optional<std::string> {
-        if (n == "APPNAME") return FileNameOf(folders.ProgramFile);
+        if (n == "APPNAME") return NameOfPath(folders.ProgramFile);
         if (n == "APPNAMENOEXT") {
-            std::string name = FileNameOf(folders.ProgramFile);
+            std::string name = NameOfPath(folders.ProgramFile);
             size_t dot = name.rfind('.');
             return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
         }
@@ -119,8 +110,8 @@ void ProgramAndDateGroup(std::string& text) {
         if (n == "MYPICTURES") return SpecialFolder(TSpecialFolder::sfPictures);
         if (n == "LOCALCOMPUTERNAME") return ComputerName();
         if (n == "APPININAME") return folders.SettingsIniFile;
-        if (n == "APPININAMENOPATH") return FileNameOf(folders.SettingsIniFile);
-        if (n == "APPINIPATH") return DirOf(folders.SettingsIniFile);
+        if (n == "APPININAMENOPATH") return NameOfPath(folders.SettingsIniFile);
+        if (n == "APPINIPATH") return FolderOfPath(folders.SettingsIniFile);
         return std::nullopt;
     });
 }
@@ -134,7 +125,7 @@ void FolderGroup(std::string& text) {
         if (n == "LIBDIR") return f.ProgramDir + "lib/";
         if (n == "TMPDATDIR") return TempDir();
         if (n == "USRDATDIR") return f.UserDataDir;
-        if (n == "INIDATDIR") return DirOf(f.SettingsIniFile);
+        if (n == "INIDATDIR") return FolderOfPath(f.SettingsIniFile);
         if (n == "LOCALDATADIR") return f.LocalDataDir;
         if (n == "BAKDATDIR") return f.DefaultBackupDir;
         if (n == "EXPDATDIR") return f.ExportDir;

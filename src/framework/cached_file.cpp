@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "framework/path_names.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
@@ -18,18 +19,8 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-std::string FolderOf(const std::string& path) {
-    size_t pos = path.find_last_of('/');
-    return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
-}
-
-std::string NameOf(const std::string& path) {
-    size_t pos = path.find_last_of('/');
-    return pos == std::string::npos ? path : path.substr(pos + 1);
-}
-
 bool AppendToFile(const std::string& fileName, const std::string& text) {
-    std::string folder = FolderOf(fileName);
+    std::string folder = FolderOfPath(fileName);
     if (!folder.empty() && !FsIsDir(folder)) FsCreateDirs(folder);
     std::unique_ptr<std::FILE, FileCloser> f(std::fopen(fileName.c_str(), "ab"));
     if (!f) return false;
@@ -155,7 +146,7 @@ bool TCachedFileWithBak::AppendWithBak(const std::string& text) {
 }
 
 std::string TCachedFileWithBak::BackupFileNameLocked() const {
-    std::string name = NameOf(fFileNameCached);
+    std::string name = NameOfPath(fFileNameCached);
     std::string ext;
     size_t dot = name.find('.');
     if (dot != std::string::npos && dot > 0) {
@@ -163,7 +154,7 @@ std::string TCachedFileWithBak::BackupFileNameLocked() const {
         name.erase(dot);
     }
     if (!fBakExt.empty()) ext = fBakExt[0] == '.' ? fBakExt : "." + fBakExt;
-    std::string folder = fBakDir.empty() ? FolderOf(fFileNameCached) : fBakDir;
+    std::string folder = fBakDir.empty() ? FolderOfPath(fFileNameCached) : fBakDir;
     std::string stamp = FormatDateTimeQV("YYYYMMDD_HHNNSS_ZZZ", NowDateTime());
     std::string candidate = folder + name + "_" + stamp + ext;
     for (int i = 1; FsExists(candidate) && i < 1000; ++i)
@@ -179,7 +170,7 @@ std::string TCachedFileWithBak::BackupFileName() const {
 bool TCachedFileWithBak::MoveToBakLocked(bool useCopy) {
     if (fFileNameCached.empty() || !FsIsFile(fFileNameCached)) return false;
     std::string target = BackupFileNameLocked();
-    std::string folder = FolderOf(target);
+    std::string folder = FolderOfPath(target);
     if (!folder.empty()) FsCreateDirs(folder);
     if (useCopy) return FsCopyFile(fFileNameCached, target, true);
     if (FsRename(fFileNameCached, target)) return true;

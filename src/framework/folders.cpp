@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/ini_file.h"
+#include "framework/path_names.h"
 #include "framework/settings_defaults.h"
 #include "platform/command_line.h"
 
@@ -18,18 +19,8 @@ namespace {
 std::mutex gMutex;
 std::unique_ptr<TStandardFolders> gFolders;
 
-std::string DirOf(const std::string& file) {
-    size_t p = file.rfind('/');
-    return p == std::string::npos ? std::string() : file.substr(0, p + 1);
-}
-
-std::string NameOf(const std::string& file) {
-    size_t p = file.rfind('/');
-    return p == std::string::npos ? file : file.substr(p + 1);
-}
-
 std::string BaseNameNoExt(const std::string& file) {
-    std::string n = NameOf(file);
+    std::string n = NameOfPath(file);
     size_t dot = n.rfind('.');
     return (dot == std::string::npos || dot == 0) ? n : n.substr(0, dot);
 }
@@ -56,7 +47,7 @@ TStandardFolders Resolve(const TFolderSetup& setup) {
     TStandardFolders f;
     const TApplicationQVDefaults& defs = ApplicationQVDefaults();
     f.ProgramFile = NormalizePath(setup.ExecutablePath.empty() ? ExecutablePath() : setup.ExecutablePath);
-    f.ProgramDir = DirOf(f.ProgramFile);
+    f.ProgramDir = FolderOfPath(f.ProgramFile);
     if (f.ProgramDir.empty()) f.ProgramDir.push_back('/');
     f.ProgramName = setup.ProgramName.empty() ? BaseNameNoExt(f.ProgramFile) : setup.ProgramName;
     if (!setup.CallDir.empty()) {
@@ -91,8 +82,8 @@ TStandardFolders Resolve(const TFolderSetup& setup) {
     f.ImportDir = f.UserDataDir + "Import/";
 
     std::string normIni = NormalizePath(iniName);
-    std::string iniDir = DirOf(normIni);
-    std::string iniFile = NameOf(normIni);
+    std::string iniDir = FolderOfPath(normIni);
+    std::string iniFile = NameOfPath(normIni);
     iniDir = iniDir.empty() ? PlaceFor(defs.IniFileDefaultLocation, f, "") : ResolveRelativeDir(iniDir, f.ProgramDir);
     if (iniFile.empty()) iniFile = f.ProgramName + ".ini";
     f.SettingsIniFile = iniDir + iniFile;

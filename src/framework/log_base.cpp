@@ -1,12 +1,9 @@
 #include "framework/log_base.h"
 
-#include <cxxabi.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <typeinfo>
 
 #include <fmt/format.h>
 
@@ -20,13 +17,6 @@ namespace tresorio {
 namespace {
 
 std::atomic<bool> gConsoleProgram{false};
-
-std::string ClassNameOf(const std::exception& e) {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status),
-                                                std::free);
-    return status == 0 && name ? std::string(name.get()) : std::string(typeid(e).name());
-}
 
 // Leaves the re-entry counter as it found it, however the output path ends.
 class WritingGuard {
@@ -101,7 +91,7 @@ void TLogQVBase::LogProcBaseNoDSP(uint8_t level, Sender sender, int errNr, const
 
 void TLogQVBase::LogException(Sender sender, const std::exception& e, const std::string& text, int errCode) {
     std::string what = Trim(text).empty() ? std::string() : text + " ";
-    what += ClassNameOf(e) + " " + e.what();
+    what += ExceptionClassName(e) + " " + e.what();
     LogProcBase(3, sender, errCode, what);
 }
 
