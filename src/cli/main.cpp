@@ -6,6 +6,7 @@
 // Exit codes: 0 done, 1 failed, 2 usage, 3 cancelled, 4 another copy running.
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "app/console_messages.h"
@@ -54,7 +55,7 @@ int RunAction() {
 
 }  // namespace
 
-int main() {
+int main() try {
     using namespace tresorio;
     ApplyFolderOverridesFromEnvironment();
     CreateInstanceObjects(kInstanceName);
@@ -87,4 +88,8 @@ int main() {
     progress.reset();
     CloseInstanceObjects();
     return code;
+} catch (const std::bad_alloc&) {
+    // Nothing may end the program with an uncaught exception.
+    std::fputs("tresorio-cli: nedostatek paměti\n", stderr);
+    return exFailed;
 }

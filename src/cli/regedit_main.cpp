@@ -7,15 +7,19 @@
 // Switches begin with "/" or "-" and compare without case (an argument that
 // begins with "/" and is no known switch is a path); "/s" (silent) is
 // accepted and changes nothing, as nothing here asks questions. Exit code 0
-// when done, 1 when the key is missing or the file cannot be read or written.
+// when done, 1 when the key is missing, the file cannot be read or written,
+// or the key's hive is damaged (the export then holds what could be read).
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "platform/atomic_file.h"
+#include "platform/file_registry.h"
+#include "platform/last_error.h"
 #include "platform/registry.h"
 #include "platform/registry_export.h"
 #include "platform/text.h"
@@ -31,24 +35,14 @@ int Usage() {
     return 1;
 }
 
-// Writes beside the target first, so a killed export never leaves half a file.
-bool WriteFileWhole(const std::string& file, const std::string& bytes) {
-    std::string tmp = file + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) std::filesystem::remove(tmp, ec);
-    return !ec;
+// Whether the hive the key lives in has damaged lines: the export then holds
+// only what could be read.
+bool ExportedFromDamagedHive(const std::string& key) {
+    auto* files = dynamic_cast<FileRegistry*>(&GetRegistry());
+    TRegRoot root;
+    std::string subKey;
+    ParseRegPath(key, root, subKey);
+    return files && files->HiveDamaged(root);
 }
 
 int Export(const std::string& file, const std::string& key) {
@@ -57,8 +51,16 @@ int Export(const std::string& file, const std::string& key) {
         std::fprintf(stderr, "Klíč registru %s nelze otevřít\n", key.c_str());
         return 1;
     }
-    if (!WriteFileWhole(file, bytes)) {
-        std::fprintf(stderr, "Soubor %s nelze zapsat\n", file.c_str());
+    // Written beside the target first, so a killed export never leaves half
+    // a file; what a killed export of the same file left there goes first.
+    TAtomicFile::RemoveLeftoversOf(file);
+    int err = 0;
+    if (!FsWriteFileWhole(file, bytes, err)) {
+        std::fprintf(stderr, "Soubor %s nelze zapsat: %s\n", file.c_str(), SystemErrorMessage(err).c_str());
+        return 1;
+    }
+    if (ExportedFromDamagedHive(key)) {
+        std::fprintf(stderr, "Klíč registru %s exportován jen zčásti: soubor registru je poškozený\n", key.c_str());
         return 1;
     }
     return 0;
@@ -85,7 +87,7 @@ int Import(const std::string& file) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     bool exportMode = false;
     std::vector<std::string> params;
     for (int i = 1; i < argc; ++i) {
@@ -104,4 +106,10 @@ int main(int argc, char** argv) {
     }
     if (exportMode) return params.size() == 2 ? Export(params[0], params[1]) : Usage();
     return params.size() == 1 ? Import(params[0]) : Usage();
+} catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "tresorio-regedit: nedostatek paměti\n");
+    return 1;
+} catch (const std::exception& e) {
+    std::fprintf(stderr, "tresorio-regedit: %s\n", e.what());
+    return 1;
 }

@@ -2,19 +2,21 @@
 
 #include <atomic>
 #include <climits>
-#include <filesystem>
 #include <mutex>
 
 #include <fmt/format.h>
 
 #include "files/file_utils.h"
 #include "files/sevenzip_lzma.h"
+#include "files/sevenzip_paths.h"
 #include "files/sevenzip_reader.h"
 #include "files/sevenzip_writer.h"
 #include "framework/app_closing.h"
 #include "framework/dialogs.h"
 #include "framework/log.h"
+#include "framework/path_names.h"
 #include "platform/file_system.h"
+#include "platform/read_file.h"
 #include "platform/text.h"
 
 namespace tresorio {
@@ -76,6 +78,38 @@ std::string StoredName(const std::string& file, const std::string& rootDir) {
     for (char& c : name)
         if (c == '\\') c = '/';
     return name;
+}
+
+// The text of a link `name` (stored as `storedName`) that resolves to
+// `target`, made relative to the link's own folder, when the target lies
+// inside the packed folder `rootDir` and the text stays inside it when the
+// archive is restored; "" otherwise.
+std::string LinkTextInside(const std::string& name, const std::string& storedName, const std::string& rootDir,
+                           const std::string& target) {
+    std::string root = FsResolvedPath(rootDir);
+    std::string from = FsResolvedPath(FolderOfPath(name).empty() ? "." : FolderOfPath(name));
+    if (root.empty() || from.empty()) return "";
+    auto inside = [&](const std::string& p) { return p == root || p.compare(0, root.size() + 1, root + "/") == 0; };
+    if (!inside(target) || !inside(from) || target == root) return "";
+    // From the link's folder up to the common part, then down to the target.
+    auto parts = [](const std::string& p) {
+        std::vector<std::string> out;
+        for (size_t s = 0; s < p.size();) {
+            size_t e = p.find('/', s);
+            if (e == std::string::npos) e = p.size();
+            if (e > s) out.push_back(p.substr(s, e - s));
+            s = e + 1;
+        }
+        return out;
+    };
+    std::vector<std::string> a = parts(from), b = parts(target);
+    size_t common = 0;
+    while (common < a.size() && common < b.size() && a[common] == b[common]) ++common;
+    std::string text;
+    for (size_t i = common; i < a.size(); ++i) text += "../";
+    for (size_t i = common; i < b.size(); ++i) text += b[i] + (i + 1 < b.size() ? "/" : "");
+    std::string why;
+    return !text.empty() && SevenZipLinkStaysInside(storedName, text, why) ? text : "";
 }
 
 std::string PlainClassName(const std::exception& e) {
@@ -161,12 +195,13 @@ void TArchive::InitProcessVars() {
     ProcessCanceled = false;
     ProcessErrCode = -1;
     ProcessFileCount = -1;
+    fFinished = false;
 }
 
 int TArchive::GetResultInt() const {
     if (ProcessCanceled) return -2;
     if (ProcessErrCode != 0) return -1;
-    return ProcessFileCount >= 0 ? 1 : 0;
+    return fFinished ? 1 : 0;
 }
 
 void TArchive::SetSfxModuleCandidates(const std::string& candidates) {
@@ -175,6 +210,10 @@ void TArchive::SetSfxModuleCandidates(const std::string& candidates) {
 }
 
 void TArchive::ResetLibraryLogLine() { gLibraryLineWritten = false; }
+
+void TArchive::SetFileSource(TFileSource* source) { fSource = source; }
+
+TFileSource& TArchive::Source() const { return fSource ? *fSource : SystemFileSource(); }
 
 TProgressAbort TArchive::AbortMode() const { return (CommonBackupOptions & cbNoAbort) ? paDisabled : paEnabled; }
 
@@ -245,6 +284,98 @@ bool TArchive::OnExtractOverwrite(const std::string& fileName) {
     return doOverwrite;
 }
 
+// How a listed file is packed: as a file, as a link, or not at all.
+enum class TArchive::TSourceKind { File, Link, Skip };
+
+TArchive::TSourceKind TArchive::ClassifySource(const std::string& name, const std::string& storedName,
+                                               const std::string& rootDir, std::string& linkText) {
+    TFileInfo info;
+    if (!Source().GetInfo(name, info) || info.kind == TFileKind::fkFile) return TSourceKind::File;
+    if (info.kind != TFileKind::fkSymLink) {
+        GlobalLog(this, 0, "Vynechán soubor, který není obyčejným souborem: " + name);
+        return TSourceKind::Skip;
+    }
+    // A link: stored as a link when it leads to a place inside the packed
+    // folder, else left out (a backup carries no other parts of the system,
+    // and a restore could not place such a link safely).
+    const std::string target = FsResolvedPath(name);
+    if (target.empty()) {
+        GlobalLog(this, 0, "Vynechán odkaz, který nikam nevede: " + name);
+        return TSourceKind::Skip;
+    }
+    linkText = LinkTextInside(name, storedName, rootDir, target);
+    if (linkText.empty()) {
+        ++SkippedLinks;
+        GlobalLog(this, 0, "Vynechán odkaz mimo zálohovanou složku: " + name + " -> " + FsReadLink(name));
+        return TSourceKind::Skip;
+    }
+    return TSourceKind::Link;
+}
+
+// Checks one listed file (asking the operator while it cannot be read) and
+// adds it to `sources`. False when the operator stopped the backup.
+bool TArchive::AddSource(const std::string& name, const std::string& rootDir, std::vector<SevenZipSource>& sources) {
+    for (;;) {
+        std::string problem;
+        if (!Source().CanRead(name))
+            problem = "Nelze číst soubor " + name;
+        else if (TFileInfo info; !Source().GetInfo(name, info))
+            problem = "Soubor neexistuje: " + name;
+        if (problem.empty()) {
+            SevenZipSource src{name, StoredName(name, rootDir), ""};
+            TSourceKind kind = ClassifySource(name, src.storedName, rootDir, src.linkTarget);
+            if (kind != TSourceKind::Skip) sources.push_back(std::move(src));
+            return true;
+        }
+        if (CommonBackupOptions & cbNoInteract) RaiseQVError(this, 2, problem);
+        TAnswer a = AskFileProblem(OwnerWin, problem, "Pokračovat na další soubor - archiv nebude kompletní?",
+                                   "Skutečně přerušit archivaci?");
+        if (a == TAnswer::Retry) continue;
+        if (a == TAnswer::Skip) return true;
+        if (MakeBackupOptions & mbAbortIsError) RaiseQVError(this, 104, "Chyba " + problem);
+        ProcessCanceled = true;
+        return false;
+    }
+}
+
+// The files to pack, checked; szeUserCanceled when the operator stopped the
+// listing or the checks, else 0.
+int TArchive::CollectSources(const std::string& rootDir, std::vector<SevenZipSource>& sources) {
+    fFileList.PrepareOpts = (MakeBackupOptions & mbRecurseDir) ? static_cast<unsigned>(pflRecurseDir) : 0u;
+    std::vector<std::string> names;
+    if (!fFileList.PrepareFileList(&names)) {
+        // The operator stopped the listing: the list is incomplete.
+        ProcessCanceled = true;
+        return szeUserCanceled;
+    }
+    sources.reserve(names.size());
+    for (const std::string& name : names)
+        if (!name.empty() && !AddSource(name, rootDir, sources)) return szeUserCanceled;
+    if (SkippedLinks > 0)
+        GlobalLog(this, 0, fmt::format("Vynecháno odkazů mimo zálohovanou složku: {}", SkippedLinks));
+    return 0;
+}
+
+// Packs the collected files; the library's error number (0 when written).
+int TArchive::WriteArchive(const std::string& archivefn, const std::vector<SevenZipSource>& sources,
+                           SevenZipStatus& status) {
+    SevenZipWriterOptions opts;
+    opts.source = fSource;
+    std::string target = archivefn;
+    if (MakeBackupOptions & mbSFXArchive) {
+        opts.sfxModule = FindSfxModule();
+        target = SfxName(archivefn);
+        if (opts.sfxModule.empty()) {
+            status.Fail(szeSfxModuleNotFound, 0, "7zCon.sfx", "self-extractor module not found");
+            return status.errCode;
+        }
+    }
+    SevenZipWriter writer(opts);
+    PackEvents events(*this);
+    if (writer.Write(target, sources, events, status) == 1) fFinished = true;
+    return status.errCode;
+}
+
 void TArchive::MakeBackup(const std::string& archivefn) {
     // An existing archive is not deleted first (whatever mbAddToArchive says):
     // the new one is written beside it and replaces it only when complete, so
@@ -253,72 +384,16 @@ void TArchive::MakeBackup(const std::string& archivefn) {
     GlobalProgress(0, kProgressRunningMax, "Zálohování do souboru " + archivefn, AbortMode());
 
     fCancelRequested = false;
+    fFinished = false;
+    SkippedLinks = 0;
     int libErr = 0;
     SevenZipStatus status;
     std::exception_ptr pending;
     try {
-        const std::string rootDir = ExpandFolderName(fFileList.RootDir);
-        std::string target = archivefn;
-        SevenZipWriterOptions opts;
-        bool sfxMissing = false;
-        if (MakeBackupOptions & mbSFXArchive) {
-            opts.sfxModule = FindSfxModule();
-            target = SfxName(archivefn);
-            sfxMissing = opts.sfxModule.empty();
-        }
-
-        fFileList.PrepareOpts = (MakeBackupOptions & mbRecurseDir) ? static_cast<unsigned>(pflRecurseDir) : 0u;
-        std::vector<std::string> names;
-        bool listed = fFileList.PrepareFileList(&names);
         std::vector<SevenZipSource> sources;
-        sources.reserve(names.size());
-        if (!listed) {
-            // The operator stopped the listing: the list is incomplete.
-            ProcessCanceled = true;
-            libErr = szeUserCanceled;
-        }
-        for (size_t i = 0; listed && i < names.size(); ++i) {
-            const std::string& name = names[i];
-            if (name.empty()) continue;
-            bool stop = false;
-            for (;;) {
-                std::string problem;
-                if (!CanReadFile(name))
-                    problem = "Nelze číst soubor " + name;
-                else if (!FsExists(name))
-                    problem = "Soubor neexistuje: " + name;
-                if (problem.empty()) {
-                    sources.push_back({name, StoredName(name, rootDir)});
-                    break;
-                }
-                if (CommonBackupOptions & cbNoInteract) RaiseQVError(this, 2, problem);
-                TAnswer a = AskFileProblem(OwnerWin, problem, "Pokračovat na další soubor - archiv nebude kompletní?",
-                                           "Skutečně přerušit archivaci?");
-                if (a == TAnswer::Retry) continue;
-                if (a == TAnswer::Skip) break;
-                if (MakeBackupOptions & mbAbortIsError) RaiseQVError(this, 104, "Chyba " + problem);
-                ProcessCanceled = true;
-                libErr = szeUserCanceled;
-                stop = true;
-                break;
-            }
-            if (stop) break;
-        }
-        names.clear();
+        libErr = CollectSources(ExpandFolderName(fFileList.RootDir), sources);
         ProcessErrCode = libErr;
-
-        if (libErr == 0) {
-            if (sfxMissing) {
-                status.Fail(szeSfxModuleNotFound, 0, "7zCon.sfx", "self-extractor module not found");
-                ProcessFileCount = -1;
-            } else {
-                SevenZipWriter writer(opts);
-                PackEvents events(*this);
-                int r = writer.Write(target, sources, events, status);
-                ProcessFileCount = r == 1 ? 0 : -1;
-            }
-            libErr = status.errCode;
-        }
+        if (libErr == 0) libErr = WriteArchive(archivefn, sources, status);
         if (ProcessCanceled && (MakeBackupOptions & mbAbortIsError)) RaiseQVError(this, 104, "");
     } catch (...) {
         pending = std::current_exception();
@@ -352,7 +427,7 @@ void TArchive::RestoreBackup(const std::string& archivefn, const std::string& de
         if (dest.empty() || (dest.back() != '/' && dest.back() != '\\')) dest += '/';
         SevenZipReader reader;
         UnpackEvents events(*this, reader);
-        reader.Extract(archivefn, dest, events, status);
+        fFinished = reader.Extract(archivefn, dest, events, status) == 1;
         if (events.pending) std::rethrow_exception(events.pending);
         if (ProcessCanceled) RaiseQVAborted(this, "");
     } catch (const std::exception& e) {
@@ -370,7 +445,10 @@ void TArchive::RestoreBackup(const std::string& archivefn, const std::string& de
     const int libErr = status.errCode;
     if (libErr != 0 && libErr != szeUserCanceled) {
         const char* text = SevenZipErrorText(libErr);
-        RaiseQVError(this, 2, *text ? std::string("7zip ") + text : fmt::format("7zip chyba č. {}", libErr));
+        std::string msg = *text ? std::string("7zip ") + text : fmt::format("7zip chyba č. {}", libErr);
+        // The operator learns which item was refused and why, not only the log.
+        if (status.refused) msg += " - odmítnutá položka " + status.file + ": " + status.detail;
+        RaiseQVError(this, 2, msg);
     }
     ProcessErrCode = libErr;
     if (pending) std::rethrow_exception(pending);

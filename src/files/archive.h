@@ -5,6 +5,11 @@
 // through GlobalProgress, honouring the stop button and the application's
 // shutdown, and turning failures into TErr entries.
 //
+// Symbolic links among the files to pack: a link that leads to a place inside
+// the packed folder is stored as a link (and restored as one); a link that
+// leads out of it is left out with a log line (counted in SkippedLinks), and
+// so are links that lead nowhere and entries that are no plain files.
+//
 // Use: create, set OwnerWin, FileList().RootDir, the entry lists or the skip
 // filter and the options, call MakeBackupErr or RestoreBackupErr once, free.
 // Everything runs on the calling thread; compression runs on worker threads
@@ -15,6 +20,8 @@
 #include <string>
 
 #include "files/file_list.h"
+#include "files/file_source.h"
+#include "files/sevenzip_writer.h"
 #include "framework/err.h"
 #include "framework/progress.h"
 #include "framework/sender.h"
@@ -56,10 +63,14 @@ public:
     int GetResultInt() const;
 
     TFileList& FileList() { return fFileList; }
+    // Where the files to pack are read (tests wrap the file system to make a
+    // file fail); nullptr = the file system. Not owned.
+    void SetFileSource(TFileSource* source);
 
     bool ProcessCanceled = false;
     int ProcessErrCode = -1;
-    int ProcessFileCount = -1;
+    int ProcessFileCount = -1;          // progress steps of the running operation
+    int SkippedLinks = 0;               // links left out of the last backup: they lead out of the packed folder
     const void* OwnerWin = nullptr;
     unsigned MakeBackupOptions = 0;     // TMakeBackupOption bits
     unsigned CommonBackupOptions = 0;   // TCommonBackupOption bits
@@ -81,6 +92,15 @@ private:
     class PackEvents;
     class UnpackEvents;
     enum class TAnswer { Retry, Skip, Stop };
+    enum class TSourceKind;
+
+    TFileSource& Source() const;
+    int CollectSources(const std::string& rootDir, std::vector<SevenZipSource>& sources);
+    bool AddSource(const std::string& name, const std::string& rootDir, std::vector<SevenZipSource>& sources);
+    TSourceKind ClassifySource(const std::string& name, const std::string& storedName, const std::string& rootDir,
+                               std::string& linkText);
+    int WriteArchive(const std::string& archivefn, const std::vector<SevenZipSource>& sources,
+                     SevenZipStatus& status);
 
     TProgressAbort AbortMode() const;
     void WriteLibraryLogLine();
@@ -89,7 +109,9 @@ private:
     int ProgressPos(uint64_t bytes) const;
 
     TFileList fFileList;
+    TFileSource* fSource = nullptr;
     bool fCancelRequested = false;  // the running library operation is to stop
+    bool fFinished = false;         // the library operation ran to its end
     int fProgressShift = 0;         // positions above 2^31-1 are scaled down by this shift
 };
 

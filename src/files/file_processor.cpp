@@ -5,6 +5,7 @@
 #include "files/file_list.h"
 #include "files/path_macros.h"
 #include "framework/folders.h"
+#include "framework/log.h"
 #include "framework/name_mask.h"
 #include "platform/dir_walk.h"
 #include "platform/text.h"
@@ -179,6 +180,13 @@ void TFileProcessor::CallFileProcs() {
     if (FileProcObj) FileProcObj(w);
 }
 
+// An entry the walk leaves out although its name matches: a fifo, a socket,
+// a device, a link that leads nowhere or to a folder. Said in the log rather
+// than passed over in silence.
+void TFileProcessor::SkippedEntry(const TFilesProcFile& w, const std::string& name, const char* why) {
+    GlobalLog(nullptr, 0, "Vynechán " + w.fActualSearchPath + name + ": " + why);
+}
+
 void TFileProcessor::ProcessDir() {
     TFilesProcFile& w = *actDataLink;
     w.fActualFileName = ".";
@@ -204,8 +212,11 @@ void TFileProcessor::ProcessDir() {
         TDirEntryKind kind;
         while (reader.Next(name, kind)) {
             if (recurse && kind == TDirEntryKind::dekDir) subFolders.push_back(name);
-            if (kind == TDirEntryKind::dekOther) continue;
             if (!mask.Matches(name) || !mask.LengthOk(name)) continue;
+            if (kind == TDirEntryKind::dekOther) {
+                SkippedEntry(w, name, "není obyčejným souborem");
+                continue;
+            }
 
             // The attributes the listing itself tells, to reject cheaply.
             const bool hidden = name[0] == '.';
@@ -216,8 +227,14 @@ void TFileProcessor::ProcessDir() {
             TDirEntryStat st;
             const bool examined = needDetails || kind == TDirEntryKind::dekLink;
             if (examined) {
-                if (!reader.Stat(name, st)) continue;  // gone meanwhile, or a dangling link
-                if (kind == TDirEntryKind::dekLink && st.kind != TDirEntryKind::dekFile) continue;
+                if (!reader.Stat(name, st)) {  // gone meanwhile, or a dangling link
+                    if (kind == TDirEntryKind::dekLink) SkippedEntry(w, name, "odkaz, který nikam nevede");
+                    continue;
+                }
+                if (kind == TDirEntryKind::dekLink && st.kind != TDirEntryKind::dekFile) {
+                    SkippedEntry(w, name, "odkaz, který nevede na soubor");
+                    continue;
+                }
                 if (kind != TDirEntryKind::dekLink && st.kind != kind) continue;  // replaced meanwhile
             } else {
                 st.kind = kind;

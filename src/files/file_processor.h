@@ -259,6 +259,7 @@ protected:
 
 private:
     void ProcessDir();
+    static void SkippedEntry(const TFilesProcFile& w, const std::string& name, const char* why);
     void CallFileProcs();
 
     std::unique_ptr<TFilesProcFile> intFileData;

@@ -151,7 +151,11 @@ bool CanOpenFile(const std::string& file, TOpenMode mode) { return FsCanOpen(Nat
 
 bool CanWriteFile(const std::string& file) {
     std::string f = Native(file);
-    if (!FsExists(f)) return true;
+    TFileInfo info;
+    if (!FsGetInfo(f, info)) return true;
+    // A symbolic link is replaced itself (the new file is renamed over it),
+    // never written through, so what it points to does not matter.
+    if (info.IsSymLink()) return true;
     return FsCanOpen(f, TOpenMode::omReadWriteExclusive);
 }
 

@@ -41,7 +41,8 @@ inline bool CanReadFile(const std::string& file) { return CanOpenFile(file, TOpe
 inline bool CanReadExclusive(const std::string& file) {
     return CanOpenFile(file, TOpenMode::omReadExclusive);
 }
-// The file does not exist or can be opened for reading and writing by nobody else.
+// The file does not exist, is a symbolic link (which a new file replaces, not
+// writes through) or can be opened for reading and writing by nobody else.
 bool CanWriteFile(const std::string& file);
 // The size from the folder listing, or `def` when the file is not found.
 int64_t FileSizeOf(const std::string& file, int64_t def);

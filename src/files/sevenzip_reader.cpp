@@ -3,25 +3,22 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <random>
 #include <set>
 #include <vector>
-#include <algorithm>
 
 #include "files/sevenzip_header.h"
 #include "files/sevenzip_paths.h"
+#include "platform/atomic_file.h"
+#include "platform/file_system.h"
 #include "platform/text.h"
 #include "platform/utf8_locale.h"
 
 namespace tresorio {
 namespace {
-
-namespace fs = std::filesystem;
 
 struct ArchiveFree {
     void operator()(archive* a) const {
@@ -30,77 +27,9 @@ struct ArchiveFree {
 };
 using ArchivePtr = std::unique_ptr<archive, ArchiveFree>;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-// A hidden name beside `target` to write it under first. The target's own
-// name is shortened so that the added parts keep within the 255 bytes a file
-// name may have: a name the archive could hold must also come back.
-std::string TempNameBeside(const std::string& target, const std::string& suffix) {
-    fs::path t(target);
-    std::string base = t.filename().string();
-    constexpr size_t kKeep = 200;
-    if (base.size() > kKeep) {
-        size_t cut = kKeep;
-        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;  // whole characters
-        base.resize(cut);
-    }
-    return (t.parent_path() / ("." + base + suffix)).string();
-}
-
-// A file being written under a temporary name; removed unless committed.
-class TempOutput {
-public:
-    ~TempOutput() { Discard(); }
-    bool Create(const std::string& target, int& sysError) {
-        thread_local std::mt19937 rng{std::random_device{}()};
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            fName = TempNameBeside(target, ".tmp" + std::to_string(rng() % 1000000));
-            fFile.reset(std::fopen(fName.c_str(), "wbx"));
-            if (fFile) {
-                std::setvbuf(fFile.get(), nullptr, _IOFBF, 1u << 20);
-                return true;
-            }
-            if (errno != EEXIST) break;
-        }
-        sysError = errno ? errno : EIO;
-        fName.clear();
-        return false;
-    }
-    bool Write(const void* data, size_t size, int& sysError) {
-        if (size && std::fwrite(data, 1, size, fFile.get()) != size) {
-            sysError = errno ? errno : EIO;
-            return false;
-        }
-        return true;
-    }
-    bool Close(int& sysError) {
-        std::FILE* f = fFile.release();
-        if (f && std::fclose(f) != 0) {
-            sysError = errno ? errno : EIO;
-            return false;
-        }
-        return true;
-    }
-    const std::string& Name() const { return fName; }
-    void Commit() { fName.clear(); }
-    void Discard() {
-        fFile.reset();
-        if (!fName.empty()) {
-            std::error_code ec;
-            fs::remove(fName, ec);
-            fName.clear();
-        }
-    }
-
-private:
-    FilePtr fFile;
-    std::string fName;
-};
+// The latest time a file is given: 9999-12-31 23:59:59 UTC. Later stored
+// times (a damaged or hostile archive) are clamped to it.
+constexpr int64_t kLatestFileTime = 253402300799;
 
 // The library's error number for a libarchive failure message.
 int ClassifyArchiveError(const char* msg) {
@@ -111,19 +40,28 @@ int ClassifyArchiveError(const char* msg) {
     return szeDataError;
 }
 
+// Every step below the target folder is taken relative to open folder
+// handles and never through a symbolic link: a folder that somebody swaps
+// for a link while a large file is written keeps the writes where they were
+// checked to go.
 class ExtractSession {
 public:
     ExtractSession(const std::string& destDir, SevenZipExtractEvents& events, SevenZipStatus& status,
-                   std::atomic<bool>& cancel)
-        : fDest(destDir), fEvents(events), fStatus(status), fCancel(cancel) {
+                   std::atomic<bool>& cancel, const SevenZipReaderHooks& hooks)
+        : fDest(destDir), fEvents(events), fStatus(status), fCancel(cancel), fHooks(hooks) {
         while (fDest.size() > 1 && (fDest.back() == '/' || fDest.back() == '\\')) fDest.pop_back();
     }
     int Run(const std::string& archivePath);
 
 private:
-    bool ParentsAreRealFolders(const std::string& target);
-    int ExtractFile(archive* a, archive_entry* e, const std::string& target, const std::string& name);
-    int ExtractLink(archive_entry* e, const std::string& target, const std::string& name);
+    ArchivePtr OpenArchive(const std::string& archivePath);
+    int ExtractEntry(archive* a, archive_entry* e);
+    const TDirHandle* FolderOf(const std::string& rel, const std::string& name);
+    int ExtractFile(archive* a, archive_entry* e, const TDirHandle& dir, const std::string& leaf,
+                    const std::string& target, const std::string& name);
+    int CopyData(archive* a, TAtomicFile& out, const std::string& target, const std::string& name);
+    int ExtractLink(archive_entry* e, const TDirHandle& dir, const std::string& leaf, const std::string& target,
+                    const std::string& name);
     bool Progress(archive* a, const std::string& file, uint64_t doneFile, bool force);
     int Cancelled() {
         fStatus.Fail(szeUserCanceled, 0, "", "cancelled");
@@ -134,7 +72,11 @@ private:
     SevenZipExtractEvents& fEvents;
     SevenZipStatus& fStatus;
     std::atomic<bool>& fCancel;
-    std::set<std::string> fCheckedDirs;
+    const SevenZipReaderHooks& fHooks;
+    TDirHandle fRoot;
+    std::string fOpenRel;                // the folder held open in fOpen (relative to the target)
+    TDirHandle fOpen;
+    std::set<std::string> fCleanedDirs;  // folders whose leftovers are gone
     std::chrono::steady_clock::time_point fLastReport{};
 };
 
@@ -147,44 +89,36 @@ bool ExtractSession::Progress(archive* a, const std::string& file, uint64_t done
     return !fCancel;
 }
 
-// Every folder between the target folder and the item must be a real folder
-// (or not exist yet): a symbolic link there would carry the write elsewhere.
-bool ExtractSession::ParentsAreRealFolders(const std::string& target) {
-    fs::path rel = fs::path(target).lexically_relative(fDest).parent_path();
-    fs::path cur = fDest;
-    for (const auto& part : rel) {
-        cur /= part;
-        std::string key = cur.string();
-        if (fCheckedDirs.count(key)) continue;
-        std::error_code ec;
-        auto st = fs::symlink_status(cur, ec);
-        if (!ec && fs::is_symlink(st)) return false;
-        if (!ec && fs::exists(st) && !fs::is_directory(st)) return false;
-        if (!ec && fs::is_directory(st)) fCheckedDirs.insert(key);
+// The open folder `rel` below the target (made when missing), or nullptr
+// with the failure recorded. A link or a file on the way refuses the item.
+const TDirHandle* ExtractSession::FolderOf(const std::string& rel, const std::string& name) {
+    if (fOpen.Valid() && fOpenRel == rel) return &fOpen;
+    int err = 0;
+    fOpen = fRoot.OpenPath(rel, true, err);
+    fOpenRel = rel;
+    if (!fOpen.Valid()) {
+        fOpenRel.clear();
+        if (err == ELOOP || err == ENOTDIR)
+            fStatus.Refuse(name, "a folder on the way is a symbolic link or a file");
+        else
+            fStatus.Fail(szeCouldNotCreateFile, err, fDest + "/" + rel, "cannot create the folder");
+        return nullptr;
     }
-    return true;
+    // What a killed restore left here goes before anything new is written.
+    if (fCleanedDirs.insert(rel).second) fOpen.RemoveLeftovers("");
+    return &fOpen;
 }
 
-int ExtractSession::ExtractFile(archive* a, archive_entry* e, const std::string& target, const std::string& name) {
-    std::error_code ec;
-    fs::create_directories(fs::path(target).parent_path(), ec);
-    if (ec) {
-        fStatus.Fail(szeCouldNotCreateFile, ec.value(), target, "cannot create the folder");
-        return 0;
-    }
-    TempOutput out;
-    int sysErr = 0;
-    if (!out.Create(target, sysErr)) {
-        fStatus.Fail(szeCouldNotCreateFile, sysErr, target, "cannot create the file");
-        return 0;
-    }
+int ExtractSession::CopyData(archive* a, TAtomicFile& out, const std::string& target, const std::string& name) {
     uint64_t doneFile = 0;
+    int sysErr = 0;
+    std::vector<char> zeros;
     for (;;) {
         const void* buf = nullptr;
         size_t size = 0;
         la_int64_t offset = 0;
         int r = archive_read_data_block(a, &buf, &size, &offset);
-        if (r == ARCHIVE_EOF) break;
+        if (r == ARCHIVE_EOF) return 1;
         // libarchive reports a CRC mismatch of the file's data as a mere
         // warning; the data is wrong all the same, so it must not replace
         // the file on disk.
@@ -193,99 +127,141 @@ int ExtractSession::ExtractFile(archive* a, archive_entry* e, const std::string&
             fStatus.Fail(ClassifyArchiveError(msg), 0, name, msg ? msg : "damaged archive");
             return 0;
         }
-        if (offset >= 0 && static_cast<uint64_t>(offset) > doneFile) {
-            // A hole: 7z has none, but a reader may hand out sparse blocks.
-            std::vector<char> zeros(static_cast<size_t>(std::min<uint64_t>(offset - doneFile, 1u << 20)));
-            while (doneFile < static_cast<uint64_t>(offset)) {
-                size_t n = static_cast<size_t>(std::min<uint64_t>(offset - doneFile, zeros.size()));
-                if (!out.Write(zeros.data(), n, sysErr)) {
-                    fStatus.Fail(szeCouldNotCreateFile, sysErr, target, "write failed");
-                    return 0;
-                }
-                doneFile += n;
-            }
+        // A hole: 7z has none, but a reader may hand out sparse blocks.
+        while (offset >= 0 && static_cast<uint64_t>(offset) > doneFile) {
+            size_t n = static_cast<size_t>(std::min<uint64_t>(offset - doneFile, 1u << 20));
+            zeros.assign(n, 0);
+            if (!out.Write(zeros.data(), n, sysErr)) break;
+            doneFile += n;
         }
-        if (!out.Write(buf, size, sysErr)) {
+        if (sysErr || !out.Write(buf, size, sysErr)) {
             fStatus.Fail(szeCouldNotCreateFile, sysErr, target, "write failed");
             return 0;
         }
         doneFile += size;
+        if (fHooks.afterBlock) fHooks.afterBlock(target);
         if (!Progress(a, target, doneFile, false)) return Cancelled();
     }
-    if (!out.Close(sysErr)) {
-        fStatus.Fail(szeCouldNotCreateFile, sysErr, target, "write failed");
+}
+
+int ExtractSession::ExtractFile(archive* a, archive_entry* e, const TDirHandle& dir, const std::string& leaf,
+                                const std::string& target, const std::string& name) {
+    TAtomicFile out(1u << 20);
+    int sysErr = 0;
+    if (!out.Create(dir, leaf, sysErr)) {
+        fStatus.Fail(szeCouldNotCreateFile, sysErr, target, "cannot create the file");
         return 0;
     }
-    if (unsigned perm = archive_entry_perm(e) & 0777) {
-        // Set-id bits are not restored: an archive should not be able to hand
-        // out privileges.
-        fs::permissions(out.Name(), static_cast<fs::perms>(perm), ec);
-    }
+    int res = CopyData(a, out, target, name);
+    if (res != 1) return res;
+    // Set-id bits are not restored (an archive should not hand out
+    // privileges), and the file is never more open than the umask allows.
+    if (unsigned perm = archive_entry_perm(e) & 0777) out.SetMode(TAtomicFile::WithUmask(perm));
     if (archive_entry_mtime_is_set(e)) {
-        auto since = std::chrono::seconds(archive_entry_mtime(e)) + std::chrono::nanoseconds(archive_entry_mtime_nsec(e));
-        auto sys = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
-        fs::last_write_time(out.Name(), std::chrono::file_clock::from_sys(sys), ec);
+        int64_t sec = std::clamp<int64_t>(archive_entry_mtime(e), -kLatestFileTime, kLatestFileTime);
+        long nsec = archive_entry_mtime_nsec(e);
+        out.SetTime(sec, static_cast<uint32_t>(nsec >= 0 && nsec < 1000000000 ? nsec : 0));
     }
-    fs::rename(out.Name(), target, ec);
-    if (ec) {
-        fStatus.Fail(szeCouldNotCreateFile, ec.value(), target, "cannot replace the file");
+    if (!out.Commit(false, true, sysErr)) {
+        fStatus.Fail(szeCouldNotCreateFile, sysErr, target, "cannot replace the file");
         return 0;
     }
-    out.Commit();
     return 1;
 }
 
-int ExtractSession::ExtractLink(archive_entry* e, const std::string& target, const std::string& name) {
+int ExtractSession::ExtractLink(archive_entry* e, const TDirHandle& dir, const std::string& leaf,
+                                const std::string& target, const std::string& name) {
     const char* value = archive_entry_symlink_utf8(e);
     if (!value) value = archive_entry_symlink(e);
     std::string linkValue = SevenZipNameFromUtf8(value ? value : "");
     std::string why;
     if (!SevenZipLinkStaysInside(name, linkValue, why)) {
-        fStatus.Fail(szeDataError, 0, name, why);
+        fStatus.Refuse(name, why);
         return 0;
     }
-    std::error_code ec;
-    fs::create_directories(fs::path(target).parent_path(), ec);
-    std::string tmp = TempNameBeside(target, ".tmplink");
-    fs::remove(tmp, ec);
-    fs::create_symlink(linkValue, tmp, ec);
-    if (!ec) fs::rename(tmp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(tmp, ignored);
-        fStatus.Fail(szeCouldNotCreateFile, ec.value(), target, "cannot create the link");
+    int sysErr = 0;
+    if (!dir.MakeLink(linkValue, leaf, sysErr)) {
+        fStatus.Fail(szeCouldNotCreateFile, sysErr, target, "cannot create the link");
         return 0;
     }
     return 1;
 }
 
-int ExtractSession::Run(const std::string& archivePath) {
-    fStatus.Clear();
-    std::error_code ec;
-    if (!fs::is_regular_file(archivePath, ec)) {
+ArchivePtr ExtractSession::OpenArchive(const std::string& archivePath) {
+    TFileInfo info;
+    if (!FsGetInfo(archivePath, info) || !info.IsFile()) {
         fStatus.Fail(szeFileNotFound, 0, archivePath, "archive not found");
-        return 0;
+        return nullptr;
     }
-    uint64_t archiveSize = fs::file_size(archivePath, ec);
+    int err = 0;
+    fRoot = TDirHandle::Open(fDest, err);
+    if (!fRoot.Valid() && FsCreateDirs(fDest)) fRoot = TDirHandle::Open(fDest, err);
+    if (!fRoot.Valid()) {
+        fStatus.Fail(szeCouldNotCreateFile, err, fDest, "cannot open the target folder");
+        return nullptr;
+    }
     ArchivePtr a(archive_read_new());
     if (!a) {
         fStatus.Fail(szeFileNotFound, ENOMEM, archivePath, "out of memory");
-        return 0;
+        return nullptr;
     }
     archive_read_support_format_7zip(a.get());
     if (archive_read_open_filename(a.get(), archivePath.c_str(), 1 << 16) != ARCHIVE_OK) {
         const char* msg = archive_error_string(a.get());
         fStatus.Fail(szeFileNotFound, 0, archivePath, msg ? msg : "not a 7z archive");
+        return nullptr;
+    }
+    fEvents.OnTotal(info.size);
+    return a;
+}
+
+// One item of the archive: 1 done or skipped, 0 failed, -1 cancelled.
+int ExtractSession::ExtractEntry(archive* a, archive_entry* e) {
+    const char* raw = archive_entry_pathname_utf8(e);
+    if (!raw) raw = archive_entry_pathname(e);
+    std::string name = SevenZipNameFromUtf8(raw ? raw : "");
+    std::string target, why;
+    if (!SevenZipTargetPath(fDest, name, target, why)) {
+        fStatus.Refuse(name, why);
         return 0;
     }
-    fEvents.OnTotal(archiveSize);
-    if (!Progress(a.get(), "", 0, true)) return Cancelled();
+    const std::string rel = target.substr(fDest.size() + (fDest == "/" ? 0 : 1));
+    const auto type = archive_entry_filetype(e);
+    if (type == AE_IFDIR) return FolderOf(rel, name) ? 1 : 0;
+    if (type != AE_IFREG && type != AE_IFLNK) return 1;  // devices, fifos: never restored
+    size_t slash = rel.rfind('/');
+    const std::string relDir = slash == std::string::npos ? "" : rel.substr(0, slash);
+    const std::string leaf = rel.substr(slash == std::string::npos ? 0 : slash + 1);
+    const TDirHandle* dir = FolderOf(relDir, name);
+    if (!dir) return 0;
+    if (!fEvents.OnDoExtract(target)) return 1;
+    if (fCancel) return Cancelled();
+    TFileKind kind = dir->KindOf(leaf);
+    if (kind == TFileKind::fkDir) {
+        fStatus.Fail(szeCouldNotCreateFile, EISDIR, target, "a folder is in the way");
+        return 0;
+    }
+    if (kind != TFileKind::fkNone) {
+        bool overwrite = fEvents.OnOverwrite(target);
+        if (fCancel) return Cancelled();
+        if (!overwrite) return 1;
+    }
+    int res = type == AE_IFLNK ? ExtractLink(e, *dir, leaf, target, name)
+                               : ExtractFile(a, e, *dir, leaf, target, name);
+    if (res != 1) return res;
+    return Progress(a, target, static_cast<uint64_t>(archive_entry_size(e)), false) ? 1 : Cancelled();
+}
 
+int ExtractSession::Run(const std::string& archivePath) {
+    fStatus.Clear();
+    ArchivePtr a = OpenArchive(archivePath);
+    if (!a) return 0;
+    if (!Progress(a.get(), "", 0, true)) return Cancelled();
     for (;;) {
         if (fCancel) return Cancelled();
         archive_entry* e = nullptr;
         int r = archive_read_next_header(a.get(), &e);
-        if (r == ARCHIVE_EOF) break;
+        if (r == ARCHIVE_EOF) return 1;
         if (r < ARCHIVE_WARN) {
             const char* msg = archive_error_string(a.get());
             // A file that libarchive takes for no 7z archive at all fails here
@@ -293,45 +269,9 @@ int ExtractSession::Run(const std::string& archivePath) {
             fStatus.Fail(ClassifyArchiveError(msg), 0, archivePath, msg ? msg : "damaged archive");
             return 0;
         }
-        const char* raw = archive_entry_pathname_utf8(e);
-        if (!raw) raw = archive_entry_pathname(e);
-        std::string name = SevenZipNameFromUtf8(raw ? raw : "");
-        std::string target, why;
-        if (!SevenZipTargetPath(fDest, name, target, why)) {
-            fStatus.Fail(szeDataError, 0, name, why);
-            return 0;
-        }
-        if (!ParentsAreRealFolders(target)) {
-            fStatus.Fail(szeDataError, 0, name, "a folder on the way is a symbolic link or a file");
-            return 0;
-        }
-        const auto type = archive_entry_filetype(e);
-        if (type == AE_IFDIR) {
-            fs::create_directories(target, ec);
-            if (ec && !fs::is_directory(target)) {
-                fStatus.Fail(szeCouldNotCreateFile, ec.value(), target, "cannot create the folder");
-                return 0;
-            }
-            continue;
-        }
-        if (type != AE_IFREG && type != AE_IFLNK) continue;  // devices, fifos: never restored
-        if (!fEvents.OnDoExtract(target)) continue;
-        if (fCancel) return Cancelled();
-        auto st = fs::symlink_status(target, ec);
-        if (!ec && fs::exists(st)) {
-            if (fs::is_directory(st)) {
-                fStatus.Fail(szeCouldNotCreateFile, EISDIR, target, "a folder is in the way");
-                return 0;
-            }
-            bool overwrite = fEvents.OnOverwrite(target);
-            if (fCancel) return Cancelled();
-            if (!overwrite) continue;
-        }
-        int res = type == AE_IFLNK ? ExtractLink(e, target, name) : ExtractFile(a.get(), e, target, name);
+        int res = ExtractEntry(a.get(), e);
         if (res != 1) return res;
-        if (!Progress(a.get(), target, static_cast<uint64_t>(archive_entry_size(e)), false)) return Cancelled();
     }
-    return 1;
 }
 
 }  // namespace
@@ -343,7 +283,7 @@ int SevenZipReader::Extract(const std::string& archivePath, const std::string& d
     // locale, which must be UTF-8 for names beyond ASCII to survive.
     ScopedUtf8Locale utf8;
     try {
-        ExtractSession session(destDir, events, status, fCancel);
+        ExtractSession session(destDir, events, status, fCancel, fHooks);
         return session.Run(archivePath);
     } catch (const std::bad_alloc&) {
         status.Fail(szeDataError, ENOMEM, archivePath, "out of memory");

@@ -3,10 +3,13 @@
 // written under a temporary name in its folder and renamed over the old file
 // only when complete, so a damaged archive never leaves a truncated file in
 // place of a good one. Items that would leave the target folder are refused
-// (SevenZipTargetPath). Events arrive on the calling thread.
+// (SevenZipTargetPath), and every folder below the target is entered through
+// an open handle, never through a symbolic link. Events arrive on the calling
+// thread.
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "files/sevenzip_status.h"
@@ -27,9 +30,16 @@ public:
     virtual bool OnOverwrite(const std::string& target) = 0;
 };
 
+// Points where a test can act in the middle of an extraction (swap a folder
+// for a link while a file is written, and the like).
+struct SevenZipReaderHooks {
+    std::function<void(const std::string& target)> afterBlock;  // after each block of a file is written
+};
+
 class SevenZipReader {
 public:
     SevenZipReader() = default;
+    explicit SevenZipReader(SevenZipReaderHooks hooks) : fHooks(std::move(hooks)) {}
 
     // Extracts `archivePath` into `destDir`. Returns 1 when done, 0 on
     // failure, -1 when cancelled (by OnProgress or Cancel); `status` tells the
@@ -45,6 +55,7 @@ public:
 
 private:
     std::atomic<bool> fCancel{false};
+    SevenZipReaderHooks fHooks;
 };
 
 }  // namespace tresorio

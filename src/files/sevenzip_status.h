@@ -27,6 +27,7 @@ struct SevenZipStatus {
     std::string file;          // the file concerned, when there is one
     std::string detail;        // a technical description for the log
     bool sourceFailed = false; // a file to be packed could not be opened or read
+    bool refused = false;      // an archive item was refused (`detail` says why)
 
     void Clear() { *this = SevenZipStatus{}; }
     // Records a failure unless one is already recorded (the first cause counts).
@@ -38,6 +39,13 @@ struct SevenZipStatus {
         file = fileName;
         detail = text;
         sourceFailed = isSource;
+    }
+    // An item of the archive that is not written: it would leave the target
+    // folder or write through a link.
+    void Refuse(const std::string& item, const std::string& why) {
+        if (Failed()) return;
+        Fail(szeDataError, 0, item, why);
+        refused = true;
     }
     bool Failed() const { return errCode != szeSuccess || lastError != 0; }
 };

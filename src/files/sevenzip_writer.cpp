@@ -7,23 +7,22 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
-#include <filesystem>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <thread>
 
 #include "files/sevenzip_header.h"
 #include "files/sevenzip_lzma.h"
-#include "platform/file_sync.h"
+#include "platform/atomic_file.h"
+#include "platform/file_system.h"
+#include "platform/read_file.h"
 
 namespace tresorio {
 namespace {
 
-namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
+
 
 constexpr size_t kBlock = 1u << 20;        // read size and output chunk size
 constexpr uint64_t kWholeLimit = 4u << 20;  // files up to this size are packed in memory
@@ -32,13 +31,6 @@ constexpr uint64_t kEarlyStartSize = 8u << 20;  // files from this size on may s
 // LZMA is slowest on data it cannot shrink (about 2 MB/s), so finding out
 // from a short start keeps already-compressed files near copy speed.
 constexpr uint64_t kProbeSize = 256u << 10;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // One file of the list and, once a worker has been at it, its packed output.
 struct Job {
@@ -55,36 +47,10 @@ struct Job {
     std::atomic<uint64_t> bytesRead{0};
 };
 
-// Metadata that 7-Zip stores for a regular file: its modification time and
-// its attributes with the POSIX mode in the high bits.
-void ReadFileMeta(const std::string& path, Job& job) {
-    std::error_code ec;
-    auto st = fs::status(path, ec);
-    if (!ec) {
-        uint32_t mode = 0100000 | (static_cast<uint32_t>(st.permissions()) & 07777);
-        job.attrib = SevenZipPosixFileAttrib(mode);
-    } else {
-        job.attrib = SevenZipPosixFileAttrib(0100644);
-    }
-    auto t = fs::last_write_time(path, ec);
-    if (!ec) {
-        auto sys = std::chrono::file_clock::to_sys(t);
-        auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(sys.time_since_epoch()).count();
-        int64_t sec = ns / 1000000000;
-        int64_t rem = ns % 1000000000;
-        if (rem < 0) {
-            rem += 1000000000;
-            --sec;
-        }
-        job.mtime = UnixTimeToFileTime(sec, static_cast<uint32_t>(rem));
-        job.hasMTime = true;
-    }
-}
-
 class WriteSession {
 public:
     WriteSession(const SevenZipWriterOptions& opt, const std::vector<SevenZipSource>& sources, SevenZipStatus& status)
-        : fOpt(opt), fStatus(status), fJobs(sources.size()) {
+        : fOpt(opt), fSource(opt.source ? *opt.source : SystemFileSource()), fStatus(status), fJobs(sources.size()) {
         for (size_t i = 0; i < sources.size(); ++i) fJobs[i].src = &sources[i];
     }
 
@@ -94,8 +60,15 @@ public:
 
 private:
     // --- worker side ---
+    struct Packing;
     void WorkerLoop();
     void PackOne(size_t index, SevenZipLzmaEncoder& enc);
+    bool OpenSource(Packing& p);
+    bool ReadBlock(Packing& p, Bytes& buf, size_t want);
+    void PackLink(Packing& p);
+    bool PackStored(Packing& p, std::vector<Bytes>& inputs);
+    bool PackCompressed(Packing& p, SevenZipLzmaEncoder& enc, Bytes& packed);
+    void FinishJob(Packing& p, bool hasStream);
     bool Emit(size_t index, Bytes&& chunk);
     void WorkerFail(int code, int sysError, const std::string& file, const std::string& text);
     bool Stopping() {
@@ -104,10 +77,18 @@ private:
     }
 
     // --- writer side ---
+    bool CheckTargetAndSfx(const std::string& archivePath, std::string& sfxData);
+    void StartWorkers();
+    int WriteHeadFile(size_t head, SevenZipWriteEvents& events);
+    int WriteFiles(SevenZipWriteEvents& events, std::vector<SevenZipItemInfo>& items,
+                   std::vector<SevenZipFolder>& folders);
+    int FinishArchive(const std::string& archivePath, uint64_t base, const std::vector<SevenZipItemInfo>& items,
+                      const std::vector<SevenZipFolder>& folders);
     bool WriteBytes(const void* data, size_t size);
     void StopWorkers();
 
     const SevenZipWriterOptions& fOpt;
+    TFileSource& fSource;
     SevenZipStatus& fStatus;
     std::vector<Job> fJobs;
     std::vector<std::thread> fWorkers;
@@ -127,8 +108,9 @@ private:
     SevenZipStatus fWorkerStatus;     // first failure of a worker
 
     std::atomic<uint64_t> fDoneBytes{0};
-    std::FILE* fOut = nullptr;
-    std::string fTempName;
+    TAtomicFile fOut{1u << 20};
+    uint64_t fPackedEnd = 0;  // bytes of packed streams written
+    std::chrono::steady_clock::time_point fLastReport{};
 };
 
 void WriteSession::WorkerFail(int code, int sysError, const std::string& file, const std::string& text) {
@@ -202,139 +184,180 @@ bool WriteSession::Emit(size_t index, Bytes&& chunk) {
     return true;
 }
 
-void WriteSession::PackOne(size_t index, SevenZipLzmaEncoder& enc) {
-    Job& job = fJobs[index];
-    const std::string& path = job.src->path;
-    FilePtr f(std::fopen(path.c_str(), "rb"));
-    if (!f) {
-        int e = errno;
-        WorkerFail(szeCouldNotCreateFile, e ? e : EIO, path, "cannot open for reading");
-        return;
-    }
-    std::error_code ec;
-    uint64_t size = fs::file_size(path, ec);
-    if (ec) {
-        WorkerFail(szeCouldNotCreateFile, ec.value(), path, "cannot read the size");
-        return;
-    }
-    ReadFileMeta(path, job);
-
-    uint64_t readTotal = 0;
+// One file in the hands of a worker.
+struct WriteSession::Packing {
+    size_t index;
+    Job& job;
+    const std::string& path;
+    std::unique_ptr<TSourceFile> file;
+    uint64_t size = 0, readTotal = 0;
     uint32_t crc = 0;
-    // Reads the next block; a file that ends before its size was reached has
-    // shrunk while being packed, and packing it would store a wrong file.
-    auto readBlock = [&](Bytes& buf, size_t want) -> bool {
-        buf.resize(want);
-        size_t got = std::fread(buf.data(), 1, want, f.get());
-        if (got != want) {
-            int e = std::ferror(f.get()) ? errno : 0;
-            if (e)
-                WorkerFail(szeCouldNotCreateFile, e, path, "read failed");
-            else
-                WorkerFail(szeDataError, 0, path, "the file became shorter while it was being packed");
+    bool finished = false;  // the whole file has been read
+};
+
+// Reads the next block; a file that ends before its size was reached has
+// shrunk while being packed, and packing it would store a wrong file.
+bool WriteSession::ReadBlock(Packing& p, Bytes& buf, size_t want) {
+    buf.resize(want);
+    size_t got = 0;
+    int err = 0;
+    while (got < want) {
+        int64_t n = p.file->Read(buf.data() + got, want - got, err);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    if (got != want) {
+        if (err)
+            WorkerFail(szeCouldNotCreateFile, err, p.path, "read failed");
+        else
+            WorkerFail(szeDataError, 0, p.path, "the file became shorter while it was being packed");
+        return false;
+    }
+    p.crc = lzma_crc32(buf.data(), got, p.crc);
+    p.readTotal += got;
+    p.finished = p.readTotal == p.size;
+    p.job.bytesRead.store(p.readTotal, std::memory_order_relaxed);
+    fDoneBytes.fetch_add(got, std::memory_order_relaxed);
+    return true;
+}
+
+void WriteSession::FinishJob(Packing& p, bool hasStream) {
+    std::lock_guard<std::mutex> lk(fMu);
+    p.job.hasStream = hasStream;
+    p.job.folder.unpackSize = p.size;
+    p.job.folder.crc = p.crc;
+    p.job.done = true;
+    fMainCv.notify_all();
+}
+
+// Opens the file and takes its size, time and mode from the open file.
+bool WriteSession::OpenSource(Packing& p) {
+    int err = 0;
+    p.file = fSource.Open(p.path, err);
+    if (!p.file) {
+        WorkerFail(szeCouldNotCreateFile, err ? err : EIO, p.path, "cannot open for reading");
+        return false;
+    }
+    TReadInfo info;
+    if (!p.file->Info(info, err)) {
+        WorkerFail(szeCouldNotCreateFile, err ? err : EIO, p.path, "cannot read the size");
+        return false;
+    }
+    p.size = info.size;
+    p.job.attrib = SevenZipPosixFileAttrib(0100000 | (info.mode & 07777));
+    p.job.mtime = UnixTimeToFileTime(info.mtimeSec, info.mtimeNsec);
+    p.job.hasMTime = true;
+    return true;
+}
+
+// A symbolic link is stored as 7-Zip stores it on POSIX: its text as the
+// content of an item whose mode says "link".
+void WriteSession::PackLink(Packing& p) {
+    const std::string& text = p.job.src->linkTarget;
+    p.job.attrib = SevenZipPosixFileAttrib(0120777);
+    p.size = text.size();
+    p.crc = lzma_crc32(reinterpret_cast<const uint8_t*>(text.data()), text.size(), 0);
+    p.job.folder.method = SevenZipMethod::Copy;
+    p.job.folder.packSize = text.size();
+    if (!Emit(p.index, Bytes(text.begin(), text.end()))) return;
+    FinishJob(p, true);
+}
+
+// The rest of a file whose start LZMA could not shrink, stored as it is.
+bool WriteSession::PackStored(Packing& p, std::vector<Bytes>& inputs) {
+    uint64_t packSize = 0;
+    p.job.folder.method = SevenZipMethod::Copy;
+    for (Bytes& b : inputs) {
+        packSize += b.size();
+        if (!Emit(p.index, std::move(b))) return false;
+    }
+    inputs.clear();
+    while (p.readTotal < p.size) {
+        Bytes buf;
+        if (!ReadBlock(p, buf, static_cast<size_t>(std::min<uint64_t>(p.size - p.readTotal, kBlock)))) return false;
+        packSize += buf.size();
+        if (!Emit(p.index, std::move(buf))) return false;
+    }
+    p.job.folder.packSize = packSize;
+    return true;
+}
+
+// The rest of a file LZMA shrinks: `packed` holds the output so far.
+bool WriteSession::PackCompressed(Packing& p, SevenZipLzmaEncoder& enc, Bytes& packed) {
+    std::string err;
+    uint64_t packSize = packed.size();
+    if (!packed.empty() && !Emit(p.index, std::move(packed))) return false;
+    packed = Bytes();
+    Bytes buf;
+    while (!p.finished) {
+        if (!ReadBlock(p, buf, static_cast<size_t>(std::min<uint64_t>(p.size - p.readTotal, kBlock)))) return false;
+        if (!enc.Code(buf.data(), buf.size(), p.finished, packed, err)) {
+            WorkerFail(szeDataError, 0, p.path, err);
             return false;
         }
-        crc = lzma_crc32(buf.data(), got, crc);
-        readTotal += got;
-        job.bytesRead.store(readTotal, std::memory_order_relaxed);
-        fDoneBytes.fetch_add(got, std::memory_order_relaxed);
-        return true;
-    };
-    auto finishJob = [&](bool hasStream) {
-        std::lock_guard<std::mutex> lk(fMu);
-        job.hasStream = hasStream;
-        job.folder.unpackSize = size;
-        job.folder.crc = crc;
-        job.done = true;
-        fMainCv.notify_all();
-    };
-
-    if (size == 0) {
-        finishJob(false);
-        return;
+        if (packed.size() >= kBlock || (p.finished && !packed.empty())) {
+            packSize += packed.size();
+            if (!Emit(p.index, std::move(packed))) return false;
+            packed = Bytes();
+        }
     }
+    p.job.folder.packSize = packSize;
+    return true;
+}
+
+void WriteSession::PackOne(size_t index, SevenZipLzmaEncoder& enc) {
+    Packing p{index, fJobs[index], fJobs[index].src->path};
+    if (!p.job.src->linkTarget.empty()) return PackLink(p);
+    if (!OpenSource(p)) return;
+    if (p.size == 0) return FinishJob(p, false);
 
     std::string err;
     Bytes first;
-    if (!readBlock(first, static_cast<size_t>(std::min<uint64_t>(size, kProbeSize)))) return;
-    bool x86 = SevenZipWantsX86Filter(path, first.data(), first.size());
-    if (!enc.Start(size, x86, x86 ? fOpt.exeTuning : fOpt.tuning, err)) {
-        WorkerFail(szeCouldNotCreateFile, ENOMEM, path, err);
+    if (!ReadBlock(p, first, static_cast<size_t>(std::min<uint64_t>(p.size, kProbeSize)))) return;
+    bool x86 = SevenZipWantsX86Filter(p.path, first.data(), first.size());
+    if (!enc.Start(p.size, x86, x86 ? fOpt.exeTuning : fOpt.tuning, err)) {
+        WorkerFail(szeCouldNotCreateFile, ENOMEM, p.path, err);
         return;
     }
-    const SevenZipMethod lzmaMethod = x86 ? SevenZipMethod::BcjLzma : SevenZipMethod::Lzma;
-
     // Compress the start and keep the input, so that data LZMA cannot shrink
     // is stored as it is instead. A small file is compressed whole before
     // deciding; a larger one is decided by its start.
     std::vector<Bytes> inputs;
     Bytes packed;
-    bool finished = readTotal == size;
-    if (!enc.Code(first.data(), first.size(), finished, packed, err)) {
-        WorkerFail(szeDataError, 0, path, err);
+    if (!enc.Code(first.data(), first.size(), p.finished, packed, err)) {
+        WorkerFail(szeDataError, 0, p.path, err);
         return;
     }
     inputs.push_back(std::move(first));
     auto worthless = [&] {
-        return static_cast<double>(packed.size()) >= fOpt.storeRatio * static_cast<double>(readTotal);
+        return static_cast<double>(packed.size()) >= fOpt.storeRatio * static_cast<double>(p.readTotal);
     };
-    uint64_t probeLimit = size <= kWholeLimit && !worthless() ? size : readTotal;
-    while (readTotal < probeLimit) {
+    uint64_t probeLimit = p.size <= kWholeLimit && !worthless() ? p.size : p.readTotal;
+    while (p.readTotal < probeLimit) {
         if (Stopping()) return;
         Bytes buf;
-        if (!readBlock(buf, static_cast<size_t>(std::min<uint64_t>(size - readTotal, kBlock)))) return;
-        finished = readTotal == size;
-        if (!enc.Code(buf.data(), buf.size(), finished, packed, err)) {
-            WorkerFail(szeDataError, 0, path, err);
+        if (!ReadBlock(p, buf, static_cast<size_t>(std::min<uint64_t>(p.size - p.readTotal, kBlock)))) return;
+        if (!enc.Code(buf.data(), buf.size(), p.finished, packed, err)) {
+            WorkerFail(szeDataError, 0, p.path, err);
             return;
         }
         inputs.push_back(std::move(buf));
     }
-    const bool store = worthless();
-    uint64_t packSize = 0;
-    if (store) {
-        job.folder.method = SevenZipMethod::Copy;
-        for (Bytes& b : inputs) {
-            packSize += b.size();
-            if (!Emit(index, std::move(b))) return;
-        }
-        inputs.clear();
-        while (readTotal < size) {
-            Bytes buf;
-            if (!readBlock(buf, static_cast<size_t>(std::min<uint64_t>(size - readTotal, kBlock)))) return;
-            packSize += buf.size();
-            if (!Emit(index, std::move(buf))) return;
-        }
+    if (worthless()) {
+        if (!PackStored(p, inputs)) return;
     } else {
-        job.folder.method = lzmaMethod;
-        job.folder.lzmaProps = enc.Props();
+        p.job.folder.method = x86 ? SevenZipMethod::BcjLzma : SevenZipMethod::Lzma;
+        p.job.folder.lzmaProps = enc.Props();
         inputs.clear();
-        packSize += packed.size();
-        if (!packed.empty() && !Emit(index, std::move(packed))) return;
-        packed = Bytes();
-        Bytes buf;
-        while (!finished) {
-            if (!readBlock(buf, static_cast<size_t>(std::min<uint64_t>(size - readTotal, kBlock)))) return;
-            finished = readTotal == size;
-            if (!enc.Code(buf.data(), buf.size(), finished, packed, err)) {
-                WorkerFail(szeDataError, 0, path, err);
-                return;
-            }
-            if (packed.size() >= kBlock || (finished && !packed.empty())) {
-                packSize += packed.size();
-                if (!Emit(index, std::move(packed))) return;
-                packed = Bytes();
-            }
-        }
+        if (!PackCompressed(p, enc, packed)) return;
     }
-    job.folder.packSize = packSize;
-    finishJob(true);
+    FinishJob(p, true);
 }
 
 bool WriteSession::WriteBytes(const void* data, size_t size) {
-    if (size && std::fwrite(data, 1, size, fOut) != size) {
-        int e = errno;
-        fStatus.Fail(szeCouldNotCreateFile, e ? e : EIO, fTempName, "write failed");
+    int err = 0;
+    if (!fOut.Write(data, size, err)) {
+        fStatus.Fail(szeCouldNotCreateFile, err, fOut.TempName(), "write failed");
         return false;
     }
     return true;
@@ -351,87 +374,36 @@ void WriteSession::StopWorkers() {
     fWorkers.clear();
 }
 
-// Removes the temporary archive unless the session committed it.
-struct TempFileGuard {
-    std::string name;
-    std::FILE** file = nullptr;
-    bool keep = false;
-    ~TempFileGuard() {
-        if (file && *file) {
-            std::fclose(*file);
-            *file = nullptr;
-        }
-        if (!keep && !name.empty()) {
-            std::error_code ec;
-            fs::remove(name, ec);
-        }
-    }
-};
-
-int WriteSession::Run(const std::string& archivePath, SevenZipWriteEvents& events) {
-    fStatus.Clear();
-    if (fJobs.empty()) {
-        fStatus.Fail(szeNoFilesToAdd, 0, "", "no files to add");
-        return 0;
-    }
-
-    // A target that exists but may not be written stays as it is.
-    std::error_code ec;
-    if (fs::exists(archivePath, ec)) {
-        FilePtr probe(std::fopen(archivePath.c_str(), "r+b"));
-        if (!probe) {
+// A target that exists but may not be written stays as it is; the
+// self-extractor module, when asked for, is read whole.
+bool WriteSession::CheckTargetAndSfx(const std::string& archivePath, std::string& sfxData) {
+    TFileInfo target;
+    if (FsGetInfo(archivePath, target)) {
+        if (target.IsDir()) errno = EISDIR;
+        if (target.IsDir() || !FsCanOpen(archivePath, TOpenMode::omReadWriteShared)) {
             int e = errno;
             fStatus.Fail(szeCouldNotCreateFile, e ? e : EACCES, archivePath, "the archive cannot be overwritten");
-            return 0;
+            return false;
         }
     }
-
-    std::string sfxData;
-    if (!fOpt.sfxModule.empty()) {
-        FilePtr sfx(std::fopen(fOpt.sfxModule.c_str(), "rb"));
-        if (!sfx) {
-            fStatus.Fail(szeSfxModuleNotFound, 0, fOpt.sfxModule, "self-extractor module not found");
-            return 0;
-        }
-        char buf[65536];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, sfx.get())) > 0) sfxData.append(buf, n);
-        if (std::ferror(sfx.get())) {
-            fStatus.Fail(szeCouldNotCreateSfx, errno, fOpt.sfxModule, "cannot read the self-extractor module");
-            return 0;
-        }
+    if (fOpt.sfxModule.empty()) return true;
+    TReadFile sfx;
+    int err = 0;
+    if (!sfx.Open(fOpt.sfxModule, err)) {
+        fStatus.Fail(szeSfxModuleNotFound, 0, fOpt.sfxModule, "self-extractor module not found");
+        return false;
     }
-
-    uint64_t total = 0;
-    for (Job& j : fJobs) {
-        j.plannedSize = fs::file_size(j.src->path, ec);
-        if (ec) j.plannedSize = 0;
-        total += j.plannedSize;
+    char buf[65536];
+    int64_t n;
+    while ((n = sfx.Read(buf, sizeof buf, err)) > 0) sfxData.append(buf, static_cast<size_t>(n));
+    if (n < 0) {
+        fStatus.Fail(szeCouldNotCreateSfx, err, fOpt.sfxModule, "cannot read the self-extractor module");
+        return false;
     }
-    events.OnTotal(total);
+    return true;
+}
 
-    // The temporary archive: beside the target, a name nobody else uses.
-    TempFileGuard guard;
-    std::random_device rd;
-    for (int attempt = 0; attempt < 20 && !fOut; ++attempt) {
-        fTempName = archivePath + ".tmp" + std::to_string(rd() % 1000000);
-        fOut = std::fopen(fTempName.c_str(), "wbx");
-        if (!fOut && errno != EEXIST) break;
-    }
-    if (!fOut) {
-        int e = errno;
-        fStatus.Fail(szeCouldNotCreateFile, e ? e : EIO, archivePath, "cannot create the archive");
-        return 0;
-    }
-    guard.name = fTempName;
-    guard.file = &fOut;
-    std::setvbuf(fOut, nullptr, _IOFBF, 1u << 20);
-
-    const uint64_t base = sfxData.size();  // offsets in the archive count from its signature
-    if (!WriteBytes(sfxData.data(), sfxData.size())) return 0;
-    uint8_t zeros[kSevenZipSignatureHeaderSize] = {};
-    if (!WriteBytes(zeros, sizeof zeros)) return 0;
-
+void WriteSession::StartWorkers() {
     unsigned threads = fOpt.threads ? fOpt.threads : std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(std::min<size_t>(threads, fJobs.size()));
     fThreads = threads;
@@ -441,56 +413,57 @@ int WriteSession::Run(const std::string& archivePath, SevenZipWriteEvents& event
     std::stable_sort(fBig.begin(), fBig.end(),
                      [&](size_t a, size_t b) { return fJobs[a].plannedSize > fJobs[b].plannedSize; });
     for (unsigned i = 0; i < threads; ++i) fWorkers.emplace_back([this] { WorkerLoop(); });
+}
 
-    std::vector<SevenZipItemInfo> items;
-    std::vector<SevenZipFolder> folders;
-    items.reserve(fJobs.size());
-    uint64_t packedEnd = 0;  // bytes of packed streams written
-    auto lastReport = std::chrono::steady_clock::now() - std::chrono::hours(1);
+// Writes the output of the file at `head` as it arrives. 1 when the file is
+// complete, 0 on a write failure, -1 when cancelled, 2 when the workers stopped.
+int WriteSession::WriteHeadFile(size_t head, SevenZipWriteEvents& events) {
+    Job& job = fJobs[head];
     const auto interval = std::chrono::milliseconds(fOpt.progressIntervalMs);
-    bool cancelled = false;
-
-    for (size_t head = 0; head < fJobs.size() && !cancelled; ++head) {
-        Job& job = fJobs[head];
-        for (;;) {
-            std::deque<Bytes> taken;
-            bool done = false, stop = false;
-            {
-                std::unique_lock<std::mutex> lk(fMu);
-                fMainCv.wait_for(lk, interval, [&] { return fStop || job.done || !job.chunks.empty(); });
-                stop = fStop;
-                taken.swap(job.chunks);
-                for (const Bytes& b : taken) fBuffered -= b.size();
-                done = job.done;
-            }
-            if (!taken.empty()) fWorkCv.notify_all();
-            if (stop) break;
-            for (const Bytes& b : taken) {
-                if (!WriteBytes(b.data(), b.size())) return 0;
-                packedEnd += b.size();
-            }
-            auto now = std::chrono::steady_clock::now();
-            if (now - lastReport >= interval || done) {
-                if (now - lastReport >= interval) {
-                    lastReport = now;
-                    if (!events.OnProgress(job.src->path, fDoneBytes.load(), job.bytesRead.load())) {
-                        cancelled = true;
-                        break;
-                    }
-                }
-            }
-            if (done) break;
+    for (;;) {
+        std::deque<Bytes> taken;
+        bool done = false, stop = false;
+        {
+            std::unique_lock<std::mutex> lk(fMu);
+            fMainCv.wait_for(lk, interval, [&] { return fStop || job.done || !job.chunks.empty(); });
+            stop = fStop;
+            taken.swap(job.chunks);
+            for (const Bytes& b : taken) fBuffered -= b.size();
+            done = job.done;
         }
-        if (cancelled) break;
+        if (!taken.empty()) fWorkCv.notify_all();
+        if (stop) return 2;
+        for (const Bytes& b : taken) {
+            if (!WriteBytes(b.data(), b.size())) return 0;
+            fPackedEnd += b.size();
+        }
+        auto now = std::chrono::steady_clock::now();
+        if (now - fLastReport >= interval) {
+            fLastReport = now;
+            if (!events.OnProgress(job.src->path, fDoneBytes.load(), job.bytesRead.load())) return -1;
+        }
+        if (done) return 1;
+    }
+}
+
+// Writes the files in list order as the workers finish them and collects
+// what the header lists. 1 done, 0 failed, -1 cancelled.
+int WriteSession::WriteFiles(SevenZipWriteEvents& events, std::vector<SevenZipItemInfo>& items,
+                             std::vector<SevenZipFolder>& folders) {
+    items.reserve(fJobs.size());
+    fLastReport = std::chrono::steady_clock::now() - std::chrono::hours(1);
+    int res = 1;
+    for (size_t head = 0; head < fJobs.size() && res == 1; ++head) {
+        res = WriteHeadFile(head, events);
+        if (res == 0) return 0;
         {
             std::lock_guard<std::mutex> lk(fMu);
-            if (fStop) {
-                if (!fWorkerStatus.Failed()) cancelled = true;
-                break;
-            }
+            if (fStop && res != -1) res = fWorkerStatus.Failed() ? 2 : -1;
+            if (res != 1) break;
             fHead = head + 1;
         }
         fWorkCv.notify_all();
+        const Job& job = fJobs[head];
         SevenZipItemInfo info;
         info.name = job.src->storedName;
         info.hasStream = job.hasStream;
@@ -501,23 +474,25 @@ int WriteSession::Run(const std::string& archivePath, SevenZipWriteEvents& event
         items.push_back(std::move(info));
         if (job.hasStream) folders.push_back(job.folder);
     }
-
     StopWorkers();
     if (fWorkerStatus.Failed()) {
         fStatus = fWorkerStatus;
         return 0;
     }
-    if (cancelled || items.size() != fJobs.size()) {
+    if (res != 1 || items.size() != fJobs.size() ||
+        !events.OnProgress(fJobs.back().src->path, fDoneBytes.load(), fJobs.back().bytesRead.load())) {
         fStatus.Fail(szeUserCanceled, 0, "", "cancelled");
         return -1;
     }
-    if (!events.OnProgress(fJobs.back().src->path, fDoneBytes.load(), fJobs.back().bytesRead.load())) {
-        fStatus.Fail(szeUserCanceled, 0, "", "cancelled");
-        return -1;
-    }
+    return 1;
+}
 
-    // The header, LZMA-packed as 7-Zip does it, then the small record that
-    // points at it; the signature header in front is written last.
+// The header, LZMA-packed as 7-Zip does it, then the small record that
+// points at it; the signature header in front (at `base`) is written last,
+// and the archive is flushed to the disk and renamed over the target.
+int WriteSession::FinishArchive(const std::string& archivePath, uint64_t base,
+                                const std::vector<SevenZipItemInfo>& items,
+                                const std::vector<SevenZipFolder>& folders) {
     std::string header = BuildSevenZipHeader(items, folders);
     SevenZipLzmaEncoder enc;
     std::string err;
@@ -533,41 +508,58 @@ int WriteSession::Run(const std::string& archivePath, SevenZipWriteEvents& event
     hf.packSize = packedHeader.size();
     hf.unpackSize = header.size();
     hf.crc = lzma_crc32(reinterpret_cast<const uint8_t*>(header.data()), header.size(), 0);
-    std::string record = BuildSevenZipEncodedHeader(packedEnd, hf);
+    std::string record = BuildSevenZipEncodedHeader(fPackedEnd, hf);
     if (!WriteBytes(packedHeader.data(), packedHeader.size())) return 0;
     if (!WriteBytes(record.data(), record.size())) return 0;
     auto sig = BuildSevenZipSignatureHeader(
-        packedEnd + packedHeader.size(), record.size(),
+        fPackedEnd + packedHeader.size(), record.size(),
         lzma_crc32(reinterpret_cast<const uint8_t*>(record.data()), record.size(), 0));
-    if (std::fseek(fOut, static_cast<long>(base), SEEK_SET) != 0) {
-        fStatus.Fail(szeCouldNotCreateFile, errno, fTempName, "seek failed");
-        return 0;
-    }
-    if (!WriteBytes(sig.data(), sig.size())) return 0;
-    if (std::fflush(fOut) != 0) {
-        fStatus.Fail(szeCouldNotCreateFile, errno ? errno : EIO, fTempName, "write failed");
-        return 0;
-    }
-    std::FILE* out = fOut;
-    fOut = nullptr;
-    if (std::fclose(out) != 0) {
-        fStatus.Fail(szeCouldNotCreateFile, errno ? errno : EIO, fTempName, "write failed");
-        return 0;
-    }
     int sysErr = 0;
-    if (!SyncPathToDisk(fTempName, sysErr)) {
-        fStatus.Fail(szeCouldNotCreateFile, sysErr, fTempName, "flush to disk failed");
+    if (!fOut.WriteAt(base, sig.data(), sig.size(), sysErr)) {
+        fStatus.Fail(szeCouldNotCreateFile, sysErr, fOut.TempName(), "write failed");
         return 0;
     }
-    fs::rename(fTempName, archivePath, ec);
-    if (ec) {
-        fStatus.Fail(szeCouldNotCreateFile, ec.value(), archivePath, "cannot rename the finished archive");
+    if (!fOut.Commit(true, true, sysErr)) {
+        fStatus.Fail(szeCouldNotCreateFile, sysErr, archivePath, "cannot put the finished archive in place");
         return 0;
     }
-    guard.keep = true;
-    fs::path parent = fs::path(archivePath).parent_path();
-    SyncPathToDisk(parent.empty() ? std::string(".") : parent.string(), sysErr);  // best effort
     return 1;
+}
+
+int WriteSession::Run(const std::string& archivePath, SevenZipWriteEvents& events) {
+    fStatus.Clear();
+    if (fJobs.empty()) {
+        fStatus.Fail(szeNoFilesToAdd, 0, "", "no files to add");
+        return 0;
+    }
+    std::string sfxData;
+    if (!CheckTargetAndSfx(archivePath, sfxData)) return 0;
+    uint64_t total = 0;
+    for (Job& j : fJobs) {
+        TFileInfo info;
+        j.plannedSize = fSource.GetInfo(j.src->path, info) ? info.size : 0;
+        total += j.plannedSize;
+    }
+    events.OnTotal(total);
+
+    // The temporary archive: beside the target, a name nobody else uses;
+    // what a killed backup of the same archive left there goes first.
+    TAtomicFile::RemoveLeftoversOf(archivePath);
+    int sysErr = 0;
+    if (!fOut.Create(archivePath, sysErr)) {
+        fStatus.Fail(szeCouldNotCreateFile, sysErr, archivePath, "cannot create the archive");
+        return 0;
+    }
+    const uint64_t base = sfxData.size();  // offsets in the archive count from its signature
+    uint8_t zeros[kSevenZipSignatureHeaderSize] = {};
+    if (!WriteBytes(sfxData.data(), sfxData.size()) || !WriteBytes(zeros, sizeof zeros)) return 0;
+
+    StartWorkers();
+    std::vector<SevenZipItemInfo> items;
+    std::vector<SevenZipFolder> folders;
+    int res = WriteFiles(events, items, folders);
+    if (res != 1) return res;
+    return FinishArchive(archivePath, base, items, folders);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_source.h"
 #include "files/sevenzip_lzma.h"
 #include "files/sevenzip_status.h"
 
@@ -19,6 +20,7 @@ namespace tresorio {
 struct SevenZipSource {
     std::string path;        // the file to read
     std::string storedName;  // its name inside the archive ("/" between folders)
+    std::string linkTarget;  // when set, the item is a symbolic link with this text (path is not read)
 };
 
 // Receives the writer's events on the calling thread.
@@ -42,6 +44,7 @@ struct SevenZipWriterOptions {
     // Executables (x86 filter): liblzma is slowest against 7-Zip on machine
     // code, where a shallower search keeps the pace for about 2% more output.
     SevenZipLzmaTuning exeTuning{32, 4};
+    TFileSource* source = nullptr;            // where the files are read; nullptr = the file system
 };
 
 class SevenZipWriter {

@@ -1,6 +1,5 @@
 #include "framework/cached_file.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "framework/path_names.h"
@@ -15,17 +14,11 @@ namespace {
 // often: it costs a stat per write otherwise.
 constexpr uint64_t kBakCheckIntervalMs = 10000;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
+// Never through a link: the log folder may be one that others can write.
 bool AppendToFile(const std::string& fileName, const std::string& text) {
     std::string folder = FolderOfPath(fileName);
     if (!folder.empty() && !FsIsDir(folder)) FsCreateDirs(folder);
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(fileName.c_str(), "ab"));
-    if (!f) return false;
-    if (std::fwrite(text.data(), 1, text.size(), f.get()) != text.size()) return false;
-    return std::fclose(f.release()) == 0;
+    return FsAppendToFile(fileName, text);
 }
 
 // The plain properties: a copy of the field, or a new value, under its lock.

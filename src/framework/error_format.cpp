@@ -1,4 +1,5 @@
 // FormatErrorText: a template and an extra text made into the operator's text.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,9 @@ namespace tresorio {
 namespace {
 
 constexpr char kRecordSeparator = '\x1e';
+// The widest field a template may ask for: an overridden text with huge
+// widths must not make showing an error run out of memory.
+constexpr size_t kMaxFieldWidth = 1000;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -50,7 +54,7 @@ std::optional<std::string> FormatTexts(const std::string& fmt, const std::vector
             left = true;
             ++i;
         }
-        size_t width = number(i).value_or(0);
+        size_t width = std::min(number(i).value_or(0), kMaxFieldWidth);
         std::optional<size_t> precision;
         if (i < fmt.size() && fmt[i] == '.') {
             ++i;

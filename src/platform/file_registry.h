@@ -6,9 +6,10 @@
 // change the same hive at the same time without losing either change. Reads
 // take the lock shared and reuse the parsed hive while the file is unchanged.
 //
-// A hive file damaged on disk is reported once (RegistryReport) and read as
-// far as it is valid; before the first change rewrites it, the damaged file is
-// kept beside it as "<hive>.damaged".
+// A hive file damaged on disk is reported once (RegistryReport) and read
+// without its damaged lines; before the first change rewrites it, the damaged
+// file is kept beside it as "<hive>.damaged" (the previous damaged versions as
+// "<hive>.damaged.1" to ".4", newest first).
 #pragma once
 #include <memory>
 #include <string>
@@ -27,6 +28,9 @@ public:
     const std::string& Directory() const { return fDir; }
     // The hive file of a root.
     std::string HiveFile(TRegRoot root) const;
+    // Whether the root's hive file as it is now has damaged lines (what is
+    // read from it is then not all it held).
+    bool HiveDamaged(TRegRoot root);
 
     bool KeyExists(TRegRoot root, const std::string& subKey, TRegView view = TRegView::rvDefault) override;
     bool CreateKey(TRegRoot root, const std::string& subKey, TRegView view = TRegView::rvDefault) override;

@@ -75,6 +75,11 @@ bool FsCopyFile(const std::string& from, const std::string& to, bool failIfExist
 // beside it (a folder we may not write), the file is rewritten in place.
 bool FsWriteFileReplacing(const std::string& path, const std::string& data);
 
+// Appends `data` to the file `path`, creating it (0666 less the umask) when
+// missing. A symbolic link at `path` is refused (ELOOP), never written through:
+// a log folder other users may write must not lead our writes elsewhere.
+bool FsAppendToFile(const std::string& path, const std::string& data);
+
 // Attributes. FsSetReadOnly(true) takes the write permission from everyone;
 // (false) gives it back to the owner. FsSetFileTime sets the last-write time.
 bool FsSetReadOnly(const std::string& path, bool readOnly);
@@ -87,6 +92,7 @@ bool FsSetFileTime(const std::string& path, int64_t mtimeMs);
 // process holds a lock on it.
 enum class TOpenMode {
     omReadShared,         // read, others may read and write
+    omReadWriteShared,    // read and write, others too
     omReadExclusive,      // read, nobody else may have it open
     omReadWriteExclusive  // read and write, nobody else may have it open
 };

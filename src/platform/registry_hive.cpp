@@ -204,7 +204,7 @@ std::string RegEncodeUtf16File(const std::string& utf8Text) {
     return out;
 }
 
-std::string RegDecodeFile(const std::string& bytes) {
+std::string RegDecodeFile(const std::string& bytes, bool ansiFallback) {
     auto fromUtf16 = [&](size_t start) {
         std::u16string s;
         for (size_t i = start; i + 1 < bytes.size(); i += 2)
@@ -215,8 +215,18 @@ std::string RegDecodeFile(const std::string& bytes) {
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return bytes.substr(3);
     // UTF-16LE without a mark: every second byte of the header is zero.
     if (bytes.size() >= 4 && bytes[0] != 0 && bytes[1] == 0 && bytes[2] != 0 && bytes[3] == 0) return fromUtf16(0);
-    if (IsValidUtf8(bytes)) return bytes;
+    if (!ansiFallback || IsValidUtf8(bytes)) return bytes;
     return AnsiToUtf8(bytes);
+}
+
+bool RegSubKeyAcceptable(const std::string& subKey) {
+    if (subKey.find_first_of("\r\n") != std::string::npos) return false;
+    if (subKey.size() > kRegMaxKeyDepth * (kRegMaxKeyNameChars + 1) * 4) return false;  // before splitting it
+    std::vector<std::string> parts = SplitRegSubKey(subKey);
+    if (parts.size() > kRegMaxKeyDepth) return false;
+    for (const std::string& part : parts)
+        if (part.size() > kRegMaxKeyNameChars && Utf8ToUtf16(part).size() > kRegMaxKeyNameChars) return false;
+    return true;
 }
 
 // ---------- parsing .reg text ----------
@@ -332,10 +342,7 @@ bool ParseValue(const std::string& line, bool ansi, TRegValue& value, bool& remo
     return true;
 }
 
-}  // namespace
-
-TRegParseResult ParseRegText(const std::string& text, bool stopAtError) {
-    TRegParseResult r;
+std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -346,77 +353,130 @@ TRegParseResult ParseRegText(const std::string& text, bool stopAtError) {
         if (pos < text.size() && text[pos] == '\r') ++pos;
         if (pos < text.size() && text[pos] == '\n') ++pos;
     }
-    bool ansi = false, haveKey = false;
-    TRegRoot root = TRegRoot::HKEY_CURRENT_USER;
-    std::string subKey;
-    auto bad = [&](size_t lineNo, const std::string& l) {
-        ++r.badLines;
-        if (!r.firstBadLine) {
-            r.firstBadLine = int(lineNo + 1);
-            r.firstBadText = l;
-        }
-    };
-    for (size_t i = 0; i < lines.size(); ++i) {
-        std::string line = Trim(lines[i]);
-        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-        if (!r.headerOk) {
-            if (line == kHeader5 || line == kHeader4) {
-                r.headerOk = true;
-                ansi = line == kHeader4;
-                continue;
-            }
-            bad(i, lines[i]);
-            return r;  // not a registry file
-        }
-        size_t lineNo = i;
-        if (line[0] == '[') {
-            size_t close = line.rfind(']');
-            if (close == std::string::npos) {
-                bad(lineNo, lines[i]);
-                haveKey = false;
-                if (stopAtError) return r;
-                continue;
-            }
-            std::string path = Trim(line.substr(1, close - 1));
-            bool del = !path.empty() && path[0] == '-';
-            if (del) path = Trim(path.substr(1));
-            std::vector<std::string> parts = SplitRegSubKey(path);
-            TRegRoot keyRoot;
-            if (parts.empty() || !RegRootFromName(parts[0], keyRoot)) {
-                bad(lineNo, lines[i]);
-                haveKey = false;
-                if (stopAtError) return r;
-                continue;
-            }
-            ParseRegPath(path, root, subKey);
-            Registry::Change c;
-            c.kind = del ? Registry::Change::ckDeleteKey : Registry::Change::ckCreateKey;
-            c.root = root;
-            c.subKey = subKey;
-            r.changes.push_back(c);
-            haveKey = !del;
+    return lines;
+}
+
+// A line as it can be shown in a message: control characters (a NUL would
+// cut the message) and bytes that are not UTF-8 become "?", and a very long
+// line is shortened.
+std::string ShowableLine(const std::string& line) {
+    constexpr size_t kShown = 200;
+    std::string out;
+    for (size_t i = 0; i < line.size() && out.size() < kShown;) {
+        unsigned char c = static_cast<unsigned char>(line[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len > 1 && i + len <= line.size() && IsValidUtf8(line.substr(i, len))) {
+            out += line.substr(i, len);
+            i += len;
             continue;
         }
-        // A value, perhaps continued on the following lines.
-        while (!line.empty() && line.back() == '\\' && i + 1 < lines.size() &&
-               (ContainsText(line, "=hex") || line.find('"') == std::string::npos)) {
-            line.pop_back();
-            line += Trim(lines[++i]);
-        }
-        TRegValue v;
-        bool remove = false;
-        if (!haveKey || (line[0] != '"' && line[0] != '@') || !ParseValue(line, ansi, v, remove)) {
-            bad(lineNo, lines[lineNo]);
-            if (stopAtError) return r;
-            continue;
-        }
-        Registry::Change c;
-        c.kind = remove ? Registry::Change::ckDeleteValue : Registry::Change::ckWriteValue;
-        c.root = root;
-        c.subKey = subKey;
-        c.value = std::move(v);
-        r.changes.push_back(std::move(c));
+        out += (len == 1 && c >= 0x20 && c != 0x7F) ? static_cast<char>(c) : '?';
+        ++i;
     }
+    return out.size() < line.size() && out.size() >= kShown ? out + "…" : out;
+}
+
+class RegParser {
+public:
+    RegParser(const std::string& text, bool stopAtError, TRegParseResult& r)
+        : fLines(SplitLines(text)), fStop(stopAtError), fR(r) {}
+    void Run();
+
+private:
+    // Counts a bad line; true when the parse goes on.
+    bool Bad(size_t lineNo, const std::string& why = "") {
+        ++fR.badLines;
+        if (!fR.firstBadLine) {
+            fR.firstBadLine = int(lineNo + 1);
+            fR.firstBadText = ShowableLine(fLines[lineNo]);
+            fR.firstBadWhy = why;
+        }
+        return !fStop;
+    }
+    void Add(Registry::Change c, size_t lineNo) {
+        fR.changes.push_back(std::move(c));
+        fR.changeLines.push_back(int(lineNo + 1));
+    }
+    bool KeyLine(size_t lineNo, const std::string& line);
+    bool ValueLine(size_t& i, std::string line);
+
+    std::vector<std::string> fLines;
+    bool fStop;
+    TRegParseResult& fR;
+    bool fAnsi = false, fHaveKey = false;
+    TRegRoot fRoot = TRegRoot::HKEY_CURRENT_USER;
+    std::string fSubKey;
+};
+
+bool RegParser::KeyLine(size_t lineNo, const std::string& line) {
+    fHaveKey = false;
+    size_t close = line.rfind(']');
+    if (close == std::string::npos) return Bad(lineNo);
+    std::string path = Trim(line.substr(1, close - 1));
+    bool del = !path.empty() && path[0] == '-';
+    if (del) path = Trim(path.substr(1));
+    std::vector<std::string> parts = SplitRegSubKey(path);
+    TRegRoot keyRoot;
+    if (parts.empty() || !RegRootFromName(parts[0], keyRoot)) return Bad(lineNo);
+    ParseRegPath(path, fRoot, fSubKey);
+    if (!RegSubKeyAcceptable(fSubKey))
+        return Bad(lineNo, "klíč delší než 255 znaků nebo hlubší než 512 úrovní");
+    Registry::Change c;
+    c.kind = del ? Registry::Change::ckDeleteKey : Registry::Change::ckCreateKey;
+    c.root = fRoot;
+    c.subKey = fSubKey;
+    Add(std::move(c), lineNo);
+    fHaveKey = !del;
+    return true;
+}
+
+// A value, perhaps continued on the following lines.
+bool RegParser::ValueLine(size_t& i, std::string line) {
+    const size_t lineNo = i;
+    while (!line.empty() && line.back() == '\\' && i + 1 < fLines.size() &&
+           (ContainsText(line, "=hex") || line.find('"') == std::string::npos)) {
+        line.pop_back();
+        line += Trim(fLines[++i]);
+    }
+    TRegValue v;
+    bool remove = false;
+    if (!fHaveKey || (line[0] != '"' && line[0] != '@') || !ParseValue(line, fAnsi, v, remove)) return Bad(lineNo);
+    Registry::Change c;
+    c.kind = remove ? Registry::Change::ckDeleteValue : Registry::Change::ckWriteValue;
+    c.root = fRoot;
+    c.subKey = fSubKey;
+    c.value = std::move(v);
+    Add(std::move(c), lineNo);
+    return true;
+}
+
+void RegParser::Run() {
+    for (size_t i = 0; i < fLines.size(); ++i) {
+        std::string line = Trim(fLines[i]);
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        if (!fR.headerOk) {
+            if (line != kHeader5 && line != kHeader4) {
+                Bad(i);
+                return;  // not a registry file
+            }
+            fR.headerOk = true;
+            fAnsi = line == kHeader4;
+            continue;
+        }
+        // Bytes that are not UTF-8 (the text was decoded without the ANSI
+        // fallback): this line is damaged, the others are read as they are.
+        bool ok = !IsValidUtf8(line)               ? Bad(i, "neplatné znaky UTF-8")
+                  : line[0] == '['                 ? KeyLine(i, line)
+                                                   : ValueLine(i, line);
+        if (!ok) return;
+    }
+}
+
+}  // namespace
+
+TRegParseResult ParseRegText(const std::string& text, bool stopAtError) {
+    TRegParseResult r;
+    RegParser(text, stopAtError, r).Run();
     return r;
 }
 

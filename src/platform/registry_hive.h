@@ -58,15 +58,27 @@ std::string RegValueLine(const TRegValue& v);
 // The bytes of an export file: byte-order mark and UTF-16LE.
 std::string RegEncodeUtf16File(const std::string& utf8Text);
 // The text of a .reg file: UTF-16LE (with or without byte-order mark), UTF-8
-// (with or without one), or, when it is not valid UTF-8, the ANSI code page.
-std::string RegDecodeFile(const std::string& bytes);
+// (with or without one), or, when it is not valid UTF-8 and `ansiFallback`
+// allows it, the ANSI code page. Without the fallback (the store's own hives,
+// always written in UTF-8) the bytes stay as they are: a line that is not
+// valid UTF-8 is then one damaged line, not a reason to misread the rest.
+std::string RegDecodeFile(const std::string& bytes, bool ansiFallback = true);
+
+// The limits of the Windows registry: 255 characters per key name, 512 levels.
+inline constexpr size_t kRegMaxKeyNameChars = 255;
+inline constexpr size_t kRegMaxKeyDepth = 512;
+// Whether a sub-key path keeps within those limits and holds no line break
+// (which could not be written as one key line).
+bool RegSubKeyAcceptable(const std::string& subKey);
 
 struct TRegParseResult {
     std::vector<Registry::Change> changes;
+    std::vector<int> changeLines;   // the 1-based line of each change
     bool headerOk = false;      // "Windows Registry Editor Version 5.00" or "REGEDIT4"
     int badLines = 0;           // lines that could not be understood
     int firstBadLine = 0;       // 1-based, 0 when none
-    std::string firstBadText;
+    std::string firstBadText;   // shown as text: control characters and bytes that are not UTF-8 replaced
+    std::string firstBadWhy;    // what is wrong with it, when more than "not understood"
 };
 // Parses .reg text: "[KEY]", "[-KEY]", "\"name\"=...", "@=...", "\"name\"=-",
 // with "\" line continuations. With `stopAtError` the parse ends at the first

@@ -77,3 +77,37 @@ TEST_F(RegeditTest, ImportsDeletionsAndRefusesOtherFiles) {
     EXPECT_EQ(Run({"/s", (dir / "text.txt").string()}), 1);
     EXPECT_EQ(Run({"/s", (dir / "missing.reg").string()}), 1);
 }
+
+// A link planted at the old fixed temporary name leads nowhere now: the
+// export is made under a random name, created exclusively.
+TEST_F(RegeditTest, ExportIsNeverWrittenThroughAPlantedLink) {
+    ASSERT_EQ(Run({"/s", reference.string()}), 0);
+    tree.File("victim", "root only");
+    fs::path out = dir / "out.reg";
+    fs::create_symlink(dir / "victim", dir / "out.reg.tmp");
+    ASSERT_EQ(Run({"/s", "/e", out.string(), "HKEY_CURRENT_USER\\Software\\TresorioTest"}), 0);
+    EXPECT_EQ(ReadText(dir / "victim"), "root only");
+    EXPECT_EQ(ReadText(out), ReadText(reference));
+}
+
+// An export from a damaged hive says it is partial and fails.
+TEST_F(RegeditTest, ExportFromADamagedHiveFails) {
+    fs::create_directories(dir / "store");
+    std::ofstream(dir / "store" / "HKEY_CURRENT_USER.reg", std::ios::binary)
+        << "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n\"a\"=\"1\"\r\n"
+           "torn line\r\n[HKEY_CURRENT_USER\\A\\B]\r\n";
+    fs::path out = dir / "a.reg";
+    EXPECT_EQ(Run({"/s", "/e", out.string(), "HKEY_CURRENT_USER\\A"}), 1);
+    // What could be read is there, the key after the damaged line included.
+    EXPECT_NE(ReadText(out).find(std::string("B\0]\0", 4)), std::string::npos);
+}
+
+// 200,000 nested levels: refused lines and a clean exit, never an abort.
+TEST_F(RegeditTest, AbsurdlyDeepKeysEndCleanly) {
+    std::string line = "[HKEY_CURRENT_USER";
+    for (int i = 0; i < 200000; ++i) line += "\\a";
+    std::ofstream(dir / "deep.reg", std::ios::binary)
+        << "Windows Registry Editor Version 5.00\r\n\r\n" << line << "]\r\n\"v\"=\"1\"\r\n";
+    int rc = Run({"/s", (dir / "deep.reg").string()});
+    EXPECT_TRUE(rc == 0 || rc == 1) << rc;
+}

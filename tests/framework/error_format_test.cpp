@@ -120,6 +120,19 @@ TEST_F(FormatTest, RecordSeparatorFillsBothPlaces) {
     EXPECT_EQ(FormatErrorText(103, "a\x1e" "b"), "Soubor a nebyl nalezen b ");
 }
 
+// An overridden text asking for huge widths again and again is shown with
+// capped widths instead of exhausting memory.
+TEST_F(FormatTest, HugeWidthsAreCapped) {
+    std::string tmpl = "906=";
+    for (int i = 0; i < 5000; ++i) tmpl += "%0:999999s";
+    LoadErrorTextsFrom("/nonexistent-tresorio-test/", "tresorio", [&](const std::string& name) -> std::string {
+        return name == "QVERRORS" ? "[ERRORSTRINGS]\n" + tmpl + "\n" : "";
+    });
+    std::string text = FormatErrorText(906, "x");
+    EXPECT_LE(text.size(), 5000u * 1000u + 10u);
+    EXPECT_EQ(text.substr(0, 1000), std::string(999, ' ') + "x");
+}
+
 TEST_F(FormatTest, TemplatesFallBackToTheMajorCode) {
     LoadErrorTextsFrom("/nonexistent-tresorio-test/", "tresorio", [](const std::string& name) -> std::string {
         return name == "QVAPPERRORS" ? "E013 =Hlavní %s\nE013.4  =Vedlejší %s\n" : "";

@@ -243,7 +243,7 @@ TEST_F(FileRegistryTest, AnyTextRoundTripsThroughTheHiveFile) {
     EXPECT_TRUE(reports.empty());
 }
 
-TEST_F(FileRegistryTest, DamagedHiveIsReportedOnceReadAsFarAsValidAndKept) {
+TEST_F(FileRegistryTest, DamagedHiveIsReportedOnceReadWithoutItsDamagedLinesAndKept) {
     fs::create_directories(dir);
     const std::string damaged =
         "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\A]\r\n\"good\"=\"1\"\r\n"
@@ -253,13 +253,16 @@ TEST_F(FileRegistryTest, DamagedHiveIsReportedOnceReadAsFarAsValidAndKept) {
     std::string text;
     EXPECT_TRUE(reg.ReadString(TRegRoot::HKEY_LOCAL_MACHINE, "A", "good", text));
     EXPECT_EQ(text, "1");
-    EXPECT_FALSE(reg.KeyExists(TRegRoot::HKEY_LOCAL_MACHINE, "B"));
+    // The keys after the damaged line are read too, and survive the next write.
+    EXPECT_TRUE(reg.ReadString(TRegRoot::HKEY_LOCAL_MACHINE, "B", "lost", text));
     EXPECT_FALSE(reg.ReadString(TRegRoot::HKEY_LOCAL_MACHINE, "A", "torn", text));
     EXPECT_EQ(reports.size(), 1u);
     ASSERT_TRUE(reg.WriteString(TRegRoot::HKEY_LOCAL_MACHINE, "A", "new", "3"));
     EXPECT_EQ(reports.size(), 1u);
     EXPECT_EQ(ReadText(dir / "HKEY_LOCAL_MACHINE.reg.damaged"), damaged);
     EXPECT_TRUE(reg.ReadString(TRegRoot::HKEY_LOCAL_MACHINE, "A", "good", text));
+    EXPECT_TRUE(reg.ReadString(TRegRoot::HKEY_LOCAL_MACHINE, "B", "lost", text));
+    EXPECT_EQ(text, "2");
     // A file that is no registry file at all is not replaced by an empty hive either.
     std::ofstream(dir / "HKEY_CURRENT_USER.reg", std::ios::binary) << "garbage";
     EXPECT_FALSE(reg.KeyExists(TRegRoot::HKEY_CURRENT_USER, "X"));

@@ -14,6 +14,7 @@
 #include <set>
 #include <tuple>
 
+#include "platform/atomic_file.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/registry_hive.h"
 
@@ -59,19 +60,6 @@ bool ReadAll(int fd, std::string& out) {
     }
 }
 
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
-}
-
 bool MakeDirs(const std::string& dir) {
     if (dir.empty()) return false;
     struct stat st;
@@ -81,8 +69,9 @@ bool MakeDirs(const std::string& dir) {
     return ::mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
-// A key name with a line break could not be written as one key line.
-bool BadKeyPath(const std::string& subKey) { return subKey.find_first_of("\r\n") != std::string::npos; }
+// A key name with a line break could not be written as one key line; one
+// beyond the registry's limits is refused as the registry refuses it.
+bool BadKeyPath(const std::string& subKey) { return !RegSubKeyAcceptable(subKey); }
 
 }  // namespace
 
@@ -113,26 +102,53 @@ std::string FileRegistry::HiveFile(TRegRoot root) const { return fDir + "/" + Re
 
 namespace {
 
-// Reads and parses one version of a hive file (fd open on it). Damage is
-// reported once per version; the hive holds what was valid.
+// Reads and parses one version of a hive file. Damage is reported once per
+// version; the hive holds every line that could be read, also those after a
+// damaged one (a line that is not UTF-8, a key under another root).
 void ParseHive(TRegRoot root, const std::string& file, const std::string& bytes, const FileId& id,
                TRegHive& hive, bool& damaged, std::set<std::pair<std::string, FileId>>& reported) {
     hive.Clear();
     damaged = false;
     if (bytes.empty()) return;
-    TRegParseResult r = ParseRegText(RegDecodeFile(bytes), true);
-    for (const Registry::Change& c : r.changes) {
+    TRegParseResult r = ParseRegText(RegDecodeFile(bytes, false), false);
+    int wrongRootLine = 0;
+    std::string wrongRoot;
+    for (size_t i = 0; i < r.changes.size(); ++i) {
+        const Registry::Change& c = r.changes[i];
         if (c.root != root) {
-            damaged = true;
-            if (!r.firstBadLine) r.firstBadText = RegRootName(c.root);
-            break;
+            if (!wrongRootLine) {
+                wrongRootLine = r.changeLines[i];
+                wrongRoot = RegRootName(c.root);
+            }
+            continue;
         }
         hive.Apply(c);
     }
-    if (!r.headerOk || r.badLines) damaged = true;
-    if (damaged && reported.insert({file, id}).second)
-        RegistryReport("Poškozený soubor registru " + file + " (řádek " + std::to_string(r.firstBadLine) +
-                       ": " + r.firstBadText + "), načten jen platný začátek");
+    damaged = !r.headerOk || r.badLines || wrongRootLine;
+    if (!damaged || !reported.insert({file, id}).second) return;
+    int line = r.firstBadLine;
+    std::string text = r.firstBadText;
+    if (!line || (wrongRootLine && wrongRootLine < line)) {
+        line = wrongRootLine;
+        text = "klíč pod " + wrongRoot;
+    } else if (!r.firstBadWhy.empty()) {
+        text += " - " + r.firstBadWhy;
+    }
+    RegistryReport("Poškozený soubor registru " + file + " (řádek " + std::to_string(line) + ": " + text +
+                   "), poškozené řádky vynechány, původní soubor uložen jako " + file + ".damaged");
+}
+
+// Keeps the damaged version beside the hive before the first change rewrites
+// it: "<hive>.damaged" is the newest, older ones move up to ".damaged.<n>".
+bool KeepDamagedCopy(const std::string& file, const std::string& bytes) {
+    constexpr int kOlderKept = 4;
+    const std::string keep = file + ".damaged";
+    for (int n = kOlderKept; n >= 1; --n) {
+        std::string from = n == 1 ? keep : keep + "." + std::to_string(n - 1);
+        (void)::rename(from.c_str(), (keep + "." + std::to_string(n)).c_str());
+    }
+    int err = 0;
+    return FsWriteFileWhole(keep, bytes, err);
 }
 
 }  // namespace
@@ -199,28 +215,18 @@ static bool MutateHive(FileRegistry::Impl& impl, const std::string& dir, TRegRoo
     std::string after = RegHiveText(root, hive);
     if (after == before && !bytes.empty()) return ok;
 
-    if (damaged) {
-        // Keep what could not be read, so a damaged hive is never just replaced.
-        std::string keep = file + ".damaged";
-        UniqueFd k(::open(keep.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        if (!k.Valid() || !WriteAll(k.Get(), bytes) || ::fsync(k.Get()) != 0) return false;
-    }
-    std::string tmpl = file + ".XXXXXX";
-    std::vector<char> tmpName(tmpl.begin(), tmpl.end());
-    tmpName.push_back('\0');
-    UniqueFd out(::mkostemp(tmpName.data(), O_CLOEXEC));
-    if (!out.Valid()) return false;
-    std::string tmp(tmpName.data());
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (!WriteAll(out.Get(), after) || ::fchmod(out.Get(), 0644 & ~mask) != 0 || ::fsync(out.Get()) != 0 ||
-        ::rename(tmp.c_str(), file.c_str()) != 0) {
-        ::unlink(tmp.c_str());
+    if (damaged && !KeepDamagedCopy(file, bytes)) return false;
+    // Written under a temporary name (what a killed writer left goes first),
+    // flushed and renamed over the hive.
+    TAtomicFile::RemoveLeftoversOf(file);
+    TAtomicFile out(0);
+    out.SetMode(TAtomicFile::WithUmask(0644));
+    int err = 0;
+    if (!out.Create(file, err) || !out.Write(after.data(), after.size(), err) || !out.Commit(true, true, err))
         return false;
-    }
     struct stat st;
     FileRegistry::Impl::Cached& c = impl.cache[root];
-    if (::fstat(out.Get(), &st) == 0) {
+    if (::stat(file.c_str(), &st) == 0) {
         c.id = IdOf(st);
         c.hive = std::move(hive);
         c.damaged = false;
@@ -228,6 +234,14 @@ static bool MutateHive(FileRegistry::Impl& impl, const std::string& dir, TRegRoo
         c.id = FileId();
     }
     return ok;
+}
+
+bool FileRegistry::HiveDamaged(TRegRoot root) {
+    bool damaged = false;
+    WithHive(*fImpl, root, HiveFile(root), [&](const TRegHive&) { return true; });
+    std::lock_guard<std::mutex> lock(fImpl->mutex);
+    damaged = fImpl->cache[root].damaged;
+    return damaged;
 }
 
 bool FileRegistry::KeyExists(TRegRoot root, const std::string& subKey, TRegView) {

@@ -19,7 +19,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "platform/file_sync.h"
+#include "platform/atomic_file.h"
 #include "platform/posix/unique_fd.h"
 
 namespace tresorio {
@@ -107,6 +107,12 @@ std::string NearestExisting(const std::string& path) {
         p = ParentOf(p);
     }
     return p;
+}
+
+// Sets errno to `err` and answers false.
+bool SetErrno(int err) {
+    errno = err;
+    return false;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -269,58 +275,23 @@ bool FsCopyFile(const std::string& from, const std::string& to, bool failIfExist
         errno = EEXIST;
         return false;
     }
-    std::string tmpl = ParentOf(to) + "/." + BaseName(to) + ".tmpXXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    UniqueFd out(::mkstemp(name.data()));
-    if (!out.Valid()) return false;
-    std::string tmp = name.data();
-    auto fail = [&]() {
-        int saved = errno;
-        out.Close();
-        ::unlink(tmp.c_str());
-        errno = saved;
-        return false;
-    };
+    int err = 0;
+    TAtomicFile out(1 << 16);
+    if (!out.Create(to, err)) return SetErrno(err);
     std::vector<char> buf(1 << 16);
     for (;;) {
         ssize_t n = ::read(in.Get(), buf.data(), buf.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return fail();
+            return false;
         }
         if (n == 0) break;
-        if (!WriteAll(out.Get(), buf.data(), static_cast<size_t>(n))) return fail();
+        if (!out.Write(buf.data(), static_cast<size_t>(n), err)) return SetErrno(err);
     }
-    ::fchmod(out.Get(), st.st_mode & 07777);
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(out.Get(), times);
-    if (::close(out.Release()) != 0) {
-        int saved = errno;
-        ::unlink(tmp.c_str());
-        errno = saved;
-        return false;
-    }
-    if (failIfExists) {
-        // link fails when the target appeared meanwhile; nothing is replaced.
-        if (::link(tmp.c_str(), to.c_str()) == 0) {
-            ::unlink(tmp.c_str());
-            return true;
-        }
-        int saved = errno;
-        // File systems without hard links: the check above has to do.
-        if (saved != EEXIST && !FsExists(to) && ::rename(tmp.c_str(), to.c_str()) == 0) return true;
-        ::unlink(tmp.c_str());
-        errno = saved;
-        return false;
-    }
-    if (::rename(tmp.c_str(), to.c_str()) != 0) {
-        int saved = errno;
-        ::unlink(tmp.c_str());
-        errno = saved;
-        return false;
-    }
-    return true;
+    out.SetMode(st.st_mode & 07777);
+    out.SetTime(st.st_mtim.tv_sec, static_cast<uint32_t>(st.st_mtim.tv_nsec));
+    // Without replacing, a target that appeared meanwhile is left alone.
+    return out.Commit(false, !failIfExists, err) || SetErrno(err);
 }
 
 bool FsWriteFileReplacing(const std::string& path, const std::string& data) {
@@ -342,7 +313,7 @@ bool FsWriteFileReplacing(const std::string& path, const std::string& data) {
         target = resolved;
         existed = ::stat(target.c_str(), &st) == 0;
     }
-    mode_t mode = 0;
+    TAtomicFile out(0);
     if (existed) {
         // Only a file we may write in place may be replaced.
         if (S_ISDIR(st.st_mode)) {
@@ -350,38 +321,30 @@ bool FsWriteFileReplacing(const std::string& path, const std::string& data) {
             return false;
         }
         if (::access(target.c_str(), W_OK) != 0) return false;
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+        out.SetMode(st.st_mode & 07777);
+        // The owner stays (possible for the super-user; a group we belong to
+        // otherwise); a file another user owns would else change hands.
+        out.SetOwner(st.st_uid, st.st_gid);
     }
-
-    std::string tmpl = ParentOf(target) + "/." + BaseName(target) + ".tmpXXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    UniqueFd out(::mkostemp(name.data(), O_CLOEXEC));
-    if (!out.Valid()) {
-        if (errno != EACCES && errno != EPERM) return false;
+    int err = 0;
+    if (!out.Create(target, err)) {
+        if (err != EACCES && err != EPERM) return SetErrno(err);
         return inPlace(target);
     }
-    const std::string tmp = name.data();
-    int syncError = 0;
-    // The owner stays (possible for the super-user; a group we belong to
-    // otherwise); a file another user owns would else change hands.
-    if (existed && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()))
-        (void)!::fchown(out.Get(), st.st_uid, st.st_gid);
-    if (!WriteAll(out.Get(), data.data(), data.size()) || ::fchmod(out.Get(), mode) != 0 ||
-        ::close(out.Release()) != 0 || !SyncPathToDisk(tmp, syncError) || ::rename(tmp.c_str(), target.c_str()) != 0) {
-        int saved = syncError ? syncError : errno;
-        out.Close();
-        ::unlink(tmp.c_str());
-        errno = saved;
+    if (!out.Write(data.data(), data.size(), err) || !out.Commit(true, true, err)) return SetErrno(err);
+    return true;
+}
+
+bool FsAppendToFile(const std::string& path, const std::string& data) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+    if (!fd.Valid()) return false;
+    struct stat st;
+    if (::fstat(fd.Get(), &st) != 0) return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
         return false;
     }
-    // The rename itself reaches the disk with the folder.
-    SyncPathToDisk(ParentOf(target), syncError);
-    return true;
+    return WriteAll(fd.Get(), data.data(), data.size()) && ::close(fd.Release()) == 0;
 }
 
 bool FsSetReadOnly(const std::string& path, bool readOnly) {
@@ -404,8 +367,8 @@ bool FsSetFileTime(const std::string& path, int64_t mtimeMs) {
 }
 
 bool FsCanOpen(const std::string& path, TOpenMode mode) {
-    int flags = (mode == TOpenMode::omReadWriteExclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY |
-                O_NONBLOCK;
+    bool write = mode == TOpenMode::omReadWriteExclusive || mode == TOpenMode::omReadWriteShared;
+    int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     UniqueFd fd(::open(path.c_str(), flags));
     if (!fd.Valid()) return false;
     struct stat st;
@@ -414,7 +377,7 @@ bool FsCanOpen(const std::string& path, TOpenMode mode) {
         errno = EISDIR;
         return false;
     }
-    if (mode == TOpenMode::omReadShared) return true;
+    if (mode == TOpenMode::omReadShared || mode == TOpenMode::omReadWriteShared) return true;
     if (HeldOpenByOtherFd(fd.Get(), true) == 1) {
         errno = EBUSY;
         return false;

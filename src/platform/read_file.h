@@ -1,0 +1,42 @@
+// A file opened for reading: its content block by block and, from the same
+// open file, its size, time and mode (so what is read and what is recorded
+// about it belong to one file, whatever is renamed meanwhile).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tresorio {
+
+struct TReadInfo {
+    uint64_t size = 0;
+    int64_t mtimeSec = 0;    // last write, seconds since 1970-01-01 UTC
+    uint32_t mtimeNsec = 0;
+    uint32_t mode = 0;       // POSIX permission bits (07777)
+    bool regular = false;    // a plain file
+};
+
+class TReadFile {
+public:
+    TReadFile() = default;
+    ~TReadFile();
+    TReadFile(const TReadFile&) = delete;
+    TReadFile& operator=(const TReadFile&) = delete;
+
+    bool Open(const std::string& path, int& sysError);
+    bool IsOpen() const { return fFd >= 0; }
+    // Up to `size` bytes: the number read, 0 at the end, -1 on failure.
+    int64_t Read(void* buf, size_t size, int& sysError);
+    bool Info(TReadInfo& info, int& sysError) const;
+    void Close();
+
+private:
+    int fFd = -1;
+};
+
+// The text of the symbolic link `path` ("" when it is none or cannot be read).
+std::string FsReadLink(const std::string& path);
+// The path `path` resolves to with every link followed ("" when it does not exist).
+std::string FsResolvedPath(const std::string& path);
+
+}  // namespace tresorio

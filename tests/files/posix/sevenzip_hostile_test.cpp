@@ -1,0 +1,212 @@
+// The archive engine against a hostile or unlucky file system: a folder
+// swapped for a link while a file is written, links in the restore target,
+// leftovers of killed runs, file times past 2262, and refused items named in
+// the operator's error text.
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+
+#include "files/archive.h"
+#include "files/sevenzip_reader.h"
+#include "files/sevenzip_writer.h"
+#include "framework/progress.h"
+#include "platform/atomic_file.h"
+#include "support/temp_tree.h"
+
+namespace tresorio {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadText;
+using test::TempTree;
+
+struct NoEvents : SevenZipWriteEvents, SevenZipExtractEvents {
+    void OnTotal(uint64_t) override {}
+    bool OnProgress(const std::string&, uint64_t, uint64_t) override { return true; }
+    bool OnDoExtract(const std::string&) override { return true; }
+    bool OnOverwrite(const std::string&) override { return true; }
+};
+
+std::string Noise(size_t n) {
+    std::mt19937 rng(7);
+    std::string s(n, '\0');
+    for (auto& c : s) c = static_cast<char>(rng());
+    return s;
+}
+
+int Pack(const std::string& archive, const std::vector<SevenZipSource>& sources) {
+    NoEvents ev;
+    SevenZipStatus st;
+    return SevenZipWriter().Write(archive, sources, ev, st);
+}
+
+// The entries of a folder whose names carry the temporary-file mark.
+std::vector<std::string> TempLeftovers(const std::string& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().find(".tresorio-tmp") != std::string::npos)
+            out.push_back(e.path().filename().string());
+    return out;
+}
+
+TEST(SevenZipHostile, FolderSwappedForALinkWhileAFileIsWrittenIsNotWrittenThrough) {
+    TempTree t;
+    // Large enough to be handed out in several blocks.
+    t.File("src/big.bin", Noise(3u << 20));
+    t.File("src/next.txt", "next item");
+    ASSERT_EQ(Pack(t.Path("a.7z"), {{t.Path("src/big.bin"), "sub/big.bin"}, {t.Path("src/next.txt"), "sub/next.txt"}}),
+              1);
+    t.Dir("elsewhere");
+    bool swapped = false;
+    SevenZipReaderHooks hooks;
+    hooks.afterBlock = [&](const std::string&) {
+        if (swapped) return;
+        // Another account owning "sub" swaps it for a link to anywhere.
+        fs::rename(t.Path("dest/sub"), t.Path("dest/moved"));
+        fs::create_symlink(t.Path("elsewhere"), t.Path("dest/sub"));
+        swapped = true;
+    };
+    NoEvents ev;
+    SevenZipStatus st;
+    SevenZipReader reader(hooks);
+    EXPECT_EQ(reader.Extract(t.Path("a.7z"), t.Path("dest"), ev, st), 1);
+    ASSERT_TRUE(swapped);
+    EXPECT_TRUE(fs::is_empty(t.Path("elsewhere")));
+    // What was checked is what was written into: the folder that was moved.
+    EXPECT_EQ(ReadText(t.Path("dest/moved/next.txt")), "next item");
+    EXPECT_EQ(fs::file_size(t.Path("dest/moved/big.bin")), 3u << 20);
+}
+
+TEST(SevenZipHostile, LinkInTheTargetOnTheWayIsRefused) {
+    TempTree t;
+    t.File("src/a.txt", "a");
+    ASSERT_EQ(Pack(t.Path("a.7z"), {{t.Path("src/a.txt"), "sub/a.txt"}}), 1);
+    t.Dir("elsewhere");
+    t.Dir("dest");
+    t.Link("dest/sub", t.Path("elsewhere"));
+    NoEvents ev;
+    SevenZipStatus st;
+    EXPECT_EQ(SevenZipReader().Extract(t.Path("a.7z"), t.Path("dest"), ev, st), 0);
+    EXPECT_TRUE(st.refused);
+    EXPECT_EQ(st.file, "sub/a.txt");
+    EXPECT_TRUE(fs::is_empty(t.Path("elsewhere")));
+}
+
+// A restore replaces links in the target themselves: a dangling one, one to
+// a folder, one to a file nobody may write.
+TEST(SevenZipHostile, RestoreReplacesLinksInTheTarget) {
+    TempTree t;
+    for (const char* n : {"dangling", "to_dir", "to_ro"}) t.File(std::string("src/") + n, std::string("new ") + n);
+    TArchive a;
+    a.FileList().RootDir = t.Path("src/");
+    a.FileList().IncludeList() = {"*.*"};
+    TErr err;
+    ASSERT_EQ(MakeBackupErr(a, err, t.Path("x.7z")), 1);
+
+    t.Dir("other");
+    t.File("ro.txt", "read only");
+    fs::permissions(t.Path("ro.txt"), fs::perms(0444));
+    t.Dir("dest");
+    t.Link("dest/dangling", t.Path("nothing-here"));
+    t.Link("dest/to_dir", t.Path("other"));
+    t.Link("dest/to_ro", t.Path("ro.txt"));
+    // The super-user may write any file; an open file descriptor held
+    // elsewhere would be the refusal then. Without it the link is replaced.
+    TArchive r;
+    r.CommonBackupOptions = cbNoInteract;
+    TErr rerr;
+    EXPECT_EQ(RestoreBackupErr(r, rerr, t.Path("x.7z"), t.Path("dest")), 1) << rerr.XLastErrorExtraText();
+    for (const char* n : {"dangling", "to_dir", "to_ro"}) {
+        EXPECT_FALSE(fs::is_symlink(t.Path(std::string("dest/") + n))) << n;
+        EXPECT_EQ(ReadText(t.Path(std::string("dest/") + n)), std::string("new ") + n);
+    }
+    EXPECT_EQ(ReadText(t.Path("ro.txt")), "read only");
+    EXPECT_TRUE(fs::is_empty(t.Path("other")));
+}
+
+TEST(SevenZipHostile, LeftoversOfKilledRunsAreRemovedByTheNextRunOnly) {
+    TempTree t;
+    t.File("src/a.txt", "a");
+    t.Dir("out");
+    t.Dir("dest/sub");
+    // A killed backup and a killed restore: our own, nobody holds them.
+    t.File("out/.x.7z.tresorio-tmp0123abcd", "half an archive");
+    t.File("dest/sub/.a.txt.tresorio-tmp89abcdef", "half a file");
+    // Not ours to remove: another archive's, a look-alike, one still written.
+    t.File("out/.y.7z.tresorio-tmp0123abcd", "another backup's");
+    t.File("out/x.7z.tmp123456", "a look-alike");
+    int err = 0;
+    TAtomicFile busy;
+    ASSERT_TRUE(busy.Create(t.Path("out/x.7z"), err));
+
+    ASSERT_EQ(Pack(t.Path("out/x.7z"), {{t.Path("src/a.txt"), "sub/a.txt"}}), 1);
+    std::vector<std::string> left = TempLeftovers(t.Path("out"));
+    std::sort(left.begin(), left.end());
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0], busy.TempName());
+    EXPECT_EQ(left[1], ".y.7z.tresorio-tmp0123abcd");
+    EXPECT_TRUE(fs::exists(t.Path("out/x.7z.tmp123456")));
+
+    NoEvents ev;
+    SevenZipStatus st;
+    ASSERT_EQ(SevenZipReader().Extract(t.Path("out/x.7z"), t.Path("dest"), ev, st), 1);
+    EXPECT_TRUE(TempLeftovers(t.Path("dest/sub")).empty());
+    EXPECT_EQ(ReadText(t.Path("dest/sub/a.txt")), "a");
+}
+
+TEST(SevenZipHostile, TimesPast2262AreKeptNotWrapped) {
+    TempTree t;
+    t.File("src/late.txt", "from the future");
+    struct timespec times[2] = {{0, UTIME_OMIT}, {10413792000, 0}};  // 2300-01-01
+    if (::utimensat(AT_FDCWD, t.Path("src/late.txt").c_str(), times, 0) != 0)
+        GTEST_SKIP() << "the file system keeps no such time";
+    struct stat st;
+    ASSERT_EQ(::stat(t.Path("src/late.txt").c_str(), &st), 0);
+    if (st.st_mtim.tv_sec != 10413792000) GTEST_SKIP() << "the file system keeps no such time";
+    ASSERT_EQ(Pack(t.Path("a.7z"), {{t.Path("src/late.txt"), "late.txt"}}), 1);
+    NoEvents ev;
+    SevenZipStatus s;
+    ASSERT_EQ(SevenZipReader().Extract(t.Path("a.7z"), t.Path("dest"), ev, s), 1);
+    ASSERT_EQ(::stat(t.Path("dest/late.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 10413792000);
+}
+
+TEST(SevenZipHostile, ExtractedFilesFollowTheUmask) {
+    TempTree t;
+    t.File("src/open.txt", "x");
+    fs::permissions(t.Path("src/open.txt"), fs::perms(0666));
+    ASSERT_EQ(Pack(t.Path("a.7z"), {{t.Path("src/open.txt"), "open.txt"}}), 1);
+    mode_t old = ::umask(027);
+    // The umask is read once per process: what it was at start is what counts.
+    ::umask(old);
+    NoEvents ev;
+    SevenZipStatus s;
+    ASSERT_EQ(SevenZipReader().Extract(t.Path("a.7z"), t.Path("dest"), ev, s), 1);
+    struct stat st;
+    ASSERT_EQ(::stat(t.Path("dest/open.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, TAtomicFile::WithUmask(0666));
+    EXPECT_EQ(st.st_mode & 0777 & ~(0666 & ~old), 0u);
+}
+
+TEST(SevenZipHostile, RefusedItemIsNamedInTheErrorText) {
+    TempTree t;
+    t.File("src/p.txt", "payload");
+    ASSERT_EQ(Pack(t.Path("evil.7z"), {{t.Path("src/p.txt"), "ok.txt"}, {t.Path("src/p.txt"), "../escaped.txt"}}), 1);
+    TArchive r;
+    TErr err;
+    EXPECT_EQ(RestoreBackupErr(r, err, t.Path("evil.7z"), t.Path("dest")), -1);
+    EXPECT_EQ(err.XLastError(), 2);
+    const std::string text = err.XLastErrorExtraText();
+    EXPECT_NE(text.find("../escaped.txt"), std::string::npos) << text;
+    EXPECT_NE(text.find("leads out of the target folder"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(t.Path("escaped.txt")));
+}
+
+}  // namespace
+}  // namespace tresorio
