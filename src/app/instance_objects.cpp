@@ -19,6 +19,7 @@ struct InstanceObjects {
     std::unique_ptr<InstanceLock> local;
     std::unique_ptr<InstanceLock> global;
     std::unique_ptr<SharedBlock> info;
+    std::string localError, globalError;  // why a lock is missing
 };
 // Made while the program starts, before any other thread runs.
 std::unique_ptr<InstanceObjects> gObjects;
@@ -95,10 +96,12 @@ void CreateInstanceObjects(const std::string& name) {
     CloseInstanceObjects();
     auto objects = std::make_unique<InstanceObjects>();
     std::string error;
-    objects->local = InstanceLock::Acquire(TInstanceScope::isLocal, name, &error);
-    if (!objects->local) GlobalLog(nullptr, 0, "Instance lock (local): " + error);
-    objects->global = InstanceLock::Acquire(TInstanceScope::isGlobal, name, &error);
-    if (!objects->global) GlobalLog(nullptr, 0, "Instance lock (global): " + error);
+    // Made before the log exists: a failure is kept and told again when the
+    // lock is asked about.
+    objects->local = InstanceLock::Acquire(TInstanceScope::isLocal, name, &objects->localError);
+    if (!objects->local) GlobalLog(nullptr, 0, "Instance lock (local): " + objects->localError);
+    objects->global = InstanceLock::Acquire(TInstanceScope::isGlobal, name, &objects->globalError);
+    if (!objects->global) GlobalLog(nullptr, 0, "Instance lock (global): " + objects->globalError);
     objects->info = SharedBlock::Open(TInstanceScope::isGlobal, name, &error);
     if (!objects->info) GlobalLog(nullptr, 0, "Instance info block: " + error);
     gObjects = std::move(objects);
@@ -124,7 +127,16 @@ bool CheckAlreadyRunning(bool global, std::string& details) {
     details.clear();
     if (!gObjects) return false;
     const InstanceLock* lock = global ? gObjects->global.get() : gObjects->local.get();
-    if (!lock || !lock->ExistedBefore()) return false;
+    if (!lock) {
+        // Without the lock nobody can tell whether another copy runs: the
+        // answer is "running" (two copies side by side would do harm), with
+        // the reason.
+        const std::string& why = global ? gObjects->globalError : gObjects->localError;
+        GlobalLog(nullptr, 0, std::string("Instance lock (") + (global ? "global" : "local") + "): " + why);
+        details = "\r\n\r\nNelze ověřit, zda program již neběží (zámek instance nelze vytvořit: " + why + ")";
+        return true;
+    }
+    if (!lock->ExistedBefore()) return false;
     if (gObjects->info) details = AlreadyRunningDetails(gObjects->info->ReadText());
     return true;
 }

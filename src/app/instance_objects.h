@@ -20,7 +20,9 @@ bool InstanceObjectsCreated();
 
 // True when the selected lock (global or local) was held by another copy when
 // this one created it; `details` then holds the user and time of the first
-// copy from the information block ("" when it names none).
+// copy from the information block ("" when it names none). Also true when the
+// lock could not be made at all (nobody can tell then whether another copy
+// runs): `details` then says why.
 bool CheckAlreadyRunning(bool global, std::string& details);
 // Either lock was held by another copy when this one started.
 bool OtherInstanceWasRunning();

@@ -5,7 +5,8 @@
 // users a predictable folder below the system's temporary folder could have
 // been prepared by another user, so such a folder is created owner-only and
 // refused when it (or a folder between it and the base) is not ours or is a
-// symbolic link; the next candidate is tried then.
+// symbolic link, and so is a base that another user owns and others may
+// write (unless it has the sticky bit); the next candidate is tried then.
 #pragma once
 #include <string>
 
@@ -31,7 +32,9 @@ bool IsPrivateTempDirName(const std::string& dir, const std::string& programName
 // running (all copies share it). At most once per run.
 void CleanTempDirAtStart(bool otherInstanceRunning);
 // Shutdown: removes a private folder with everything in it, unless another
-// copy was already running when this one started.
+// copy was already running when this one started; a fresh folder made for
+// this run alone (the fallback) is removed in any case. Both clear the folder
+// through open folder handles and never follow a link put in its place.
 void RemoveTempDirAtEnd(bool otherInstanceWasRunning);
 
 // Forgets the chosen folder (tests).

@@ -52,6 +52,9 @@ public:
     int RemoveLeftovers(const std::string& name) const;
     // Removes everything inside this folder without following any link.
     bool RemoveContents(int& sysError) const;
+    // Removes the entry `name` directly inside: a file or a link, or a folder
+    // with everything in it (never following a link).
+    bool RemoveEntry(const std::string& name, int& sysError) const;
 
     intptr_t NativeHandle() const { return fFd; }
 

@@ -122,6 +122,8 @@ std::string FsMakeTempDir(const std::string& dir, const std::string& prefix);
 // folder below `trustedBase` down to `dir`: a real folder (not a symbolic
 // link), owned by the calling user (an intermediate one may also belong to the
 // super-user with the sticky bit, like /tmp); `dir` itself is made owner-only.
+// A base that another user owns and others may write is refused unless it
+// has the sticky bit.
 // False when any check fails: the folder is then not safe to use.
 bool FsMakePrivateDir(const std::string& dir, const std::string& trustedBase);
 

@@ -12,9 +12,11 @@ namespace tresorio {
 enum class TInstanceScope { isLocal, isGlobal };
 
 // The folder of the named objects of a scope. TRESORIO_LOCK_DIR overrides it
-// (tests). Otherwise global: /run/lock when writable, else /tmp; local:
-// XDG_RUNTIME_DIR when set, else the global folder (the names then carry the
-// user id).
+// (tests). Otherwise global: "tresorio" in /run/lock (else /var/lock, /tmp),
+// made when missing; local: XDG_RUNTIME_DIR when it is the user's own, else
+// the global folder (the names then carry the user id). Objects are made only
+// in a real folder no other user can write into (the group may where the
+// super-user owns it); otherwise Acquire and Open fail and say why.
 std::string InstanceObjectDir(TInstanceScope scope);
 // The file behind a named object: folder + prefix + name (+ user id for a local
 // object in a shared folder) + extension. Characters other than letters,

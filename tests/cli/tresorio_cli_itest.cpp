@@ -141,9 +141,11 @@ TEST_F(CliTest, SecondCopyIsRefusedAndLeavesTheFirstCopysTempFolderAlone) {
 TEST_F(CliTest, CopyOfAnotherUserIsRefusedToo) {
     const passwd* nobody = getpwnam("nobody");
     if (geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root and the user nobody";
-    // Folders every user of the machine may use, like /tmp and /run/lock.
+    // A folder every user of the machine may use, like /tmp; the lock folder
+    // is the super-user's, writable by the program's group (here nobody's).
     chmod(tree.Root().c_str(), 0755);
-    tree.Mode("lock", 01777);
+    tree.Mode("lock", 0775);
+    ASSERT_EQ(chown(tree.Path("lock").c_str(), 0, nobody->pw_gid), 0);
     tree.Mode("tmp", 01777);
     tree.Dir("ud2");
     tree.Mode("ud2", 0777);

@@ -15,6 +15,7 @@
 #include "framework/log.h"
 #include "framework/progress.h"
 #include "framework/win_messages.h"
+#include "support/faulty_file_source.h"
 #include "support/temp_tree.h"
 
 namespace tresorio {
@@ -74,23 +75,6 @@ public:
     int stopAt = 0, positive = 0;
 };
 
-// A regular file that even the super-user cannot open for reading (a
-// write-only kernel attribute), or "" when the system has none. The tests run
-// as any user, so a permission bit alone cannot make a file unreadable.
-std::string UnreadableFile() {
-    std::error_code ec;
-    for (const char* dir : {"/sys/bus/pci/devices", "/sys/class/zram-control"}) {
-        for (const auto& e : fs::directory_iterator(dir, ec)) {
-            for (const char* name : {"rescan", "remove", "hot_remove"}) {
-                fs::path p = e.path() / name;
-                if (fs::path(dir).filename() == "zram-control") p = fs::path(dir) / name;
-                if (fs::is_regular_file(p, ec) && !std::ifstream(p).is_open()) return p.string();
-            }
-        }
-    }
-    return "";
-}
-
 class ArchiveTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -98,7 +82,6 @@ protected:
         RegisterWinMessages(std::make_unique<ScriptedDialogs>(dialogs));
         TArchive::ResetLibraryLogLine();
         TArchive::SetSfxModuleCandidates("");
-        unreadable = UnreadableFile();
     }
     void TearDown() override {
         UnregisterWinMessages();
@@ -107,6 +90,7 @@ protected:
     }
     int Pack(TArchive& a, const std::string& archive) { return MakeBackupErr(a, err, archive); }
     void Setup(TArchive& a, const std::string& root, const std::string& include = "*.*") {
+        a.SetFileSource(&source);
         a.FileList().RootDir = root;
         a.FileList().IncludeList() = {include};
         a.MakeBackupOptions = mbRecurseDir;
@@ -116,7 +100,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(f), {});
     }
 
-    std::string unreadable;
+    test::FaultyFileSource source;  // files the tests make unreadable
     TErr err;
     RecordingProgress progress;
     ScriptedDialogs::Shared dialogs;
@@ -157,8 +141,8 @@ TEST_F(ArchiveTest, EmptyListIsLibraryError10AndWritesNothing) {
 
 TEST_F(ArchiveTest, UnreadableFileWithoutQuestionsIsError2) {
     src.File("ok.txt", "ok");
-    if (unreadable.empty()) GTEST_SKIP() << "no unreadable file on this system";
-    src.Link("gone.txt", unreadable);
+    src.File("gone.txt", "secret");
+    source.unreadable.insert(src.Path("gone.txt"));
     TArchive a;
     Setup(a, src.Root());
     a.CommonBackupOptions = cbNoInteract;
@@ -171,14 +155,12 @@ TEST_F(ArchiveTest, UnreadableFileWithoutQuestionsIsError2) {
 
 TEST_F(ArchiveTest, RetryAfterTheProblemIsGonePacksTheFile) {
     src.File("ok.txt", "ok");
-    if (unreadable.empty()) GTEST_SKIP() << "no unreadable file on this system";
-    src.Link("late.txt", unreadable);
+    src.File("late.txt", "now here");
+    source.unreadable.insert(src.Path("late.txt"));
     dialogs.platformAnswers = {kIdYes};
-    dialogs.onPlatformBox = [&] {
-        fs::remove(src.Path("late.txt"));
-        src.File("late.txt", "now here");
-    };
+    dialogs.onPlatformBox = [&] { source.unreadable.clear(); };
     TArchive a;
+    a.SetFileSource(&source);
     a.FileList().RootDir = src.Root();
     a.FileList().IncludeList() = {"*.txt"};
     ASSERT_EQ(Pack(a, out.Path("x.7z")), 1) << err.XLastErrorExtraText();
@@ -191,8 +173,8 @@ TEST_F(ArchiveTest, RetryAfterTheProblemIsGonePacksTheFile) {
 
 TEST_F(ArchiveTest, SkippingAProblemFileLeavesItOut) {
     src.File("ok.txt", "ok");
-    if (unreadable.empty()) GTEST_SKIP() << "no unreadable file on this system";
-    src.Link("gone.txt", unreadable);
+    src.File("gone.txt", "secret");
+    source.unreadable.insert(src.Path("gone.txt"));
     dialogs.platformAnswers = {kIdNo};
     dialogs.answers = {true};  // "Pokračovat na další soubor - archiv nebude kompletní?" Yes
     TArchive a;
@@ -215,11 +197,11 @@ TEST_F(ArchiveTest, StoppingInTheQuestionLoop) {
         {mbRecurseDir, -2, 0, ""},
         {mbRecurseDir | mbAbortIsError, -1, 104, "Chyba Nelze číst soubor "},
     };
-    if (unreadable.empty()) GTEST_SKIP() << "no unreadable file on this system";
     for (const auto& c : cases) {
         src.File("ok.txt", "ok");
         fs::remove(src.Path("gone.txt"));
-        src.Link("gone.txt", unreadable);
+        src.File("gone.txt", "secret");
+    source.unreadable.insert(src.Path("gone.txt"));
         std::ofstream(out.Path("x.7z")) << "previous archive";
         TErr e;
         dialogs.texts.clear();

@@ -7,8 +7,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "files/sevenzip_reader.h"
+#include "support/faulty_file_source.h"
 #include "support/temp_tree.h"
 
 namespace tresorio {
@@ -98,15 +100,39 @@ TEST_F(SevenZipWriterTest, VanishedSourceFailsAndKeepsThePreviousArchive) {
     ExpectOnly("x.7z");
 }
 
-TEST_F(SevenZipWriterTest, SourceShorterThanItsSizeIsAnError) {
-    // Kernel attribute files claim a page but hold a line: a file that
-    // shrank between its size and its end.
-    const std::string file = "/sys/kernel/mm/transparent_hugepage/enabled";
-    std::error_code ec;
-    if (fs::file_size(file, ec) != 4096) GTEST_SKIP() << "no such file here";
-    EXPECT_EQ(SevenZipWriter().Write(out.Path("x.7z"), {{file, "enabled"}}, ev, st), 0);
-    EXPECT_EQ(st.errCode, szeDataError);
-    ExpectOnly("");
+// A file that fails while it is packed: shorter than its size (it shrank
+// after it was listed), gone, unreadable or locked when opened. The archive
+// is not written, the previous one stays.
+TEST_F(SevenZipWriterTest, SourceThatFailsWhilePackedIsAnError) {
+    struct Case {
+        const char* what;
+        std::function<void(test::FaultyFileSource&, const std::string&)> fault;
+        int errCode;
+        int sysError;
+    } cases[] = {
+        {"shrunk", [](auto& s, const std::string& p) { s.shrinking[p] = 5000; }, szeDataError, 0},
+        {"shrunk to nothing", [](auto& s, const std::string& p) { s.shrinking[p] = 0; }, szeDataError, 0},
+        {"gone", [](auto& s, const std::string& p) { s.vanishing.insert(p); }, szeCouldNotCreateFile, ENOENT},
+        {"unreadable", [](auto& s, const std::string& p) { s.unreadable.insert(p); }, szeCouldNotCreateFile, EACCES},
+        {"locked", [](auto& s, const std::string& p) { s.locked.insert(p); }, szeCouldNotCreateFile, EBUSY},
+    };
+    src.File("a", std::string(3u << 20, 'a'));
+    src.File("b", std::string(10000, 'b'));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(out.Path("x.7z")) << "previous";
+        test::FaultyFileSource source;
+        c.fault(source, src.Path("b"));
+        SevenZipWriterOptions opt;
+        opt.source = &source;
+        SevenZipStatus s;
+        EXPECT_EQ(SevenZipWriter(opt).Write(out.Path("x.7z"), {{src.Path("a"), "a"}, {src.Path("b"), "b"}}, ev, s), 0);
+        EXPECT_EQ(s.errCode, c.errCode);
+        EXPECT_EQ(s.lastError, c.sysError);
+        EXPECT_EQ(s.file, src.Path("b"));
+        EXPECT_EQ(Read(out.Path("x.7z")), "previous");
+        ExpectOnly("x.7z");
+    }
 }
 
 TEST_F(SevenZipWriterTest, TargetThatCannotBeReplaced) {

@@ -61,10 +61,42 @@ TEST_F(TempDirTest, FoldersOfAnotherUserFallBackToAFreshFolder) {
     EXPECT_FALSE(TempDirIsPrivate());
     EXPECT_TRUE(LogHas("Nelze zapisovat do "));
     EXPECT_TRUE(LogHas("Nelze (2) zapisovat do "));
-    // The shared folder is never cleaned by this program.
+    // The fresh folder is this run's alone: left at start, removed at the end,
+    // also when another copy runs.
+    t.File(dir.substr(t.Root().size()) + "work.tmp");
+    CleanTempDirAtStart(false);
+    EXPECT_TRUE(fs::exists(dir + "work.tmp"));
+    RemoveTempDirAtEnd(true);
+    EXPECT_FALSE(fs::exists(dir));
+    EXPECT_TRUE(fs::is_directory(t.Path("sys")));
+}
+
+// A base that another user owns and everybody may write (without the sticky
+// bit) lets that user rename our folder away after the checks: refused.
+TEST_F(TempDirTest, BaseOthersMayWriteIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs to hand a folder to another user";
+    ASSERT_EQ(::chown(t.Path("sys").c_str(), 12345, 12345), 0);
+    ASSERT_EQ(::chmod(t.Path("sys").c_str(), 0777), 0);
+    std::string dir = Init();
+    EXPECT_NE(dir.rfind(t.Path("sys/Temp_QV/"), 0), 0u) << dir;
+    EXPECT_TRUE(LogHas("Nelze zapisovat do " + t.Path("sys/Temp_QV/prog/")));
+    // With the sticky bit (like /tmp) our own entries are safe in it.
+    ResetTempDir();
+    fs::remove_all(dir);
+    ASSERT_EQ(::chmod(t.Path("sys").c_str(), 01777), 0);
+    EXPECT_EQ(Init(), t.Path("sys/Temp_QV/prog/"));
+}
+
+// The folder swapped for a link between start-up and shutdown: the clean-up
+// empties nothing it leads to.
+TEST_F(TempDirTest, CleanUpNeverFollowsAFolderSwappedForALink) {
+    ASSERT_EQ(Init(), t.Path("sys/Temp_QV/prog/"));
+    t.File("victim/keep.txt", "keep");
+    fs::rename(t.Path("sys/Temp_QV/prog"), t.Path("sys/Temp_QV/moved"));
+    t.Link("sys/Temp_QV/prog", t.Path("victim"));
     CleanTempDirAtStart(false);
     RemoveTempDirAtEnd(false);
-    EXPECT_TRUE(fs::is_directory(dir));
+    EXPECT_EQ(test::ReadText(t.Path("victim/keep.txt")), "keep");
 }
 
 TEST_F(TempDirTest, NothingWritableFallsToTheUserDataFolder) {

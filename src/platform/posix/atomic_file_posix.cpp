@@ -252,6 +252,18 @@ int TDirHandle::RemoveLeftovers(const std::string& name) const {
 
 bool TDirHandle::RemoveContents(int& sysError) const { return RemoveEntries(fFd, sysError); }
 
+bool TDirHandle::RemoveEntry(const std::string& name, int& sysError) const {
+    if (KindOf(name) == TFileKind::fkDir) {
+        TDirHandle sub = OpenPath(name, false, sysError);
+        if (!sub.Valid() || !sub.RemoveContents(sysError)) return false;
+        if (::unlinkat(fFd, name.c_str(), AT_REMOVEDIR) == 0) return true;
+    } else if (::unlinkat(fFd, name.c_str(), 0) == 0 || errno == ENOENT) {
+        return true;
+    }
+    sysError = ErrnoOr(EIO);
+    return false;
+}
+
 // ---------- TAtomicFile ----------
 
 TAtomicFile::TAtomicFile(size_t bufferSize) : fBuf(bufferSize ? bufferSize : 1), fMode(WithUmask(0666)) {}

@@ -450,6 +450,15 @@ bool FsMakePrivateDir(const std::string& dir, const std::string& trustedBase) {
         return false;
     }
     const uid_t me = ::geteuid();
+    // The base itself: one that another user owns and others may write lets
+    // them rename our folder away after the checks, unless the sticky bit
+    // keeps them off entries that are not theirs (like /tmp).
+    struct stat bst;
+    if (::stat(base.c_str(), &bst) != 0) return false;
+    if (bst.st_uid != me && (bst.st_mode & 022) != 0 && (bst.st_mode & S_ISVTX) == 0) {
+        errno = EPERM;
+        return false;
+    }
     std::string cur = base;
     // Walk the folders below the base; the last one is the folder itself.
     std::vector<std::string> parts;

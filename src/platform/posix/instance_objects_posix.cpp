@@ -35,10 +35,25 @@ std::string SafeName(const std::string& name) {
     return out;
 }
 
+// Why `dir` may not hold lock files ("" when it may): it must be a real
+// folder (not a link) that no other user can write into; the group may write
+// where the super-user owns the folder (the program's group, set up by the
+// administrator).
+std::string LockDirProblem(const std::string& dir) {
+    struct stat st;
+    if (::lstat(dir.c_str(), &st) != 0) return dir + ": " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return dir + ": not a folder";
+    const uid_t me = ::geteuid();
+    if (st.st_uid != me && st.st_uid != 0) return dir + ": owned by another user";
+    if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && st.st_uid != 0))
+        return dir + ": other users may write into it";
+    return "";
+}
+
 bool SharedLocalDir() {
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");
     const char* over = std::getenv("TRESORIO_LOCK_DIR");
-    return (over && over[0]) || !(xdg && xdg[0] == '/' && IsWritableDir(xdg));
+    return (over && over[0]) || !(xdg && xdg[0] == '/' && IsWritableDir(xdg) && LockDirProblem(xdg).empty());
 }
 
 // Opens (creating when missing) a plain file in a folder other users may
@@ -148,9 +163,19 @@ std::string InstanceObjectDir(TInstanceScope scope) {
     if (over && over[0]) return over;
     if (scope == TInstanceScope::isLocal) {
         const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-        if (xdg && xdg[0] == '/' && IsWritableDir(xdg)) return xdg;
+        if (xdg && xdg[0] == '/' && IsWritableDir(xdg) && LockDirProblem(xdg).empty()) return xdg;
     }
-    return IsWritableDir("/run/lock") ? "/run/lock" : "/tmp";
+    // A folder of our own inside the system's lock folder: the lock folder
+    // itself is open to every user, who could plant links or files at our
+    // names there.
+    for (const char* parent : {"/run/lock", "/var/lock", "/tmp"}) {
+        struct stat st;
+        if (::stat(parent, &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        std::string dir = std::string(parent) + "/tresorio";
+        if (::mkdir(dir.c_str(), 0755) == 0) (void)::chmod(dir.c_str(), 0755);
+        return dir;
+    }
+    return "/run/lock/tresorio";
 }
 
 std::string InstanceObjectPath(TInstanceScope scope, const std::string& prefix, const std::string& name,
@@ -166,6 +191,11 @@ std::unique_ptr<InstanceLock> InstanceLock::Acquire(TInstanceScope scope, const 
                                                     std::string* error) {
     const char* prefix = scope == TInstanceScope::isGlobal ? "MUTEX_QVAPP_GLOBAL_" : "MUTEX_QVAPP_LOCAL_";
     std::string path = InstanceObjectPath(scope, prefix, name, ".lock");
+    std::string problem = LockDirProblem(InstanceObjectDir(scope));
+    if (!problem.empty()) {
+        if (error) *error = problem;
+        return nullptr;
+    }
     Guard guard(path + ".guard");
     // Read access is enough for flock, so any user can hold a lock file that
     // another user created.
@@ -179,6 +209,11 @@ std::unique_ptr<SharedBlock> SharedBlock::Open(TInstanceScope scope, const std::
                                                std::string* error) {
     const char* prefix = scope == TInstanceScope::isGlobal ? "SHAREDMEM_QVAPP_GLOBAL_" : "SHAREDMEM_QVAPP_LOCAL_";
     std::string path = InstanceObjectPath(scope, prefix, name, ".shm");
+    std::string problem = LockDirProblem(InstanceObjectDir(scope));
+    if (!problem.empty()) {
+        if (error) *error = problem;
+        return nullptr;
+    }
     Guard guard(path + ".guard");
     // Writable by every user: whichever user's copy comes first after the
     // previous ones ended must be able to start the block afresh.

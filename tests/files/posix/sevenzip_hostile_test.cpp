@@ -17,6 +17,7 @@
 #include "files/sevenzip_writer.h"
 #include "framework/progress.h"
 #include "platform/atomic_file.h"
+#include "support/log_lines.h"
 #include "support/temp_tree.h"
 
 namespace tresorio {
@@ -192,6 +193,41 @@ TEST(SevenZipHostile, ExtractedFilesFollowTheUmask) {
     ASSERT_EQ(::stat(t.Path("dest/open.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, TAtomicFile::WithUmask(0666));
     EXPECT_EQ(st.st_mode & 0777 & ~(0666 & ~old), 0u);
+}
+
+// Links among the files to pack: one to a place inside the packed folder is
+// stored as a link and restored as one; one leading out of it (to a secret)
+// is left out, logged and counted; a fifo and a dangling link are logged.
+TEST(SevenZipHostile, LinksArePackedAsLinksOrLeftOut) {
+    TempTree t;
+    t.File("secret", "root only");
+    t.File("src/data/real.txt", "real");
+    t.Link("src/data/inside.txt", "real.txt");
+    t.Link("src/top.txt", t.Path("src/data/real.txt"));  // absolute, but inside
+    t.Link("src/outside.txt", t.Path("secret"));
+    t.Link("src/dangling.txt", t.Path("nothing"));
+    ASSERT_EQ(::mkfifo(t.Path("src/pipe.txt").c_str(), 0600), 0);
+    TArchive a;
+    a.FileList().RootDir = t.Path("src/");
+    a.FileList().IncludeList() = {"*.*"};
+    a.MakeBackupOptions = mbRecurseDir;
+    TErr err;
+    ASSERT_EQ(MakeBackupErr(a, err, t.Path("x.7z")), 1) << err.XLastErrorExtraText();
+    EXPECT_EQ(a.SkippedLinks, 1);
+    EXPECT_TRUE(test::LogHas("Vynechán odkaz mimo zálohovanou složku: " + t.Path("src/outside.txt")));
+    EXPECT_TRUE(test::LogHas("Vynecháno odkazů mimo zálohovanou složku: 1"));
+    EXPECT_TRUE(test::LogHas(t.Path("src/pipe.txt")));
+    EXPECT_TRUE(test::LogHas(t.Path("src/dangling.txt")));
+    EXPECT_EQ(ReadText(t.Path("x.7z")).find("root only"), std::string::npos);
+
+    TArchive r;
+    ASSERT_EQ(RestoreBackupErr(r, err, t.Path("x.7z"), t.Path("dest")), 1) << err.XLastErrorExtraText();
+    EXPECT_EQ(fs::read_symlink(t.Path("dest/data/inside.txt")), "real.txt");
+    EXPECT_EQ(fs::read_symlink(t.Path("dest/top.txt")), "data/real.txt");
+    EXPECT_EQ(ReadText(t.Path("dest/top.txt")), "real");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(t.Path("dest/outside.txt"))));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(t.Path("dest/dangling.txt"))));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(t.Path("dest/pipe.txt"))));
 }
 
 TEST(SevenZipHostile, RefusedItemIsNamedInTheErrorText) {
