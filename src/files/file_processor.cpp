@@ -187,22 +187,97 @@ void TFileProcessor::SkippedEntry(const TFilesProcFile& w, const std::string& na
     GlobalLog(nullptr, 0, "Vynechán " + w.fActualSearchPath + name + ": " + why);
 }
 
+// What the walk state asks of the entries of one folder.
+struct TFileProcessor::DirFilter {
+    explicit DirFilter(const TFilesProcFile& w, unsigned opts)
+        : mask(w.fSearchMask),
+          recurse((opts & fpoProcessSubItems) && w.SubLevelAllowed(-1)),
+          hasOneOf(w.HasOneOfAttrib),
+          exclude(w.ExcludeAttrib),
+          dateFilter(w.NewerThanOnly > 0 || w.OlderThanOnly > 0),
+          // Reading an entry's details costs more than listing it; skip it
+          // where the caller said it needs names only and no filter looks
+          // at them.
+          needDetails(!(w.FilesProcFileOpts & fpfoNoFileDetails) || dateFilter || hasOneOf != waAnyAttrib ||
+                      (exclude & ~(waHidden | waDirectory)) != 0) {}
+    const TNameMask mask;
+    const bool recurse;
+    const int hasOneOf, exclude;
+    const bool dateFilter, needDetails;
+};
+
+// Whether the entry's dates pass the walk's date filters.
+bool TFileProcessor::DatesPass(const TFilesProcFile& w, const TDirEntryStat& st) {
+    const double created = DirTimeToDateTime(st.createTime);
+    double date = DirTimeToDateTime(st.writeTime);
+    if (date == 0) date = created;
+    if (date == 0) date = DirTimeToDateTime(st.accessTime);
+    if (date == 0) return false;
+    if (w.OlderThanOnly > 0 && date > w.OlderThanOnly) return false;
+    if ((w.FilesProcFileOpts & fpfoNewerThanUseCreated) && created != 0) date = std::min(date, created);
+    return !(w.NewerThanOnly > 0 && date < w.NewerThanOnly);
+}
+
+// Whether the listed entry passes the filters; fills its details and
+// attributes (TWalkAttr) when it does.
+bool TFileProcessor::Accept(const TFilesProcFile& w, const DirFilter& f, TDirReader& reader,
+                            const std::string& name, TDirEntryKind kind, TDirEntryStat& st, int& attrib) {
+    if (!f.mask.Matches(name) || !f.mask.LengthOk(name)) return false;
+    if (kind == TDirEntryKind::dekOther) {
+        SkippedEntry(w, name, "není obyčejným souborem");
+        return false;
+    }
+    // The attributes the listing itself tells, to reject cheaply.
+    attrib = (name[0] == '.' ? waHidden : 0) | (kind == TDirEntryKind::dekDir ? waDirectory : 0);
+    if (f.hasOneOf != waAnyAttrib && (attrib & ~f.hasOneOf & (waHidden | waDirectory))) return false;
+    if (attrib & f.exclude) return false;
+    if (f.needDetails || kind == TDirEntryKind::dekLink) {
+        if (!reader.Stat(name, st)) {  // gone meanwhile, or a dangling link
+            if (kind == TDirEntryKind::dekLink) SkippedEntry(w, name, "odkaz, který nikam nevede");
+            return false;
+        }
+        if (kind == TDirEntryKind::dekLink && st.kind != TDirEntryKind::dekFile) {
+            SkippedEntry(w, name, "odkaz, který nevede na soubor");
+            return false;
+        }
+        if (kind != TDirEntryKind::dekLink && st.kind != kind) return false;  // replaced meanwhile
+    } else {
+        st.kind = kind;
+        st.size = -1;
+    }
+    if (st.readOnly) attrib |= waReadOnly;
+    if (st.kind == TDirEntryKind::dekFile) attrib |= waArchive;
+    if (f.hasOneOf != waAnyAttrib && !(attrib & f.hasOneOf)) return false;
+    if (attrib & f.exclude) return false;
+    return !f.dateFilter || DatesPass(w, st);
+}
+
+// The sub-folders of the current folder, one after the other.
+void TFileProcessor::ProcessSubFolders(const std::vector<std::string>& subFolders) {
+    TFilesProcFile& w = *actDataLink;
+    const std::string saved = w.fActualSearchPath;
+    for (const std::string& sub : subFolders) {
+        w.fActualSearchPath = saved + sub + "/";
+        w.AddLevelPath(sub);
+        try {
+            ProcessDir();
+        } catch (...) {
+            w.DeleteLastLevelPath();
+            w.fActualSearchPath = saved;
+            throw;
+        }
+        w.DeleteLastLevelPath();
+        if (w.ProcessingStopped()) break;
+    }
+    w.fActualSearchPath = saved;
+}
+
 void TFileProcessor::ProcessDir() {
     TFilesProcFile& w = *actDataLink;
     w.fActualFileName = ".";
     Notify(w);
-
-    const TNameMask mask(w.fSearchMask);
-    const bool recurse = (FileProcessorOpts & fpoProcessSubItems) && w.SubLevelAllowed(-1);
-    const int hasOneOf = w.HasOneOfAttrib;
-    const int exclude = w.ExcludeAttrib;
-    const bool dateFilter = w.NewerThanOnly > 0 || w.OlderThanOnly > 0;
-    // Reading an entry's details costs more than listing it; skip it where
-    // the caller said it needs names only and no filter looks at them.
-    const bool needDetails = !(w.FilesProcFileOpts & fpfoNoFileDetails) || dateFilter ||
-                             hasOneOf != waAnyAttrib || (exclude & ~(waHidden | waDirectory)) != 0;
+    const DirFilter filter(w, FileProcessorOpts);
     std::vector<std::string> subFolders;
-
     {
         // One read of the folder serves both passes: its files now, its
         // sub-folders after them (and after the listing is closed, so a deep
@@ -211,51 +286,11 @@ void TFileProcessor::ProcessDir() {
         std::string name;
         TDirEntryKind kind;
         while (reader.Next(name, kind)) {
-            if (recurse && kind == TDirEntryKind::dekDir) subFolders.push_back(name);
-            if (!mask.Matches(name) || !mask.LengthOk(name)) continue;
-            if (kind == TDirEntryKind::dekOther) {
-                SkippedEntry(w, name, "není obyčejným souborem");
-                continue;
-            }
-
-            // The attributes the listing itself tells, to reject cheaply.
-            const bool hidden = name[0] == '.';
-            int attrib = (hidden ? waHidden : 0) | (kind == TDirEntryKind::dekDir ? waDirectory : 0);
-            if (hasOneOf != waAnyAttrib && (attrib & ~hasOneOf & (waHidden | waDirectory))) continue;
-            if (attrib & exclude) continue;
-
+            if (filter.recurse && kind == TDirEntryKind::dekDir) subFolders.push_back(name);
             TDirEntryStat st;
-            const bool examined = needDetails || kind == TDirEntryKind::dekLink;
-            if (examined) {
-                if (!reader.Stat(name, st)) {  // gone meanwhile, or a dangling link
-                    if (kind == TDirEntryKind::dekLink) SkippedEntry(w, name, "odkaz, který nikam nevede");
-                    continue;
-                }
-                if (kind == TDirEntryKind::dekLink && st.kind != TDirEntryKind::dekFile) {
-                    SkippedEntry(w, name, "odkaz, který nevede na soubor");
-                    continue;
-                }
-                if (kind != TDirEntryKind::dekLink && st.kind != kind) continue;  // replaced meanwhile
-            } else {
-                st.kind = kind;
-                st.size = -1;
-            }
-            if (st.readOnly) attrib |= waReadOnly;
-            if (st.kind == TDirEntryKind::dekFile) attrib |= waArchive;
-            if (hasOneOf != waAnyAttrib && !(attrib & hasOneOf)) continue;
-            if (attrib & exclude) continue;
-
-            if (dateFilter) {
-                const double created = DirTimeToDateTime(st.createTime);
-                double date = DirTimeToDateTime(st.writeTime);
-                if (date == 0) date = created;
-                if (date == 0) date = DirTimeToDateTime(st.accessTime);
-                if (date == 0) continue;
-                if (w.OlderThanOnly > 0 && date > w.OlderThanOnly) continue;
-                if ((w.FilesProcFileOpts & fpfoNewerThanUseCreated) && created != 0) date = std::min(date, created);
-                if (w.NewerThanOnly > 0 && date < w.NewerThanOnly) continue;
-            }
-
+            int attrib = 0;
+            if (!Accept(w, filter, reader, name, kind, st, attrib)) continue;
+            const bool examined = filter.needDetails || kind == TDirEntryKind::dekLink;
             w.fActualFileName = name;
             ++w.fPosPB;
             w.fActualFileSize = st.size;
@@ -272,28 +307,10 @@ void TFileProcessor::ProcessDir() {
             w.fActualFileName.clear();
         }
     }
-
-    if (recurse) {
-        const std::string saved = w.fActualSearchPath;
-        for (const std::string& sub : subFolders) {
-            w.fActualSearchPath = saved + sub + "/";
-            w.AddLevelPath(sub);
-            try {
-                ProcessDir();
-            } catch (...) {
-                w.DeleteLastLevelPath();
-                w.fActualSearchPath = saved;
-                throw;
-            }
-            w.DeleteLastLevelPath();
-            if (w.ProcessingStopped()) {
-                w.fActualSearchPath = saved;
-                return;
-            }
-        }
-        w.fActualSearchPath = saved;
+    if (filter.recurse) {
+        ProcessSubFolders(subFolders);
+        if (w.ProcessingStopped()) return;
     }
-
     w.fActualFileName = "..";
     Notify(w);
 }

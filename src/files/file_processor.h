@@ -29,6 +29,7 @@
 
 #include "framework/progress.h"
 #include "framework/sender.h"
+#include "platform/dir_walk.h"
 
 namespace tresorio {
 
@@ -258,7 +259,12 @@ protected:
     virtual void ProcessOneFile() {}
 
 private:
+    struct DirFilter;
     void ProcessDir();
+    void ProcessSubFolders(const std::vector<std::string>& subFolders);
+    static bool Accept(const TFilesProcFile& w, const DirFilter& f, TDirReader& reader, const std::string& name,
+                       TDirEntryKind kind, TDirEntryStat& st, int& attrib);
+    static bool DatesPass(const TFilesProcFile& w, const TDirEntryStat& st);
     static void SkippedEntry(const TFilesProcFile& w, const std::string& name, const char* why);
     void CallFileProcs();
 

@@ -146,7 +146,7 @@ int ExtractSession::CopyData(archive* a, TAtomicFile& out, const std::string& ta
 
 int ExtractSession::ExtractFile(archive* a, archive_entry* e, const TDirHandle& dir, const std::string& leaf,
                                 const std::string& target, const std::string& name) {
-    TAtomicFile out(1u << 20);
+    TAtomicFile out(64u << 10);
     int sysErr = 0;
     if (!out.Create(dir, leaf, sysErr)) {
         fStatus.Fail(szeCouldNotCreateFile, sysErr, target, "cannot create the file");

@@ -436,6 +436,40 @@ std::string FsMakeTempDir(const std::string& dir, const std::string& prefix) {
     return name.data();
 }
 
+namespace {
+
+// One folder on the way to a private folder: made when missing, then it must
+// be a real folder that is ours (an intermediate one may be the super-user's
+// with the sticky bit, like /tmp); the last one is made owner-only.
+bool MakePrivateStep(const std::string& cur, bool last, uid_t me) {
+    if (::mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st;
+    if (::lstat(cur.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
+        return false;
+    }
+    const bool sticky = (st.st_mode & S_ISVTX) != 0;
+    if (st.st_uid != me) {
+        // Only a super-user folder with the sticky bit may sit between: like
+        // /tmp, nobody can move our entries out of it.
+        if (last || st.st_uid != 0 || (!sticky && (st.st_mode & 022) != 0)) {
+            errno = EPERM;
+            return false;
+        }
+        return true;
+    }
+    if (last) return (st.st_mode & 077) == 0 || ::chmod(cur.c_str(), 0700) == 0;
+    if ((st.st_mode & 022) != 0 && !sticky) {
+        // Ours, but others could rename what is inside it.
+        errno = EPERM;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool FsMakePrivateDir(const std::string& dir, const std::string& trustedBase) {
     std::string base = StripTrailingSlashes(MakeAbsolute(trustedBase));
     std::string target = StripTrailingSlashes(MakeAbsolute(dir));
@@ -480,31 +514,7 @@ bool FsMakePrivateDir(const std::string& dir, const std::string& trustedBase) {
             return false;
         }
         cur += (cur == "/" ? "" : "/") + parts[i];
-        if (::mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        struct stat st;
-        if (::lstat(cur.c_str(), &st) != 0) return false;
-        if (!S_ISDIR(st.st_mode)) {
-            errno = S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
-            return false;
-        }
-        bool last = i + 1 == parts.size();
-        bool sticky = (st.st_mode & S_ISVTX) != 0;
-        if (st.st_uid != me) {
-            // Only a super-user folder with the sticky bit may sit between: like
-            // /tmp, nobody can move our entries out of it.
-            if (last || st.st_uid != 0 || (!sticky && (st.st_mode & 022) != 0)) {
-                errno = EPERM;
-                return false;
-            }
-            continue;
-        }
-        if (last) {
-            if ((st.st_mode & 077) != 0 && ::chmod(cur.c_str(), 0700) != 0) return false;
-        } else if ((st.st_mode & 022) != 0 && !sticky) {
-            // Ours, but others could rename what is inside it.
-            errno = EPERM;
-            return false;
-        }
+        if (!MakePrivateStep(cur, i + 1 == parts.size(), me)) return false;
     }
     return true;
 }
