@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "files/file_utils.h"
+#include "framework/version_number.h"
 #include "platform/text.h"
 
 namespace tresorio {
@@ -33,6 +34,21 @@ bool ReadDecimal(const std::string& text, double& value) {
     if (t.empty()) return false;
     const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
     return ec == std::errc() && ptr == t.data() + t.size();
+}
+
+// The runner splits a tool's output at CR LF only; POSIX tools end their
+// lines with LF. Every line trimmed.
+std::vector<std::string> SplitAtLineFeeds(const std::vector<std::string>& lines) {
+    std::vector<std::string> result;
+    for (const std::string& text : lines) {
+        size_t start = 0;
+        for (size_t lf = text.find('\n'); lf != std::string::npos; lf = text.find('\n', start)) {
+            result.push_back(Trim(text.substr(start, lf - start)));
+            start = lf + 1;
+        }
+        result.push_back(Trim(text.substr(start)));
+    }
+    return result;
 }
 
 }  // namespace
@@ -88,7 +104,8 @@ std::string MaskPassword(const std::string& text, const std::string& password) {
 }
 
 TFbParams FbParamsWithCredentials(const std::string& switches, const std::string& user, const std::string& rest) {
-    return {switches + " " + rest, switches + " -user " + user + " -password \"***\" " + rest};
+    const std::string tail = rest.empty() ? std::string() : " " + rest;
+    return {switches + tail, switches + " -user " + user + " -password \"***\"" + tail};
 }
 
 std::string GBakBackupSwitches(bool gbak30OrLater, bool ignore) {
@@ -97,31 +114,8 @@ std::string GBakBackupSwitches(bool gbak30OrLater, bool ignore) {
 
 std::string GBakRestoreSwitches(bool gbak30OrLater) { return gbak30OrLater ? "-c -v" : "-c -v -k"; }
 
-uint64_t VersionNumber(const std::string& text) {
-    const std::string t = Trim(text);
-    uint64_t result = 0;
-    int parts = 0;
-    for (size_t start = 0;;) {
-        const size_t dot = t.find('.', start);
-        const std::string piece = t.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        unsigned value = 0;
-        const auto [ptr, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
-        if (piece.empty() || ec != std::errc() || ptr != piece.data() + piece.size() || value > 0xFFFF ||
-            ++parts > 4)
-            return 0;
-        result = (result << 16) | value;
-        if (dot == std::string::npos) break;
-        start = dot + 1;
-    }
-    return result << (16 * (4 - parts));
-}
-
-bool VersionAtLeast(const std::string& text, const std::string& minimum) {
-    return VersionNumber(text) >= VersionNumber(minimum);
-}
-
 std::string ParseGBakVersionOutput(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) {
+    for (const std::string& line : SplitAtLineFeeds(lines)) {
         const size_t at = FindText(line, "version ");
         if (at == std::string::npos) continue;
         std::string word = line.substr(at + 8);
@@ -135,8 +129,7 @@ std::string ParseGBakVersionOutput(const std::vector<std::string>& lines) {
 
 bool ParseGStatODSVersion(const std::vector<std::string>& lines, double& version) {
     bool result = false;
-    for (const std::string& raw : lines) {
-        const std::string line = Trim(raw);
+    for (const std::string& line : SplitAtLineFeeds(lines)) {
         if (line.rfind("ODS version", 0) == 0) {
             result = ReadDecimal(line.substr(11), version);
         } else if (line.rfind("Wrong ODS version", 0) == 0) {

@@ -58,10 +58,6 @@ TFbParams FbParamsWithCredentials(const std::string& switches, const std::string
 std::string GBakBackupSwitches(bool gbak30OrLater, bool ignore);
 std::string GBakRestoreSwitches(bool gbak30OrLater);
 
-// A version text of up to four dot-separated 16-bit numbers as one number,
-// the first the most significant; anything else is 0.
-uint64_t VersionNumber(const std::string& text);
-bool VersionAtLeast(const std::string& text, const std::string& minimum);
 // The version gbak -z reports ("gbak:gbak version LI-V3.0.11.33637 Firebird
 // 3.0" -> "3.0.11.33637"); "" when no line tells.
 std::string ParseGBakVersionOutput(const std::vector<std::string>& lines);

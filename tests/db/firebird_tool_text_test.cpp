@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/version_number.h"
+
 namespace tresorio {
 namespace {
 
@@ -16,6 +18,7 @@ TEST(FirebirdToolTextTest, GStatOdsVersion) {
         {"Firebird 3", {"Database \"/d/t.fdb\"", "Database header page information:", "\tFlags\t\t\t0",
                         "\tODS version\t\t12.0", "\tOldest transaction\t1"}, true, 12.0},
         {"Firebird 2.5", {"  ODS version  11.2  "}, true, 11.2},
+        {"LF lines in one piece", {"Database header page information:\n\tODS version\t\t12.0\n\tFlags 0\n"}, true, 12.0},
         {"decimal comma", {"ODS version 11,1"}, true, 11.1},
         {"newer server's file", {"Wrong ODS version, expected 12, encountered 13"}, true, 13.0},
         {"later line wins", {"ODS version 11.2", "Wrong ODS version, expected 11, encountered 12"}, true, 12.0},
@@ -48,7 +51,6 @@ TEST(FirebirdToolTextTest, GBakVersionAndSwitches) {
     } versions[] = {{"3.0.11.33637", true}, {"3.0", true}, {"4.0.2", true},   {"2.5.9.27139", false},
                     {"2.99", false},       {"", false},    {"abc", false},    {"1.2.3.4.5", false}};
     for (const auto& v : versions) EXPECT_EQ(VersionAtLeast(v.version, "3.0"), v.atLeast30) << v.version;
-    EXPECT_EQ(VersionNumber("3.0.11.33637"), (3ull << 48) | (11ull << 16) | 33637ull);
 
     EXPECT_EQ(GBakBackupSwitches(true, false), "-v -t -l -g");
     EXPECT_EQ(GBakBackupSwitches(false, false), "-v -t -l -k -g");

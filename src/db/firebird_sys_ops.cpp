@@ -1,0 +1,223 @@
+// TFirebirdSys: the operations (gbak round trip, gfix, binary backup and
+// restore, gstat, isql).
+#include "db/firebird_sys.h"
+
+#include <cstdio>
+
+#include "db/firebird_files.h"
+#include "db/short_display_name.h"
+#include "files/temp_dir.h"
+#include "framework/cmdline.h"
+#include "framework/dialogs.h"
+#include "framework/log.h"
+#include "framework/path_names.h"
+#include "platform/file_system.h"
+
+namespace tresorio {
+namespace {
+
+int64_t SizeOrUnknown(const std::string& file) {
+    TFileInfo info;
+    return FsGetInfo(file, info) && info.IsFile() ? static_cast<int64_t>(info.size) : -1;
+}
+
+// base + suffix + ".sql" in `folder` that does not exist yet: no suffix
+// first, then ".001", ".002", ...
+std::string FreeTempName(const std::string& folder, const std::string& base) {
+    for (int i = 0; i <= 65535; ++i) {
+        char suffix[16] = "";
+        if (i > 0) std::snprintf(suffix, sizeof(suffix), ".%03d", i);
+        const std::string name = folder + base + suffix + ".sql";
+        if (!FsExists(name)) return name;
+    }
+    return folder + base + ".sql";
+}
+
+// Deletes the files when it goes out of scope.
+struct DeleteFilesAtEnd {
+    std::vector<std::string> files;
+    ~DeleteFilesAtEnd() {
+        for (const std::string& f : files) FsDeleteFile(f);
+    }
+};
+
+}  // namespace
+
+bool TFirebirdSys::GBakBackup(const std::string& fileName, const std::string& fbkName, bool ignore) {
+    const TFbParams params = FbParamsWithCredentials(GBakBackupSwitches(GBak30OrLater(), ignore),
+                                                     fDBConData.db_user(), FbQuoted(fileName) + " " + FbQuoted(fbkName));
+    return RunGBak(params, fbkName.rfind("\\\\", 0) != 0);
+}
+
+bool TFirebirdSys::GBakRestore(const std::string& fbkName, const std::string& fileName) {
+    const TFbFileNames names = FbFileNames(fileName);
+    if (!IsServerLocal()) {
+        AddError(kErrFbResult, "Obnovu DB gbak lze provádět pouze na lokálním PC");
+        return false;
+    }
+    if (!FsIsFile(fbkName)) {
+        AddError(kErrFbFileMissing, ShortDisplayName(fbkName));
+        return false;
+    }
+    if (!FsDeleteFile(names.New) || FsExists(names.New)) {
+        AddError(kErrFbResult, "Soubor " + names.New + " nelze smazat, nelze pokračovat");
+        return false;
+    }
+    const TFbParams params = FbParamsWithCredentials(GBakRestoreSwitches(GBak30OrLater()), fDBConData.db_user(),
+                                                     FbQuoted(fbkName) + " " + FbQuoted(names.New));
+    if (!RunGBak(params, fbkName.rfind("\\\\", 0) != 0)) return false;
+    if (!FsIsFile(names.New)) {
+        AddError(kErrFbResult, "Soubor " + names.New + " nebyl vytvořen, nelze pokračovat");
+        return false;
+    }
+    if (FsExists(fileName)) {
+        LogLine("RunGBak RenameOldFDB");
+        if (!RenameWithFirebirdStop(fileName, names.Bak)) {
+            AddError(kErrFbResult, "Soubor " + fileName + " nelze přejmenovat");
+            return false;
+        }
+        RotatePreviousDatabase(fileName, NowMs ? NowMs() : WallClockNowMs());
+    }
+    LogLine("RunGBak RenameNewFDB");
+    if (!RenameWithFirebirdStop(names.New, fileName)) {
+        AddError(kErrFbResult, "Soubor " + names.New + " nelze přejmenovat");
+        return false;
+    }
+    if (FsIsFile(fileName)) return true;
+    AddError(kErrFbResult, "Obnova se nezdařila, " + fileName + " nebyl vytvořen");
+    return false;
+}
+
+bool TFirebirdSys::RenameWithFirebirdStop(const std::string& from, const std::string& to) {
+    const auto rename = [&] {
+        if (FsExists(to)) FsDeleteFile(to);
+        const std::string folder = FolderOfPath(to);
+        if (!folder.empty() && !FsIsDir(folder)) FsCreateDirs(folder);
+        return FsRename(from, to);
+    };
+    if (rename()) return true;
+    if (FirebirdSysOpts & fsoDontStopFB) return false;
+    StopFirebird(3000);
+    const bool result = rename();
+    StartFirebird(5000);
+    return result;
+}
+
+bool TFirebirdSys::GBakProc(const std::string& aFDBFileName, std::string& gbakstat) {
+    gbakstat.clear();
+    if (!BeforeAction(fbaGBak, aFDBFileName)) return false;
+    bool result = false;
+    try {
+        if (szBefore < 0) szBefore = SizeOrUnknown(aFDBFileName);
+        const std::string fbkName = FbFileNames(aFDBFileName).Fbk;
+        if (GBakBackup(aFDBFileName, fbkName, CmdLineQV().IsThereSwitch("GI"))) {
+            result = GBakRestore(fbkName, aFDBFileName);
+            LogLine("RunGBak Delete fbk");
+            FsDeleteFile(fbkName);
+        }
+    } catch (const std::exception& e) {
+        if (fErrLink) fErrLink->AddErrorException(e);
+        result = false;
+    }
+    AfterAction(fbaGBak);
+    if (result) gbakstat = GBakReportText(aFDBFileName);
+    return result;
+}
+
+std::string TFirebirdSys::GBakReportText(const std::string& fileName) {
+    const TGBakReport report =
+        GBakReport(szBefore, SizeOrUnknown(fileName), ShortDisplayName(FbFileNames(fileName).Bak));
+    for (const std::string& line : report.LogLines) LogLine(line);
+    FinishResult(report.Text);
+    return report.Text;
+}
+
+bool TFirebirdSys::GFixProc(const std::string& aFDBFileName) {
+    if (!BeforeAction(fbaGFix, aFDBFileName)) return false;
+    bool result = false;
+    try {
+        const TFbParams test = FbParamsWithCredentials("-v -f", fDBConData.db_user(), "");
+        LogLine("Test GFIX -v -f");
+        result = RunGFix(test, aFDBFileName);
+        if (!result) AddError(kErrFbFolder, "GFIX zjistil chyby v databázi!");
+        if (!result || MsgBoxYN(LogSender, "Provést hloubkovou opravu? Program GFIX nezjistil žádnou chybu.", false)) {
+            if (fErrLink) fErrLink->ClearError();
+            LogLine("Oprava GFIX -m -i");
+            result = RunGFix(FbParamsWithCredentials("-m -i", fDBConData.db_user(), ""), aFDBFileName);
+            LogLine("Test GFIX -v -f");
+            RunGFix(test, aFDBFileName);
+        }
+    } catch (const std::exception& e) {
+        if (fErrLink) fErrLink->AddErrorException(e);
+        result = false;
+    }
+    AfterAction(fbaGFix);
+    return result;
+}
+
+bool TFirebirdSys::BinBackup(const std::string& aFDBFileName, const std::string& aFDBFileNameBIN) {
+    const bool result = GBakBackup(aFDBFileName, aFDBFileNameBIN, false);
+    FinishResult("");
+    return result;
+}
+
+bool TFirebirdSys::BinRestore(const std::string& aFDBFileNameBIN, const std::string& aFDBFileName) {
+    if (!BeforeAction(fbaBinRestore, aFDBFileName)) return false;
+    bool result = false;
+    try {
+        result = GBakRestore(aFDBFileNameBIN, aFDBFileName);
+    } catch (const std::exception& e) {
+        if (fErrLink) fErrLink->AddErrorException(e);
+    }
+    AfterAction(fbaBinRestore);
+    FinishResult("");
+    return result;
+}
+
+bool TFirebirdSys::GStatGetODSVersion(const std::string& aFDBFileName, double& aODSVersion) {
+    GlobalLogP(LogSender, 0, "Test GStat -h");
+    std::vector<std::string> lines;
+    uint32_t exitCode = 0;
+    if (!RunTool(TFbTool::ftGStat, "-h " + FbQuotedIfNeeded(aFDBFileName), &lines, exitCode)) return false;
+    return ParseGStatODSVersion(lines, aODSVersion);
+}
+
+TFBODSVersionType TFirebirdSys::GStatGetODSVersionTypeEx(const std::string& aFDBFileName, double& aODSVersion) {
+    aODSVersion = 0;
+    if (GStatGetODSVersion(aFDBFileName, aODSVersion) && aODSVersion > 0)
+        return aODSVersion < 12 ? fovtFirebird25 : fovtFirebird30;
+    GlobalLog(LogSender, 4, "Firebird ODS - nelze zjistit ODS verzi databáze");
+    return fovtUnknown;
+}
+
+TFBODSVersionType TFirebirdSys::GStatGetODSVersionType(const std::string& aFDBFileName) {
+    double version = 0;
+    return GStatGetODSVersionTypeEx(aFDBFileName, version);
+}
+
+bool TFirebirdSys::RunScriptISQL(const std::string& aFDBFileName, const std::string& aSQL) {
+    if (!BeforeAction(fbaISql, aFDBFileName)) return false;
+    DeleteFilesAtEnd temp;
+    bool result = false;
+    try {
+        const std::string folder = TempDir();
+        const std::string inName = FreeTempName(folder, "isqlfbtmp");
+        const std::string outName = FreeTempName(folder, "isqlfbout");
+        temp.files = {inName, outName};
+        LogLine("ISQL");
+        FsCreateDirs(folder);
+        // Plain text without a byte-order mark (UTF-8 here, as every text file).
+        FsWriteFileReplacing(inName, aSQL);
+        const TFbParams params = FbParamsWithCredentials(
+            "-i " + FbQuotedIfNeeded(inName) + " -o " + FbQuotedIfNeeded(outName) + " -q -z", fDBConData.db_user(), "");
+        result = RunISQL(params, aFDBFileName);
+        if (!result) AddError(kErrFbFolder, "ISQL vrátil chybu!");
+    } catch (const std::exception& e) {
+        if (fErrLink) fErrLink->AddErrorException(e);
+        result = false;
+    }
+    AfterAction(fbaISql);
+    return result;
+}
+
+}  // namespace tresorio

@@ -1,0 +1,244 @@
+// The Firebird tool driver against scripted stand-ins of the tools: the
+// command lines they get, the credentials in their environment (and nowhere
+// else), exit codes, the swap of the database and the report.
+#include "db/firebird_sys.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "db/firebird_files.h"
+#include "files/temp_dir.h"
+#include "framework/folders.h"
+#include "framework/log.h"
+#include "platform/file_system.h"
+#include "support/fake_service_manager.h"
+#include "support/log_lines.h"
+#include "support/memory_registry.h"
+#include "support/temp_tree.h"
+
+namespace tresorio {
+namespace {
+
+// One stand-in for gbak, gfix, isql and gstat: records its arguments and the
+// credentials of its environment in calls.log, exits with <tool>.exit, and
+// does the tool's work on plain files (gbak copies its next-to-last argument
+// to its last, isql keeps its input, gstat prints gstat.out).
+constexpr const char* kToolScript = R"(#!/bin/sh
+dir=$(dirname "$0"); tool=$(basename "$0")
+{ printf '%s' "$tool"; for a in "$@"; do printf ' [%s]' "$a"; done
+  printf ' env=%s/%s\n' "$ISC_USER" "$ISC_PASSWORD"; } >> "$dir/calls.log"
+code=$(cat "$dir/$tool.exit" 2>/dev/null || echo 0)
+case "$tool" in
+gbak)
+  if [ "$1" = "-z" ]; then echo "gbak:gbak version LI-V$(cat "$dir/gbak.version" 2>/dev/null || echo 3.0.11.33637) Firebird"; exit 0; fi
+  for last; do :; done
+  eval src=\${$(($# - 1))}
+  case "$last" in \\*) ;; *) [ "$code" = 0 ] && cp "$src" "$last" ;; esac ;;
+isql) while [ $# -gt 0 ]; do [ "$1" = "-i" ] && cp "$2" "$dir/isql.in"; shift; done ;;
+gstat) cat "$dir/gstat.out" ;;
+esac
+exit $code
+)";
+
+constexpr const char* kPassword = "Tajné heslo";
+
+class FirebirdSysTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GlobalLogClearLastLines();
+        tree.Dir("Prog");
+        InitStandardFolders({tree.Path("Prog/tresorio"), "Tresorio", tree.Path(""), tree.Path("")});
+        InitTempDir({tree.Path("tmp"), tree.Path(""), "tresorio"});
+        for (const char* tool : {"gbak", "gfix", "isql", "gstat"}) {
+            tree.File(std::string("fb/") + tool, kToolScript);
+            tree.Mode(std::string("fb/") + tool, 0755);
+        }
+        tree.File("data/olvemark.fdb", std::string(3000, 'd'));
+        services.manager.Add("FirebirdServerKorviInstance", kServiceRunning);
+        services.manager.Add("FirebirdGuardianKorviInstance", kServiceRunning);
+        fb.InitFirebird("FirebirdServerKorviInstance", "FirebirdGuardianKorviInstance", false);
+        fb.FirebirdBinPath = tree.Path("fb/");
+        fb.FirebirdSysOpts = fsoSilent | fsoDontStopFB;
+        fb.NowMs = [] { return int64_t{1'765'800'000'000}; };
+    }
+    void TearDown() override {
+        ResetTempDir();
+        ResetStandardFolders();
+    }
+    // The recorded calls of one tool.
+    std::vector<std::string> Calls(const std::string& tool) {
+        std::vector<std::string> result;
+        std::istringstream in(test::ReadText(tree.Path("fb/calls.log")));
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(tool + " ", 0) == 0) result.push_back(line);
+        return result;
+    }
+    void ExpectPasswordInNoLogLine() {
+        for (const std::string& line : GlobalLogLastLines()) EXPECT_EQ(line.find("Tajné"), std::string::npos) << line;
+    }
+
+    test::TempTree tree;
+    test::ScopedFakeServiceManager services;
+    test::ScopedMemoryRegistry registry;
+    TErr err;
+    TFirebirdSys fb{&err};
+    const std::string db = tree.Path("data/olvemark.fdb");
+};
+
+TEST_F(FirebirdSysTest, RoundTripThroughTheServer) {
+    fb.InitFromData("SYSDBA", kPassword, "127.0.0.1/22705");
+    std::string report;
+    ASSERT_TRUE(fb.GBakProc(db, report)) << err.EStr();
+    const std::string creds = " env=SYSDBA/Tajné heslo";
+    EXPECT_EQ(Calls("gbak"),
+              (std::vector<std::string>{
+                  "gbak [-z] env=/",
+                  "gbak [-se] [127.0.0.1/22705:service_mgr] [-v] [-t] [-l] [-g] [" + db + "] [" +
+                      tree.Path("data/olvemark.fbk") + "]" + creds,
+                  "gbak [-se] [127.0.0.1/22705:service_mgr] [-c] [-v] [" + tree.Path("data/olvemark.fbk") + "] [" +
+                      tree.Path("data/olvemark.new.fdb") + "]" + creds}));
+    EXPECT_EQ(test::ReadText(db), std::string(3000, 'd'));
+    EXPECT_FALSE(FsExists(tree.Path("data/olvemark.fbk")));
+    EXPECT_FALSE(FsExists(tree.Path("data/olvemark.new.fdb")));
+    // The first round trip of the day keeps the previous database as day_first.
+    EXPECT_FALSE(FsExists(tree.Path("data/olvemark.FDBBAK")));
+    EXPECT_TRUE(FsIsFile(tree.Path("data/olvemark.day_first.FDBBAK")));
+    EXPECT_EQ(report.rfind("Dokončeno OK\r\n\r\nVelikost databáze předtím:  2.93 kB (3000 B)\r\n", 0), 0u) << report;
+    EXPECT_EQ(fb.LastTextResult, report);
+    EXPECT_TRUE(test::LogHas("Start gbak -v -t -l -g -user SYSDBA -password \"***\" \"" + db + "\""));
+    EXPECT_TRUE(test::LogHas("Fdb Freed Bytes : 0 B"));
+    ExpectPasswordInNoLogLine();
+    EXPECT_TRUE(err.NoError());
+}
+
+TEST_F(FirebirdSysTest, WithoutServerAnOlderGBakAndAUncTarget) {
+    tree.File("fb/gbak.version", "2.5.9.27139");
+    fb.InitFromData("SYSDBA", kPassword, "");
+    std::string report;
+    ASSERT_TRUE(fb.GBakProc(db, report));
+    const auto gbak = Calls("gbak");
+    ASSERT_EQ(gbak.size(), 3u);
+    EXPECT_EQ(gbak[1].rfind("gbak [-v] [-t] [-l] [-k] [-g] [", 0), 0u) << gbak[1];
+    EXPECT_EQ(gbak[2].rfind("gbak [-c] [-v] [-k] [", 0), 0u) << gbak[2];
+
+    // A backup on a network path goes without the service manager.
+    fb.InitFromData("SYSDBA", kPassword, "127.0.0.1/22705");
+    EXPECT_TRUE(fb.BinBackup(db, "\\\\server\\share\\x.fbk"));
+    EXPECT_EQ(Calls("gbak").back().rfind("gbak [-v] [-t] [-l] [-k] [-g] [" + db + "] [\\\\server\\share\\x.fbk]", 0),
+              0u);
+}
+
+TEST_F(FirebirdSysTest, AFailingToolLeavesTheDatabaseAlone) {
+    fb.InitFromData("SYSDBA", kPassword, "127.0.0.1/22705");
+    tree.File("fb/gbak.exit", "1");
+    std::string report;
+    EXPECT_FALSE(fb.GBakProc(db, report));
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(err.XFirstError(), kErrFbExitCode);
+    EXPECT_EQ(err.XFirstErrorExtraText(), "Firebird GBak vrátil chybu č. 1\r\nZkontrolujte log Firebird");
+    EXPECT_EQ(err.XLastError(), kErrFbResult);
+    EXPECT_EQ(err.XLastErrorExtraText(), "GBak vrátil chybný výsledek nebo neexistuje.");
+    EXPECT_EQ(test::ReadText(db), std::string(3000, 'd'));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree.Path("data")), {}), 1);
+    ExpectPasswordInNoLogLine();
+}
+
+TEST_F(FirebirdSysTest, RestoreOnlyOnThisComputer) {
+    fb.InitFromData("SYSDBA", kPassword, "192.0.2.1/3050");
+    tree.File("data/x.fbk", "backup");
+    EXPECT_FALSE(fb.BinRestore(tree.Path("data/x.fbk"), db));
+    EXPECT_EQ(err.XLastErrorExtraText(), "Obnovu DB gbak lze provádět pouze na lokálním PC");
+    EXPECT_TRUE(Calls("gbak").empty());
+
+    err.ClearError();
+    fb.InitFromData("SYSDBA", kPassword, "");
+    EXPECT_FALSE(fb.BinRestore(tree.Path("data/missing.fbk"), db));
+    EXPECT_EQ(err.XLastError(), kErrFbFileMissing);
+}
+
+TEST_F(FirebirdSysTest, GFixRepairsWhenTheTestFindsErrors) {
+    fb.InitFromData("SYSDBA", kPassword, "");
+    EXPECT_TRUE(fb.GFixProc(db));
+    EXPECT_EQ(Calls("gfix"), (std::vector<std::string>{"gfix [-v] [-f] [" + db + "] env=SYSDBA/Tajné heslo"}));
+    EXPECT_TRUE(test::LogHas("Start gfix -v -f -user SYSDBA -password \"***\""));
+
+    tree.File("fb/gfix.exit", "2");
+    std::filesystem::remove(tree.Path("fb/calls.log"));
+    EXPECT_FALSE(fb.GFixProc(db));
+    const auto gfix = Calls("gfix");
+    ASSERT_EQ(gfix.size(), 3u);
+    EXPECT_EQ(gfix[1].rfind("gfix [-m] [-i] [", 0), 0u);
+    EXPECT_EQ(err.XFirstErrorExtraText(), "Firebird GFix vrátil chybu č. 2\r\nZkontrolujte log Firebird");
+}
+
+TEST_F(FirebirdSysTest, IsqlScriptThroughTemporaryFiles) {
+    fb.InitFromData("SYSDBA", kPassword, "127.0.0.1/22705");
+    const std::string sql = "CREATE TABLE T (A VARCHAR(10)); INSERT INTO T VALUES ('Žluťoučký');\n";
+    ASSERT_TRUE(fb.RunScriptISQL(db, sql));
+    EXPECT_EQ(test::ReadText(tree.Path("fb/isql.in")), sql);
+    const auto isql = Calls("isql");
+    ASSERT_EQ(isql.size(), 1u);
+    const std::string in = TempDir() + "isqlfbtmp.sql", out = TempDir() + "isqlfbout.sql";
+    EXPECT_EQ(isql[0], "isql [-i] [" + in + "] [-o] [" + out + "] [-q] [-z] [127.0.0.1/22705:" + db +
+                           "] env=SYSDBA/Tajné heslo");
+    EXPECT_FALSE(FsExists(in));
+
+    tree.File("fb/isql.exit", "1");
+    EXPECT_FALSE(fb.RunScriptISQL(db, sql));
+    EXPECT_EQ(err.XLastErrorExtraText(), "ISQL vrátil chybu!");
+    ExpectPasswordInNoLogLine();
+}
+
+TEST_F(FirebirdSysTest, OdsVersionFromGStat) {
+    tree.File("fb/gstat.out", "Database header page information:\n\tODS version\t\t12.0\n");
+    double version = 0;
+    EXPECT_EQ(fb.GStatGetODSVersionTypeEx(db, version), fovtFirebird30);
+    EXPECT_DOUBLE_EQ(version, 12.0);
+    EXPECT_EQ(Calls("gstat")[0].rfind("gstat [-h] [" + db + "]", 0), 0u);
+    tree.File("fb/gstat.out", "ODS version 11.2\n");
+    EXPECT_EQ(fb.GStatGetODSVersionType(db), fovtFirebird25);
+    tree.File("fb/gstat.out", "nothing\n");
+    EXPECT_EQ(fb.GStatGetODSVersionType(db), fovtUnknown);
+    EXPECT_TRUE(test::LogHas("Firebird ODS - nelze zjistit ODS verzi databáze"));
+}
+
+TEST_F(FirebirdSysTest, ToolFolderFromTheServerService) {
+    tree.File("Firebird/30/firebird", "#!/bin/sh\n");
+    tree.File("Win Fb/bin/fbserver.exe", "");
+    const struct {
+        std::string imagePath;
+        std::string commandLine;
+        std::string folder;
+    } cases[] = {
+        {"\"" + tree.Path("Win Fb/bin/fbserver.exe") + "\" -s KorviInstance", "", tree.Path("Win Fb/bin/")},
+        {tree.Path("Win Fb/bin/fbserver.exe") + " -s x", "", tree.Path("Win Fb/bin/")},
+        {"", tree.Path("Firebird/30/firebird"), tree.Path("Firebird/30/")},
+        {"", "\"/nowhere/firebird\"", ""},
+    };
+    for (const auto& c : cases) {
+        err.ClearError();
+        registry.registry.WriteString(TRegRoot::HKEY_LOCAL_MACHINE,
+                                      "SYSTEM\\CurrentControlSet\\Services\\FirebirdServerKorviInstance", "ImagePath",
+                                      c.imagePath);
+        services.manager.Get("FirebirdServerKorviInstance").commandLine = c.commandLine;
+        EXPECT_EQ(fb.DetectFirebirdBinPath(), c.folder) << c.imagePath << c.commandLine;
+        if (c.folder.empty()) {
+            EXPECT_EQ(err.XLastErrorExtraText(),
+                      "Nenalezena složka Firebird (je služba FirebirdServerKorviInstance nainstalovaná?)");
+        }
+    }
+}
+
+// The folder's absence was reported when it was looked for (error 115).
+TEST_F(FirebirdSysTest, MissingToolFolderRunsNothing) {
+    fb.FirebirdBinPath.clear();
+    std::string report;
+    EXPECT_FALSE(fb.GBakProc(db, report));
+    EXPECT_TRUE(test::LogHas("Start gbak -v -t -l -g -user"));
+    EXPECT_EQ(test::ReadText(db), std::string(3000, 'd'));
+}
+
+}  // namespace
+}  // namespace tresorio
