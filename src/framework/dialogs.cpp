@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "framework/folders.h"
 #include "framework/log.h"
 #include "framework/taskbar_progress.h"
 #include "framework/win_messages.h"
@@ -213,6 +214,19 @@ bool SaveFileDialog(const void* owner, const std::string& extensions, std::strin
                     const std::string& initialName, unsigned options, const std::string& title,
                     const std::string& initialDir) {
     return FileDialog(true, owner, extensions, chosen, initialName, options, title, initialDir);
+}
+
+bool FolderDialog(const void* owner, const std::string& title, const std::string& startDir, std::string& chosen,
+                  bool allowCreate) {
+    TQVWinMessages* h = HandlerFor(dkFileChooser);
+    if (!h) return false;
+    TFolderDialogRequest request{title, startDir, allowCreate, owner};
+    std::string result;
+    if (!h->ShowFolderDialog(request, result)) return false;
+    result = Trim(result);
+    if (result.empty()) return false;
+    chosen = ResolveRelativeDir(result, StandardFolders().CallDir);
+    return true;
 }
 
 }  // namespace tresorio

@@ -48,6 +48,12 @@ bool SaveFileDialog(const void* owner, const std::string& extensions, std::strin
                     const std::string& initialName = "", unsigned options = 0, const std::string& title = "",
                     const std::string& initialDir = "");
 
+// Folder chooser of the file-system folders, starting in `startDir`. True
+// with the chosen folder (absolute, with a trailing delimiter), false when
+// cancelled or when there is nobody to ask (the headless front end).
+bool FolderDialog(const void* owner, const std::string& title, const std::string& startDir, std::string& chosen,
+                  bool allowCreate = false);
+
 // The set of dialog kinds a handler serves (bits of TDialogKind).
 constexpr unsigned DialogKindBit(TDialogKind kind) { return 1u << kind; }
 constexpr unsigned kAllDialogKinds = (1u << dkCount) - 1;

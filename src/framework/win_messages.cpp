@@ -69,4 +69,6 @@ int TQVWinMessages::ShowPlatformBox(const void*, const std::string&, const std::
 
 bool TQVWinMessages::ShowFileDialog(const TFileDialogRequest&, std::string&) { return false; }
 
+bool TQVWinMessages::ShowFolderDialog(const TFolderDialogRequest&, std::string&) { return false; }
+
 }  // namespace tresorio

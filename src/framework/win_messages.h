@@ -25,6 +25,13 @@ struct TFileDialogRequest {
     const void* owner = nullptr;
 };
 
+struct TFolderDialogRequest {
+    std::string title;
+    std::string startDir;
+    bool allowCreate = false;                // the chooser may make new folders
+    const void* owner = nullptr;
+};
+
 class TQVWinMessages {
 public:
     virtual ~TQVWinMessages() = default;
@@ -55,6 +62,8 @@ public:
                                 int defaultResult, unsigned boxType);
     // The chosen name(s) in `chosen`, several one a line; false when cancelled.
     virtual bool ShowFileDialog(const TFileDialogRequest& request, std::string& chosen);
+    // The chosen folder in `chosen`; false when cancelled.
+    virtual bool ShowFolderDialog(const TFolderDialogRequest& request, std::string& chosen);
 
 private:
     bool Question(TDialogKind kind, const char* marker, const std::string& text, bool defaultAnswer,

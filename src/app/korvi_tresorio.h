@@ -1,0 +1,50 @@
+// The main window's presenter: the installation data, the error object of
+// all actions and the log pane, with the rules of the window and none of its
+// toolkit. Its procedures live in files of their own: the installation
+// discovery (discovery.cpp), the service sequence, the backup and the restore.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "app/korvi_view.h"
+#include "framework/err.h"
+#include "framework/sender.h"
+
+namespace tresorio {
+
+class TKorviTresorio : public TLogSender {
+public:
+    explicit TKorviTresorio(TKorviView& view);
+    std::string LogDescription() const override { return "KorviTresorio"; }
+
+    TErr& ErrLink() { return fErrLink; }
+    TKorviView& View() { return fView; }
+
+    // Writes `text` to the log (error number 0) and adds it as a line to the pane.
+    void AddLogLine(const std::string& text);
+    // Appends `word` to the pane's last line, the pane's text trimmed first;
+    // the log file is not changed.
+    void AppendToLastLogLine(const std::string& word);
+
+    // Installation discovery (discovery.cpp): fills the three fields below;
+    // `clearLog` empties the pane first, `logInfo` writes the result to it.
+    // Ends the program when the product's ini file is missing.
+    void DiscoverInstallation(bool clearLog, bool logInfo);
+    // The product's install location from its uninstall entry, absolute with
+    // a trailing delimiter; "" when missing or no existing folder. Read from
+    // the registry once (or again with `reread`).
+    std::string GetKorviInstallLocation(bool reread);
+
+    std::string KorviDirName;       // program folder, absolute, trailing delimiter
+    std::string KorviDirDATAName;   // data folder, absolute, trailing delimiter
+    std::string KorviActualVerStr;  // installed version, "" when none could be read
+    bool FStornoPress = false;      // Cancel pressed
+    bool fBackupRunning = false;    // an action runs
+
+private:
+    TKorviView& fView;
+    TErr fErrLink;
+    std::optional<std::string> fInstallLocation;  // read once per run
+};
+
+}  // namespace tresorio

@@ -1,0 +1,36 @@
+// The main window's view as a test sees it: the log pane as a text of lines
+// (each ending with "\n", like a memo's text).
+#pragma once
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/korvi_view.h"
+
+namespace tresorio::test {
+
+class RecordingView : public TKorviView {
+public:
+    void LogAddLine(const std::string& line) override {
+        if (!text.empty() && text.back() != '\n') text += '\n';
+        text += line + '\n';
+    }
+    std::string LogText() const override { return text; }
+    void SetLogText(const std::string& t) override { text = t; }
+    void LogClear() override {
+        text.clear();
+        ++clears;
+    }
+    // The pane's lines.
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    std::string text;
+    int clears = 0;
+};
+
+}  // namespace tresorio::test
