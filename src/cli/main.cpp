@@ -1,7 +1,8 @@
 // tresorio-cli: the program without a window, for schedulers and servers.
-// It runs the same start and shutdown as the window, writes messages and
-// errors to standard error, answers every question with its default (logged
-// as automatic) and shows progress on standard error when that is a terminal.
+// It runs the same start and shutdown as the window, writes the log pane's
+// lines to standard output and messages and errors to standard error, answers
+// every question with its default (logged as automatic) and shows progress on
+// standard error when that is a terminal.
 //
 // Exit codes: 0 done, 1 failed, 2 usage, 3 cancelled, 4 another copy running.
 #include <cstdio>
@@ -9,15 +10,18 @@
 #include <new>
 #include <string>
 
+#include "app/console_log_view.h"
 #include "app/console_messages.h"
 #include "app/console_progress.h"
 #include "app/instance_objects.h"
+#include "app/korvi_tresorio.h"
 #include "app/startup.h"
 #include "framework/app_closing.h"
 #include "framework/cmdline.h"
 #include "framework/dialogs.h"
 #include "framework/log.h"
 #include "platform/console.h"
+#include "platform/text.h"
 
 #ifndef TRESORIO_VERSION
 #define TRESORIO_VERSION ""
@@ -36,18 +40,28 @@ std::string HelpForTerminal() {
 
 void OnInterrupt() { tresorio::SetApplicationClosing(true); }
 
-// The action the command line asks for. The backup and the restore are not
-// part of this program yet.
+// The action the command line asks for, run as the window's command-line
+// mode runs it: the installation is discovered when the window is made (its
+// lines go to standard output), then the file value is checked. The backup
+// and the restore themselves are not part of this program yet.
 int RunAction() {
     using namespace tresorio;
     TCmdLineQV& cmd = CmdLineQV();
-    const char* action = cmd.IsThereSwitch("backup") ? "backup" : cmd.IsThereSwitch("restore") ? "restore" : nullptr;
-    if (!action) {
+    bool backup = cmd.IsThereSwitch("backup");
+    if (!backup && !cmd.IsThereSwitch("restore")) {
         std::string help = HelpForTerminal();
         std::fwrite(help.data(), 1, help.size(), stderr);
         return exUsage;
     }
-    std::string text = std::string("Akce /") + action + " zatím není k dispozici.";
+    TConsoleLogView view;
+    TKorviTresorio presenter(view);
+    presenter.DiscoverInstallation(true, true);
+    if (Trim(cmd.GetCmdValue("FILENAME")).empty()) {
+        MsgError(nullptr, 0, backup ? "Nebyl zadán cílový soubor!" : "Nebyl zadán zdrojový soubor!", "", false,
+                 false);
+        return exUsage;
+    }
+    std::string text = std::string("Akce /") + (backup ? "backup" : "restore") + " zatím není k dispozici.";
     GlobalLog(nullptr, 0, text);
     std::fprintf(stderr, "tresorio-cli: %s\n", text.c_str());
     return exFailed;

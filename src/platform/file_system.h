@@ -48,6 +48,10 @@ bool FsGetInfo(const std::string& path, TFileInfo& info);
 bool FsExists(const std::string& path);      // anything, a dangling link included
 bool FsIsDir(const std::string& path);       // a real folder, not a link to one
 bool FsIsFile(const std::string& path);      // a plain file, not a link to one
+// A folder or a file as the operator names it: links followed (an installation
+// folder may well be a link to where the files are).
+bool FsDirExists(const std::string& path);
+bool FsFileExists(const std::string& path);
 
 // Folder listings: TDirReader (platform/dir_walk.h).
 

@@ -16,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "app/discovery.h"
+#include "platform/file_registry.h"
 #include "platform/user_name.h"
+#include "support/pe_fixtures.h"
 #include "support/proc_child.h"
 #include "support/temp_tree.h"
 
@@ -53,6 +56,7 @@ protected:
         env.push_back("TRESORIO_INI_FILE=" + tree.Path(userDataDir + "/tresorio.ini"));
         env.push_back("TRESORIO_LOG_DIR=" + tree.Path(userDataDir == "ud" ? "log" : userDataDir + "/log"));
         env.push_back("TRESORIO_LOCK_DIR=" + tree.Path("lock"));
+        env.push_back("TRESORIO_REGISTRY_DIR=" + tree.Path("reg"));
         env.push_back("TMPDIR=" + tree.Path("tmp"));
         std::vector<std::string> argv{Cli()};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -95,6 +99,15 @@ protected:
     std::string Out(const std::string& name) { return ReadText(tree.Path(name + ".out")); }
     std::string Err(const std::string& name) { return ReadText(tree.Path(name + ".err")); }
 
+    // A Korvi installation in "inst", its data folder "KorviData" beside it,
+    // registered in the test's registry.
+    bool MakeInstallation() {
+        tree.File("inst/korvi.ini", "[Korvi]\r\nUserDataDirectory=../KorviData\r\n");
+        return test::MakePeFile(tree.Path("inst/KServerSvc.exe"), "--version 2.1.0.5") &&
+               FileRegistry(tree.Path("reg")).WriteString(TRegRoot::HKEY_LOCAL_MACHINE, kKorviUninstallKey,
+                                                          "InstallLocation", tree.Path("inst"));
+    }
+
     // Waits until the first copy has passed its start checks and is waiting.
     bool WaitForStartWait() {
         return test::WaitUntil([&] { return ReadText(LogFile()).find("StartupWaiting") != std::string::npos; });
@@ -110,10 +123,28 @@ TEST_F(CliTest, HelpIsPrintedAndNothingElseRuns) {
     EXPECT_FALSE(std::filesystem::exists(LogFile()));
 }
 
-TEST_F(CliTest, ActionIsNotAvailableYetAndNoActionIsUsage) {
-    EXPECT_EQ(Run({"/backup", "/file:" + tree.Path("x.7z")}, "backup"), 1);
+TEST_F(CliTest, ActionShowsTheDiscoveryOnStandardOutput) {
+    ASSERT_TRUE(MakeInstallation());
+    const std::string discovery = "Adresář aplikace Korvi je: " + tree.Path("inst/") +
+                                  "\nDatový adresář aplikace Korvi je: " + tree.Path("KorviData/") +
+                                  "\nInstalovaná verze Korvi je : 2.1.0.5\n\n";
+
+    EXPECT_EQ(Run({"/backup", "/filename:" + tree.Path("x.7z")}, "backup"), 1);
+    EXPECT_EQ(Out("backup"), discovery);
     EXPECT_NE(Err("backup").find("není k dispozici"), std::string::npos);
+    // The help names /file:, the value read is FILENAME: /file: counts as no file.
+    EXPECT_EQ(Run({"/restore", "/file:" + tree.Path("x.7z")}, "nofile"), 2);
+    EXPECT_EQ(Out("nofile"), discovery);
+    EXPECT_NE(Err("nofile").find("Nebyl zadán zdrojový soubor!"), std::string::npos);
     EXPECT_EQ(Run({}, "none"), 2);
+    EXPECT_EQ(Out("none"), "");
+}
+
+TEST_F(CliTest, MissingInstallationEndsTheProgramBeforeAnythingElse) {
+    EXPECT_EQ(Run({"/debug", "/backup", "/filename:x.7z"}, "missing"), 1);
+    EXPECT_EQ(Out("missing"), "");
+    EXPECT_NE(Err("missing").find("korvi.ini !"), std::string::npos);
+    EXPECT_NE(ReadText(LogFile()).find("korvi.ini !"), std::string::npos);
 }
 
 TEST_F(CliTest, SecondCopyIsRefusedAndLeavesTheFirstCopysTempFolderAlone) {
@@ -202,7 +233,8 @@ TEST_F(CliTest, TooLittleDiskSpaceEndsTheProgram) {
 TEST_F(CliTest, BadValuesTakeTheirDefaults) {
     tree.File("ud/tresorio.ini", "[General]\r\nMinimumDiskSpace=abc\r\n");
     tree.Dir("ud/Settings/qvxml.ini");  // unreadable as a file
-    EXPECT_EQ(Run({"/debug", "/startwait:abc", "/closewait:-5", "/backup"}, "bad"), 1);
+    ASSERT_TRUE(MakeInstallation());
+    EXPECT_EQ(Run({"/debug", "/startwait:abc", "/closewait:-5", "/backup", "/filename:x.7z"}, "bad"), 1);
     EXPECT_NE(Err("bad").find("není k dispozici"), std::string::npos);
     std::string log = ReadText(LogFile());
     EXPECT_NE(log.find("StartupWaiting miliseconds: 0"), std::string::npos);
