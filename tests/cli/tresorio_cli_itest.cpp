@@ -1,6 +1,7 @@
 // tresorio-cli started as real processes, in folders of the test only.
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/stat.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
@@ -33,6 +34,33 @@ using test::ReadText;
 class CliTest : public ::testing::Test {
 protected:
     std::string Cli() const { return std::string(TRESORIO_BINARY_DIR) + "/bin/tresorio-cli"; }
+    // The program and its libraries copied into the test's tree, for a run
+    // as another user: the build folder may lie in a checkout that only its
+    // owner can enter. "" when the copy cannot be made.
+    std::string CliCopyForOthers() {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        tree.Dir("prog");
+        tree.Mode("prog", 0755);
+        fs::copy_file(Cli(), tree.Path("prog/tresorio-cli"), ec);
+        for (const auto& entry : fs::directory_iterator(TRESORIO_BINARY_DIR, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("libtresorio_", 0) == 0 && !ec)
+                fs::copy_file(entry.path(), tree.Path("prog/" + name), ec);
+        }
+        if (ec) return "";
+        for (const auto& entry : fs::directory_iterator(tree.Path("prog"))) chmod(entry.path().c_str(), 0755);
+        return tree.Path("prog/tresorio-cli");
+    }
+    // Every folder above `path` lets other users pass.
+    static bool OthersCanReach(const std::string& path) {
+        for (auto p = std::filesystem::path(path).parent_path(); !p.empty(); p = p.parent_path()) {
+            struct stat st{};
+            if (stat(p.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) return false;
+            if (p == p.root_path()) break;
+        }
+        return true;
+    }
     std::string TempDirOfCli() const { return tree.Path("tmp/Temp_QV/tresorio-cli/"); }
     std::string LogFile() const { return tree.Path("log/tresorio-cli.log"); }
 
@@ -58,7 +86,10 @@ protected:
         env.push_back("TRESORIO_LOCK_DIR=" + tree.Path("lock"));
         env.push_back("TRESORIO_REGISTRY_DIR=" + tree.Path("reg"));
         env.push_back("TMPDIR=" + tree.Path("tmp"));
-        std::vector<std::string> argv{Cli()};
+        // Another user runs a copy with its libraries beside it.
+        const std::string program = asUser ? fOthersCli : Cli();
+        if (asUser) env.push_back("LD_LIBRARY_PATH=" + std::filesystem::path(program).parent_path().string());
+        std::vector<std::string> argv{program};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> a, e;
         for (auto& s : argv) a.push_back(s.data());
@@ -74,7 +105,7 @@ protected:
                 if (o < 0 || r < 0 || dup2(o, 1) < 0 || dup2(r, 2) < 0) _exit(120);
                 if (setgroups(0, nullptr) != 0 || setgid(asUser->pw_gid) != 0 || setuid(asUser->pw_uid) != 0)
                     _exit(121);
-                execve(Cli().c_str(), a.data(), e.data());
+                execve(program.c_str(), a.data(), e.data());
                 _exit(122);
             }
             return pid;
@@ -114,6 +145,7 @@ protected:
     }
 
     test::TempTree tree;
+    std::string fOthersCli;
 };
 
 TEST_F(CliTest, HelpIsPrintedAndNothingElseRuns) {
@@ -175,6 +207,10 @@ TEST_F(CliTest, CopyOfAnotherUserIsRefusedToo) {
     // A folder every user of the machine may use, like /tmp; the lock folder
     // is the super-user's, writable by the program's group (here nobody's).
     chmod(tree.Root().c_str(), 0755);
+    fOthersCli = CliCopyForOthers();
+    if (fOthersCli.empty()) GTEST_SKIP() << "the program cannot be copied into " << tree.Root();
+    if (!OthersCanReach(fOthersCli))
+        GTEST_SKIP() << "other users cannot reach the temporary folder " << tree.Root();
     tree.Mode("lock", 0775);
     ASSERT_EQ(chown(tree.Path("lock").c_str(), 0, nobody->pw_gid), 0);
     tree.Mode("tmp", 01777);
