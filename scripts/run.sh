@@ -1,10 +1,39 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the program and runs the main job.
+# Sets up the machine, builds the program and runs the main job on the demo
+# Korvi installation: makes the installation on the first run (in
+# $TRESORIO_DEMO_DIR, else the user's data folder), starts its services, runs
+# the job with the program's folders inside the demo, shows what it did and
+# stops the services again. Nothing outside the demo folder is touched.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 build=${TRESORIO_BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target tresorio-cli
-# Until the backup procedure exists, the main job is the help text.
-"$build/bin/tresorio-cli" /?
+cmake --build "$build" -j "$(nproc)" --target tresorio-cli tresorio-regedit
+cli=$build/bin/tresorio-cli
+
+demo=${TRESORIO_DEMO_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/tresorio-demo}
+generator=$root/scripts/demo/korvi-demo.sh
+if [[ ! -f $demo/demo.conf ]]; then
+  echo "== Vytvářím ukázkovou instalaci Korvi v $demo"
+  bash "$generator" create "$demo" --regedit "$build/bin/tresorio-regedit"
+fi
+eval "$(bash "$generator" env "$demo")"
+trap 'echo "== Zastavuji služby ukázkové instalace"; bash "$generator" stop "$demo"' EXIT
+echo "== Spouštím služby ukázkové instalace"
+bash "$generator" start "$demo" --watch $$
+bash "$generator" status "$demo"
+
+# The main job. Until the backup procedure exists it is the help text; then:
+#   backup=$demo/Zalohy/ukazka_$(date +%Y%m%d_%H%M%S).7z; main_job=("$cli" /backup "/filename:$backup")
+backup=
+main_job=("$cli" /?)
+echo "== ${main_job[*]}"
+status=0
+"${main_job[@]}" || status=$?
+echo "== Konec, kód $status"
+if [[ -n $backup && -f $backup ]]; then
+  echo "== Obsah zálohy $backup"
+  7zz l "$backup" | sed -n '/^   Date/,$p'
+fi
+exit "$status"
