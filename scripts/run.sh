@@ -24,15 +24,18 @@ echo "== Spouštím služby ukázkové instalace"
 bash "$generator" start "$demo" --watch $$
 bash "$generator" status "$demo"
 
-# The main job. Until the backup procedure exists it is the help text; then:
-#   backup=$demo/Zalohy/ukazka_$(date +%Y%m%d_%H%M%S).7z; main_job=("$cli" /backup "/filename:$backup")
-backup=
-main_job=("$cli" /?)
+# The main job: a backup of the demo into its backup folder. Until the backup
+# procedure exists, tresorio-cli shows the discovery and answers that the
+# action is not available yet, which does not fail the demo run.
+backup=$demo/Zalohy/ukazka_$(date +%Y%m%d_%H%M%S).7z
+main_job=("$cli" /backup "/filename:$backup")
 echo "== ${main_job[*]}"
 status=0
-"${main_job[@]}" || status=$?
+"${main_job[@]}" 2>"$TMPDIR/main-job.err" || status=$?
+cat "$TMPDIR/main-job.err" >&2
+if ((status == 1)) && grep -q 'zatím není k dispozici' "$TMPDIR/main-job.err"; then status=0; fi
 echo "== Konec, kód $status"
-if [[ -n $backup && -f $backup ]]; then
+if [[ -f $backup ]]; then
   echo "== Obsah zálohy $backup"
   7zz l "$backup" | sed -n '/^   Date/,$p'
 fi
