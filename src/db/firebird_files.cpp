@@ -20,6 +20,13 @@ TFbFileNames FbFileNames(const std::string& databaseFile) {
             stem + ".day_prev.FDBBAK", stem + ".GFIX.FDBBAK"};
 }
 
+bool MoveFileReplacing(const std::string& from, const std::string& to) {
+    if (FsExists(to)) FsDeleteFile(to);
+    const std::string folder = FolderOfPath(to);
+    if (!folder.empty() && !FsIsDir(folder)) FsCreateDirs(folder);
+    return FsRename(from, to);
+}
+
 int LocalDayOf(int64_t epochMs) {
     const std::time_t t = static_cast<std::time_t>(epochMs / 1000);
     std::tm local{};

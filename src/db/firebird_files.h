@@ -16,6 +16,9 @@ struct TFbFileNames {
 };
 TFbFileNames FbFileNames(const std::string& databaseFile);
 
+// Moves a file, replacing the target and creating its folder when missing.
+bool MoveFileReplacing(const std::string& from, const std::string& to);
+
 // The local calendar day of a moment (milliseconds since 1970 UTC) as
 // yyyymmdd.
 int LocalDayOf(int64_t epochMs);

@@ -140,7 +140,7 @@ bool TFirebirdSys::RunChecked(TFbTool tool, const TFbParams& params, const std::
 }
 
 bool TFirebirdSys::RunGBak(const TFbParams& params, bool useServiceManager) {
-    return RunChecked(TFbTool::ftGBak, params, (useServiceManager ? ServiceManagerSwitch() + " " : "") + params.Run);
+    return RunChecked(TFbTool::ftGBak, params, (useServiceManager ? ServiceManagerSwitch() : "") + params.Run);
 }
 
 bool TFirebirdSys::RunGFix(const TFbParams& params, const std::string& fileName) {
@@ -159,7 +159,7 @@ bool TFirebirdSys::GBak30OrLater() {
         // Where gbak has no version resource (an ELF file), it says its version.
         TProcessExec exec;
         exec.Options = peoDontAddError;
-        exec.WaitTimeoutmiliSeconds = 60000;
+        exec.WaitTimeoutmiliSeconds = kToolTimeoutMs;
         std::vector<std::string> lines;
         exec.StdOutputStringsLink = &lines;
         exec.ExecProcessEasy(gbak, "-z");

@@ -89,16 +89,10 @@ bool TFirebirdSys::GBakRestore(const std::string& fbkName, const std::string& fi
 }
 
 bool TFirebirdSys::RenameWithFirebirdStop(const std::string& from, const std::string& to) {
-    const auto rename = [&] {
-        if (FsExists(to)) FsDeleteFile(to);
-        const std::string folder = FolderOfPath(to);
-        if (!folder.empty() && !FsIsDir(folder)) FsCreateDirs(folder);
-        return FsRename(from, to);
-    };
-    if (rename()) return true;
+    if (MoveFileReplacing(from, to)) return true;
     if (FirebirdSysOpts & fsoDontStopFB) return false;
     StopFirebird(3000);
-    const bool result = rename();
+    const bool result = MoveFileReplacing(from, to);
     StartFirebird(5000);
     return result;
 }

@@ -14,33 +14,13 @@
 #include "framework/log.h"
 #include "platform/file_system.h"
 #include "support/fake_service_manager.h"
+#include "support/firebird_tool_standins.h"
 #include "support/log_lines.h"
 #include "support/memory_registry.h"
 #include "support/temp_tree.h"
 
 namespace tresorio {
 namespace {
-
-// One stand-in for gbak, gfix, isql and gstat: records its arguments and the
-// credentials of its environment in calls.log, exits with <tool>.exit, and
-// does the tool's work on plain files (gbak copies its next-to-last argument
-// to its last, isql keeps its input, gstat prints gstat.out).
-constexpr const char* kToolScript = R"(#!/bin/sh
-dir=$(dirname "$0"); tool=$(basename "$0")
-{ printf '%s' "$tool"; for a in "$@"; do printf ' [%s]' "$a"; done
-  printf ' env=%s/%s\n' "$ISC_USER" "$ISC_PASSWORD"; } >> "$dir/calls.log"
-code=$(cat "$dir/$tool.exit" 2>/dev/null || echo 0)
-case "$tool" in
-gbak)
-  if [ "$1" = "-z" ]; then echo "gbak:gbak version LI-V$(cat "$dir/gbak.version" 2>/dev/null || echo 3.0.11.33637) Firebird"; exit 0; fi
-  for last; do :; done
-  eval src=\${$(($# - 1))}
-  case "$last" in \\*) ;; *) [ "$code" = 0 ] && cp "$src" "$last" ;; esac ;;
-isql) while [ $# -gt 0 ]; do [ "$1" = "-i" ] && cp "$2" "$dir/isql.in"; shift; done ;;
-gstat) cat "$dir/gstat.out" ;;
-esac
-exit $code
-)";
 
 constexpr const char* kPassword = "Tajné heslo";
 
@@ -51,10 +31,7 @@ protected:
         tree.Dir("Prog");
         InitStandardFolders({tree.Path("Prog/tresorio"), "Tresorio", tree.Path(""), tree.Path("")});
         InitTempDir({tree.Path("tmp"), tree.Path(""), "tresorio"});
-        for (const char* tool : {"gbak", "gfix", "isql", "gstat"}) {
-            tree.File(std::string("fb/") + tool, kToolScript);
-            tree.Mode(std::string("fb/") + tool, 0755);
-        }
+        test::WriteFirebirdToolStandIns(tree.Path("fb/"));
         tree.File("data/olvemark.fdb", std::string(3000, 'd'));
         services.manager.Add("FirebirdServerKorviInstance", kServiceRunning);
         services.manager.Add("FirebirdGuardianKorviInstance", kServiceRunning);
@@ -67,14 +44,7 @@ protected:
         ResetTempDir();
         ResetStandardFolders();
     }
-    // The recorded calls of one tool.
-    std::vector<std::string> Calls(const std::string& tool) {
-        std::vector<std::string> result;
-        std::istringstream in(test::ReadText(tree.Path("fb/calls.log")));
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(tool + " ", 0) == 0) result.push_back(line);
-        return result;
-    }
+    std::vector<std::string> Calls(const std::string& tool) { return test::FirebirdToolCalls(tree.Path("fb/"), tool); }
     void ExpectPasswordInNoLogLine() {
         for (const std::string& line : GlobalLogLastLines()) EXPECT_EQ(line.find("Tajné"), std::string::npos) << line;
     }
