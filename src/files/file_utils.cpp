@@ -1,7 +1,6 @@
 #include "files/file_utils.h"
 
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 #include "framework/delete_files.h"
@@ -14,10 +13,6 @@
 
 namespace tresorio {
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 std::string Native(const std::string& path) {
     std::string p = path;
@@ -39,23 +34,6 @@ std::string ReplaceAllText(std::string text, const std::string& what, const std:
         text.replace(at, what.size(), with);
         from = at + with.size();
     }
-}
-
-// The write-and-read-back test of CheckDirWritable on a new file.
-bool ProveFile(const std::string& name) {
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(name.c_str(), "w+x"));
-    if (!f) return false;
-    char buf[100];
-    if (std::fwrite("WROK", 1, 4, f.get()) != 4 || std::fflush(f.get()) != 0) return false;
-    if (std::fseek(f.get(), 0, SEEK_SET) != 0) return false;
-    size_t n = std::fread(buf, 1, sizeof buf, f.get());
-    if (n != 4 || std::string(buf, n) != "WROK") return false;
-    if (std::fseek(f.get(), 0, SEEK_END) != 0) return false;
-    if (std::fwrite("OKW2", 1, 4, f.get()) != 4 || std::fflush(f.get()) != 0) return false;
-    if (std::fseek(f.get(), 0, SEEK_SET) != 0) return false;
-    n = std::fread(buf, 1, sizeof buf, f.get());
-    if (n != 8 || std::string(buf, n) != "WROKOKW2") return false;
-    return std::fclose(f.release()) == 0;
 }
 
 }  // namespace
@@ -80,7 +58,7 @@ bool CheckDirWritable(const std::string& dir, bool log) {
     }
     bool created = false;
     if (ok && !FsExists(name)) {
-        ok = ProveFile(name);
+        ok = FsProveNewFile(name);
         created = FsExists(name);
     } else {
         ok = false;

@@ -84,6 +84,11 @@ bool FsWriteFileReplacing(const std::string& path, const std::string& data);
 // a log folder other users may write must not lead our writes elsewhere.
 bool FsAppendToFile(const std::string& path, const std::string& data);
 
+// Proves that files can be made and used at `path`: creates it (never
+// through a link, never over an existing entry), writes a few bytes, reads
+// them back, appends and reads again. The file stays for the caller to delete.
+bool FsProveNewFile(const std::string& path);
+
 // Attributes. FsSetReadOnly(true) takes the write permission from everyone;
 // (false) gives it back to the owner. FsSetFileTime sets the last-write time.
 bool FsSetReadOnly(const std::string& path, bool readOnly);

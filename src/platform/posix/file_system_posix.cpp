@@ -357,6 +357,18 @@ bool FsAppendToFile(const std::string& path, const std::string& data) {
     return WriteAll(fd.Get(), data.data(), data.size()) && ::close(fd.Release()) == 0;
 }
 
+bool FsProveNewFile(const std::string& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+    if (!fd.Valid()) return false;
+    auto readBack = [&](const std::string& want) {
+        char buf[100];
+        ssize_t n = ::pread(fd.Get(), buf, sizeof buf, 0);
+        return n == static_cast<ssize_t>(want.size()) && std::string(buf, static_cast<size_t>(n)) == want;
+    };
+    return WriteAll(fd.Get(), "WROK", 4) && readBack("WROK") && WriteAll(fd.Get(), "OKW2", 4) &&
+           readBack("WROKOKW2") && ::close(fd.Release()) == 0;
+}
+
 bool FsSetReadOnly(const std::string& path, bool readOnly) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return false;
