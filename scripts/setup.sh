@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache
-  qt6-base-dev
+  qt6-base-dev fonts-dejavu-core fonts-dejavu-extra
   liblzma-dev libarchive-dev libpugixml-dev libsimpleini-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   7zip p7zip-full

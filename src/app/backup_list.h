@@ -1,0 +1,37 @@
+// The list of backups on the page "Obnovit ze seznamu": the "*.7z" files
+// directly in the backup folder, and deleting one of them.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tresorio {
+
+struct TBackupEntry {
+    std::string name;     // the file name: the entry's text
+    int64_t size = 0;     // bytes
+    int64_t mtimeMs = 0;  // last write, milliseconds since 1970-01-01 UTC
+};
+
+// Every file (hidden ones too, no folders) matching "*.7z" directly in
+// `folder` (a trailing delimiter is added when missing), in the order the
+// file system returns them. A folder that does not exist gives no entries.
+std::vector<TBackupEntry> ListBackups(const std::string& folder);
+
+// The entry to select after the list was filled again: the one whose text is
+// `remembered` (case ignored), else the first, else -1 for an empty list.
+int BackupToSelect(const std::vector<TBackupEntry>& entries, const std::string& remembered);
+
+// The file a list entry names: the folder, a delimiter and the entry's name.
+std::string BackupFilePath(const std::string& folder, const std::string& name);
+
+// The question before deleting: "Vymazat zálohu " + name + " nenávratně z disku?".
+std::string DeleteBackupQuestion(const std::string& name);
+// Asks (default No) and deletes the file on Yes. True when the entry leaves
+// the list (Yes), whether or not the file could be deleted; no message follows.
+bool DeleteBackupAsked(const std::string& folder, const std::string& name);
+
+// "12,3 MB  15.12.2026 11:20": what the list shows beside a backup's name.
+std::string BackupEntryDetails(const TBackupEntry& entry);
+
+}  // namespace tresorio

@@ -1,0 +1,27 @@
+// The command-line mode of the window: "/backup" (which wins over
+// "/restore") backs up into the file value FILENAME, "/restore" restores from
+// it; the window closes after the action.
+#pragma once
+#include <string>
+
+namespace tresorio {
+
+enum class TCmdLineAction { claNone, claBackup, claRestore };
+
+struct TCmdLineMode {
+    TCmdLineAction action = TCmdLineAction::claNone;
+    int actionIndex = -1;       // 2 "Zálohovat do souboru", 3 "Obnovit ze souboru"
+    std::string fileName;       // the file value; "" when missing
+    std::string missingFileText;  // the error shown when the file value is missing
+};
+
+inline const char* const kNoTargetFileText = "Nebyl zadán cílový soubor!";
+inline const char* const kNoSourceFileText = "Nebyl zadán zdrojový soubor!";
+
+// What the process's command line asks for.
+TCmdLineMode ReadCmdLineMode();
+
+// The caption of the window in command-line mode: caption + " - " + the full command line.
+std::string CmdLineModeCaption(const std::string& caption);
+
+}  // namespace tresorio

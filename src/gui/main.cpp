@@ -1,0 +1,74 @@
+// tresorio: the program with its window. The same start and shutdown as
+// tresorio-cli, with the window's message boxes, input box and file choosers
+// as the dialog handlers, then the main window until it closes.
+#include <QApplication>
+#include <memory>
+
+#include "app/instance_objects.h"
+#include "app/startup.h"
+#include "framework/app_closing.h"
+#include "framework/cmdline.h"
+#include "framework/dialogs.h"
+#include "framework/log.h"
+#include "gui/main_window.h"
+#include "gui/qt_messages.h"
+#include "gui/visual_styles.h"
+#include "app/window_settings.h"
+
+#ifndef TRESORIO_VERSION
+#define TRESORIO_VERSION ""
+#endif
+
+namespace {
+
+// The actions themselves come with the backup and the restore; until then
+// the window says so in its log pane.
+void RunActionNotYetAvailable(tresorio::gui::TMainWindow* window, const tresorio::TActionRequest& request) {
+    window->AddLogLine(QString::fromUtf8("Akce „%1“ zatím není k dispozici.")
+                           .arg(QString::fromUtf8(tresorio::WindowActionText(request.action))));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace tresorio;
+    ApplyFolderOverridesFromEnvironment();
+    CreateInstanceObjects(kInstanceName);
+    QApplication app(argc, argv);
+    app.setFont(gui::WindowFont());
+
+    if (CmdLineQV().IsThereSwitchHelp()) {
+        // The help text in a plain box; nothing else starts.
+        gui::TQtMessages box;
+        TMessageBoxData data;
+        data.title = "Tresorio";
+        data.text = CommandLineHelpText();
+        box.ShowMessageBox(data);
+        CloseInstanceObjects();
+        return 0;
+    }
+
+    TStartupOptions options;
+    options.Version = TRESORIO_VERSION;
+    gui::TQtMessages* dialogs = nullptr;
+    options.InstallDialogs = [&dialogs] {
+        auto handler = std::make_unique<gui::TQtMessages>();
+        dialogs = handler.get();
+        RegisterWinMessages(std::move(handler));
+    };
+    if (StartupCheck(options)) {
+        if (gui::AvailableStyleNames().size() >= 2) gui::ApplyVisualStyle(QString::fromStdString(ReadThemeSetting()));
+        gui::TMainWindow* window = nullptr;
+        gui::TWindowHooks hooks;
+        hooks.runAction = [&window](const TActionRequest& request) { RunActionNotYetAvailable(window, request); };
+        gui::TMainWindow main(hooks);
+        window = &main;
+        // The window owns the framework's boxes (they stay registered until shutdown).
+        if (dialogs) dialogs->SetOwner(&main);
+        main.show();
+        app.exec();
+    }
+    FrameworkShutdown();
+    CloseInstanceObjects();
+    return 0;
+}

@@ -1,0 +1,149 @@
+// The main window "Tresorio pro Korvi": the four actions on the left, their
+// pages and the settings page in the middle, the Go and Cancel buttons, the
+// log pane and the progress on the right. It shows and forwards; what an
+// action does comes from the hooks it is given, and the action runs on a
+// worker thread while the window stays responsive.
+#pragma once
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "app/window_action.h"
+#include "app/window_settings.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QTreeWidget;
+class QVBoxLayout;
+class QHBoxLayout;
+
+namespace tresorio {
+class TProgressBase;
+}
+
+namespace tresorio::gui {
+
+class TActionRunner;
+class TButtonEdit;
+class TElidedLabel;
+class TQtProgressBar;
+class TQtProgressButton;
+class TQtProgressText;
+
+struct TWindowHooks {
+    // DiscoverInstallation (clear the log pane, log the findings).
+    std::function<void(bool clearLog, bool logInfo)> discover;
+    // The Go command's work, on the worker thread.
+    std::function<void(const TActionRequest& request)> runAction;
+};
+
+class TMainWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSettingsPage = 4;
+
+    explicit TMainWindow(TWindowHooks hooks = {}, QWidget* parent = nullptr);
+    ~TMainWindow() override;
+
+    // The log pane; callable from any thread.
+    void AddLogLine(const QString& text);
+    void AppendToLastLogLine(const QString& word);
+    QString LogText() const;
+
+    void LoadSettings();
+    void SaveSettings();
+    // Shows the page of the selected action.
+    void GroupBox1Click();
+    void FillBackupList();
+    void SetActionControlsEnabled(bool enabled);
+    // The Go command; false when an action already runs.
+    bool RunSelectedAction();
+    bool ActionRunning() const { return fBackupRunning; }
+    // The command-line mode of the first activation; true when it started an
+    // action or closed the window.
+    bool RunCommandLineMode();
+    // The settings as the settings page shows them.
+    TWindowSettings ShownSettings() const;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void BuildLayout();
+    QWidget* BuildActionColumn();
+    QWidget* BuildSettingsColumn();
+    QWidget* BuildRunColumn();
+    QWidget* BuildActionPage(int index);
+    QWidget* BuildSettingsPage();
+    void ConnectHandlers();
+    void BindProgress();
+    void MoveSharedControls(int page);
+    void ShowSettingsPage();
+    void SettingsBackClick();
+    void BackupDirExit();
+    void DefaultBackupDirExit();
+    void BackupDirChooser();
+    void DefaultBackupDirChooser();
+    void TargetFileChooser();
+    void SourceFileChooser();
+    void BackupListContextMenu(const QPoint& pos);
+    void DeleteSelectedBackup();
+    void ThemeButClick();
+    void ActionFinished(const TActionRequest& request);
+    TActionRequest Snapshot() const;
+    QString SelectedBackup() const;
+
+    TWindowHooks fHooks;
+    bool fBackupRunning = false;
+    bool fCloseWhenDone = false;
+    bool fCmdLineHandled = false;
+    std::unique_ptr<TActionRunner> fRunner;
+
+    QGroupBox* GroupBox1 = nullptr;
+    QButtonGroup* fActions = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QStackedWidget* pcSettings = nullptr;
+    QGroupBox* GroupBox3 = nullptr;
+    QLabel* lblInfo = nullptr;
+    QFrame* Bevel1 = nullptr;
+    QPushButton* btnSetting = nullptr;
+    QVBoxLayout* fHeaderSlots[4] = {};
+    QHBoxLayout* fFooterSlots[4] = {};
+    int fSharedOn = -1;
+    TButtonEdit* e1BackupDir = nullptr;
+    QTreeWidget* BackupList = nullptr;
+    QMenu* pmBacklist = nullptr;
+    TButtonEdit* e3BackupFileName = nullptr;
+    TButtonEdit* e4BackupFileName = nullptr;
+    TButtonEdit* eDefaultBackupDir = nullptr;
+    QCheckBox* cbInsLOG = nullptr;
+    QCheckBox* cbInsERR = nullptr;
+    QCheckBox* cbInsSQL = nullptr;
+    QCheckBox* cbInsFBK = nullptr;
+    QCheckBox* chDoGBAK = nullptr;
+    QPushButton* btnSettingsBack = nullptr;
+    QPushButton* btnGO = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QPlainTextEdit* mmLog = nullptr;
+    QToolButton* btnRefresh = nullptr;
+    QProgressBar* ProgressBar2 = nullptr;
+    TElidedLabel* lblMainInfo = nullptr;
+    QToolButton* ThemeBut = nullptr;
+
+    std::unique_ptr<TQtProgressBar> fBarView;
+    std::unique_ptr<TQtProgressButton> fCancelView;
+    std::unique_ptr<TQtProgressText> fTextView;
+    std::unique_ptr<TProgressBase> ProgressBase;
+};
+
+}  // namespace tresorio::gui

@@ -1,0 +1,157 @@
+// The main window: the Go command on the worker thread, closing while an
+// action runs, the command-line mode and the file choosers of the actions.
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTimer>
+
+#include "app/close_query.h"
+#include "app/command_line_mode.h"
+#include "app/window_folders.h"
+#include "files/path_macros.h"
+#include "framework/dialogs.h"
+#include "framework/folders.h"
+#include "framework/path_names.h"
+#include "gui/action_runner.h"
+#include "gui/button_edit.h"
+#include "gui/main_window.h"
+#include "gui/qt_messages.h"
+#include "platform/file_system.h"
+
+namespace tresorio::gui {
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+bool ShiftHeld() { return QApplication::queryKeyboardModifiers() & Qt::ShiftModifier; }
+bool ShiftAndCtrlHeld() {
+    Qt::KeyboardModifiers m = QApplication::queryKeyboardModifiers();
+    return (m & Qt::ShiftModifier) && (m & Qt::ControlModifier);
+}
+}  // namespace
+
+TActionRequest TMainWindow::Snapshot() const {
+    TActionRequest r;
+    r.action = fActions->checkedId();
+    r.backupDir = S(e1BackupDir->text());
+    r.selectedBackup = S(SelectedBackup());
+    r.targetFile = S(e3BackupFileName->text());
+    r.sourceFile = S(e4BackupFileName->text());
+    r.settings = ShownSettings();
+    return r;
+}
+
+bool TMainWindow::RunSelectedAction() {
+    if (fBackupRunning || fRunner->Running()) return false;
+    btnRefresh->setEnabled(false);
+    fBackupRunning = true;
+    TActionRequest request = Snapshot();
+    request.userRestoreMode = ReadUserRestoreMode(ShiftAndCtrlHeld());
+    btnGO->hide();
+    btnGO->setEnabled(false);
+    btnGO->show();
+    SetActionControlsEnabled(false);
+    auto work = [hook = fHooks.runAction, request] {
+        if (hook) hook(request);
+    };
+    fRunner->Start(work, [this, request] { ActionFinished(request); });
+    return true;
+}
+
+void TMainWindow::ActionFinished(const TActionRequest&) {
+    btnGO->setEnabled(true);
+    SetActionControlsEnabled(true);
+    GroupBox1Click();
+    btnRefresh->setEnabled(true);
+    fBackupRunning = false;
+    // Closing was confirmed while the action ran: the window goes now.
+    if (fCloseWhenDone) close();
+}
+
+void TMainWindow::closeEvent(QCloseEvent* e) {
+    if (fBackupRunning) {
+        if (fCloseWhenDone || FormCloseQuery(true)) {
+            // The action runs to its end (the services are started again);
+            // the window closes when it returns.
+            fCloseWhenDone = true;
+            hide();
+        }
+        e->ignore();
+        return;
+    }
+    SaveSettings();  // FormDestroy
+    e->accept();
+}
+
+void TMainWindow::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        QTimer::singleShot(0, this, [this] { RunCommandLineMode(); });
+}
+
+bool TMainWindow::RunCommandLineMode() {
+    // Never while an action runs (the action selector is disabled then).
+    if (fCmdLineHandled || !GroupBox1->isEnabled() || fBackupRunning) return false;
+    TCmdLineMode mode = ReadCmdLineMode();
+    if (mode.action == TCmdLineAction::claNone) return false;
+    fCmdLineHandled = true;
+    setWindowTitle(Q(CmdLineModeCaption(S(windowTitle()))));
+    fActions->button(mode.actionIndex)->setChecked(true);
+    GroupBox1Click();
+    if (mode.fileName.empty()) {
+        MsgError(nullptr, 0, mode.missingFileText, "", false, false);
+        close();
+        return true;
+    }
+    (mode.action == TCmdLineAction::claBackup ? e3BackupFileName : e4BackupFileName)->setText(Q(mode.fileName));
+    fCloseWhenDone = true;
+    if (!RunSelectedAction()) fCloseWhenDone = false;
+    return true;
+}
+
+namespace {
+// The folder the backup file choosers open in: the one remembered for backup
+// files, else the default backup folder with its macros expanded, made
+// absolute and created when missing.
+QString BackupFileStartDir(const QString& defaultDir) {
+    std::string remembered = RememberedFolders::Lookup(RememberedFolders::kKorviBackup, ShiftHeld());
+    if (!remembered.empty()) return Q(remembered);
+    std::string dir = ResolveRelativeDir(PathMacrosExpanded(S(defaultDir)), ProgramDir());
+    FsCreateDirs(dir);
+    return Q(dir);
+}
+
+bool ChooseBackupFile(QWidget* owner, bool save, const QString& defaultDir, std::string& chosen) {
+    TFileDialogRequest request;
+    request.save = save;
+    request.title = save ? "Zálohovat do souboru..." : "Obnovit ze souboru";
+    request.filter = {{"Komprinovaná data 7zip", "*.7z"}};
+    request.defaultExt = "*.7z";
+    request.initialDir = S(BackupFileStartDir(defaultDir));
+    request.mustExist = !save;
+    request.overwritePrompt = save;
+    TQtMessages dialogs(owner);
+    if (!dialogs.ShowFileDialog(request, chosen)) return false;
+    RememberedFolders::Remember(RememberedFolders::kKorviBackup, FolderOfPath(chosen), ShiftHeld());
+    return true;
+}
+}  // namespace
+
+void TMainWindow::TargetFileChooser() {
+    std::string chosen;
+    if (ChooseBackupFile(this, true, eDefaultBackupDir->text(), chosen)) e3BackupFileName->setText(Q(chosen));
+}
+
+void TMainWindow::SourceFileChooser() {
+    std::string chosen;
+    if (ChooseBackupFile(this, false, eDefaultBackupDir->text(), chosen)) e4BackupFileName->setText(Q(chosen));
+}
+
+}  // namespace tresorio::gui

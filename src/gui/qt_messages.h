@@ -1,0 +1,38 @@
+// The message boxes, the input box and the file and folder choosers of the
+// window. Each can be called from any thread: the box is shown on the
+// window's thread and the caller waits for the answer.
+#pragma once
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "framework/win_messages.h"
+
+namespace tresorio::gui {
+
+class TQtMessages : public TQVWinMessages {
+public:
+    // `owner`: the window the boxes belong to (may go away; then they stand alone).
+    explicit TQtMessages(QWidget* owner = nullptr) : fOwner(owner) {}
+    void SetOwner(QWidget* owner) { fOwner = owner; }
+
+    bool ShowMessageBox(const TMessageBoxData& box) override;
+    bool ShowInputBox(const std::string& caption, const std::string& prompt, const std::string& options,
+                      std::string& value) override;
+    int ShowPlatformBox(const void* owner, const std::string& text, const std::string& title, int defaultResult,
+                        unsigned boxType) override;
+    bool ShowFileDialog(const TFileDialogRequest& request, std::string& chosen) override;
+
+private:
+    QPointer<QWidget> fOwner;
+};
+
+// The folder chooser: the folder the operator picked, absolute and with a
+// trailing delimiter, or "" when cancelled. Only existing folders can be
+// picked; none is created.
+QString ChooseFolder(QWidget* owner, const QString& title, const QString& startDir);
+
+// The filter text of a file chooser ("Komprinovaná data 7zip (*.7z)").
+QString FileDialogFilter(const TFileDialogRequest& request);
+
+}  // namespace tresorio::gui

@@ -1,0 +1,178 @@
+// The rules of the main window that need no window: its settings, the backup
+// list, the folder fields, closing during an action and the command-line mode.
+#include <gtest/gtest.h>
+
+#include "app/backup_list.h"
+#include "app/close_query.h"
+#include "app/command_line_mode.h"
+#include "app/window_folders.h"
+#include "app/window_settings.h"
+#include "framework/app_closing.h"
+#include "framework/cmdline.h"
+#include "framework/dialogs.h"
+#include "framework/settings.h"
+#include "support/program_folder.h"
+#include "support/recording_dialogs.h"
+
+namespace tresorio {
+namespace {
+
+using test::ReadText;
+using test::WriteText;
+
+struct DialogScope {
+    explicit DialogScope(std::deque<bool> answers = {}) {
+        shared.answers = std::move(answers);
+        RegisterWinMessages(std::make_unique<test::RecordingDialogs>(shared));
+    }
+    ~DialogScope() { UnregisterWinMessages(); }
+    test::RecordingDialogs::Shared shared;
+};
+
+TEST(WindowSettingsTest, DefaultsComeFromTheDesignAndReadingWritesNothing) {
+    test::ProgramFolder folder;
+    TWindowSettings s = LoadWindowSettings();
+    EXPECT_EQ(s.DefaultDir, DefaultBackupDir());
+    EXPECT_TRUE(s.IncLOG && s.IncSQL && s.IncERR);
+    EXPECT_FALSE(s.IncFBK || s.GBAKBefore);
+    EXPECT_EQ(folder.IniText(), "");
+}
+
+TEST(WindowSettingsTest, RoundTripAndDefaultDirKeptWhenSetBackToTheDefault) {
+    test::ProgramFolder folder;
+    TWindowSettings s;
+    s.DefaultDir = "/srv/zalohy";
+    s.GBAKBefore = true;
+    s.IncLOG = false;
+    s.IncFBK = true;
+    SaveWindowSettings(s);
+    EXPECT_EQ(LoadWindowSettings(), s);
+    // Back to the default folder: the earlier stored value stays and is loaded again.
+    s.DefaultDir = DefaultBackupDir();
+    SaveWindowSettings(s);
+    EXPECT_EQ(LoadWindowSettings().DefaultDir, "/srv/zalohy");
+    EXPECT_NE(folder.IniText().find("GBAKBefore=1"), std::string::npos);
+    EXPECT_NE(folder.IniText().find("LOG=0"), std::string::npos);
+}
+
+TEST(WindowSettingsTest, RestoreModeWrittenWhenMissingAndShiftCtrlForcesIt) {
+    test::ProgramFolder folder;
+    EXPECT_FALSE(ReadUserRestoreMode(false));
+    EXPECT_NE(folder.IniText().find("UserRestoreMode=0"), std::string::npos);
+    EXPECT_TRUE(ReadUserRestoreMode(true));
+    WriteIniValue("General", "UserRestoreMode", true);
+    EXPECT_TRUE(ReadUserRestoreMode(false));
+}
+
+TEST(WindowSettingsTest, Theme) {
+    test::ProgramFolder folder;
+    EXPECT_EQ(ReadThemeSetting(), "Golden Graphite");
+    EXPECT_TRUE(WriteThemeSetting("Fusion"));
+    EXPECT_EQ(ReadThemeSetting(), "Fusion");
+    EXPECT_EQ(StyleMenuCaption("Fusion"), "Přepnout na [Fusion]");
+}
+
+TEST(BackupListTest, ListsHiddenBackupsNoFoldersAndKeepsTheSelectionWithoutCase) {
+    test::TempTree tree;
+    tree.File("b/Korvi_1.7z");
+    tree.File("b/.skryta.7Z");
+    tree.File("b/jine.zip");
+    tree.Dir("b/slozka.7z");
+    tree.File("b/sub/vnorena.7z");
+    // Stored without a trailing delimiter: still lists the folder's backups.
+    std::vector<TBackupEntry> entries = ListBackups(tree.Path("b"));
+    std::vector<std::string> names;
+    for (const auto& e : entries) names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".skryta.7Z", "Korvi_1.7z"}));
+    EXPECT_EQ(entries[BackupToSelect(entries, "korvi_1.7Z")].name, "Korvi_1.7z");
+    EXPECT_EQ(BackupToSelect(entries, "gone.7z"), 0);
+    EXPECT_EQ(BackupToSelect({}, "x"), -1);
+    EXPECT_TRUE(ListBackups(tree.Path("missing")).empty());
+}
+
+TEST(BackupListTest, DeletingAsksAndDeletesTheRightFile) {
+    test::TempTree tree;
+    tree.File("b/a.7z");
+    tree.File("a.7z");
+    {
+        DialogScope no;  // the default answer is No
+        EXPECT_FALSE(DeleteBackupAsked(tree.Path("b"), "a.7z"));
+        ASSERT_EQ(no.shared.boxes.size(), 1u);
+        EXPECT_EQ(no.shared.boxes[0].text, "Vymazat zálohu a.7z nenávratně z disku?");
+        EXPECT_FALSE(no.shared.boxes[0].defaultIsOk);
+    }
+    EXPECT_TRUE(std::filesystem::exists(tree.Path("b/a.7z")));
+    DialogScope yes({true});
+    EXPECT_TRUE(DeleteBackupAsked(tree.Path("b"), "a.7z"));
+    EXPECT_FALSE(std::filesystem::exists(tree.Path("b/a.7z")));
+    EXPECT_TRUE(std::filesystem::exists(tree.Path("a.7z")));
+    // A file that cannot be deleted leaves the list all the same.
+    EXPECT_TRUE((DialogScope({true}), DeleteBackupAsked(tree.Path("b"), "gone.7z")));
+}
+
+TEST(WindowFoldersTest, FieldExitsAndChooserStart) {
+    test::ProgramFolder folder;
+    EXPECT_EQ(FolderFieldOnExit("/srv/z"), "/srv/z/");
+    EXPECT_EQ(FolderFieldOnExit("sub/../jine"), DefaultBackupDir() + "jine/");
+    EXPECT_EQ(FolderFieldOnExit(""), DefaultBackupDir());
+    EXPECT_EQ(FolderChooserStart("/a/", "/b/"), "/a/");
+    EXPECT_EQ(FolderChooserStart("", "/b/"), "/b/");
+    EXPECT_EQ(FolderChooserStart(""), UserDataDir());
+}
+
+TEST(WindowFoldersTest, RememberedFoldersSkipWhileShiftIsHeld) {
+    RememberedFolders::Clear();
+    RememberedFolders::Remember("KORVIBACKUP", "/z/", false);
+    EXPECT_EQ(RememberedFolders::Lookup("korvibackup", false), "/z/");
+    EXPECT_EQ(RememberedFolders::Lookup("KORVIBACKUP", true), "");
+    RememberedFolders::Remember("KORVIBACKUP", "/jinam/", true);
+    EXPECT_EQ(RememberedFolders::Lookup("KORVIBACKUP", false), "/z/");
+    RememberedFolders::Clear();
+}
+
+TEST(CloseQueryTest, AsksOnlyWhileAnActionRuns) {
+    SetApplicationClosing(false);
+    {
+        DialogScope scope;
+        EXPECT_TRUE(FormCloseQuery(false));
+        EXPECT_TRUE(scope.shared.boxes.empty());
+        // Answered No (the default): the window stays and the action goes on.
+        EXPECT_FALSE(FormCloseQuery(true));
+        ASSERT_EQ(scope.shared.boxes.size(), 1u);
+        EXPECT_EQ(scope.shared.boxes[0].text, "Probíhá záloha / obnova. Přerušit?");
+        EXPECT_FALSE(scope.shared.boxes[0].defaultIsOk);
+        EXPECT_FALSE(ApplicationClosing());
+    }
+    DialogScope yes({true});
+    EXPECT_TRUE(FormCloseQuery(true));
+    EXPECT_TRUE(ApplicationClosing());
+    SetApplicationClosing(false);
+}
+
+TEST(CommandLineModeTest, BackupWinsAndTheFileValue) {
+    struct Case {
+        const char* line;
+        TCmdLineAction action;
+        int index;
+        const char* file;
+    } cases[] = {
+        {"tresorio /backup /restore /filename:x.7z", TCmdLineAction::claBackup, 2, "x.7z"},
+        {"tresorio -RESTORE /filename=/z/y.7z", TCmdLineAction::claRestore, 3, "/z/y.7z"},
+        {"tresorio /backup /file:x.7z", TCmdLineAction::claBackup, 2, ""},
+        {"tresorio /debug", TCmdLineAction::claNone, -1, ""},
+    };
+    for (const Case& c : cases) {
+        ResetCmdLineQV(c.line);
+        TCmdLineMode mode = ReadCmdLineMode();
+        EXPECT_EQ(mode.action, c.action) << c.line;
+        EXPECT_EQ(mode.actionIndex, c.index) << c.line;
+        EXPECT_EQ(mode.fileName, c.file) << c.line;
+    }
+    ResetCmdLineQV("tresorio /restore");
+    EXPECT_EQ(ReadCmdLineMode().missingFileText, "Nebyl zadán zdrojový soubor!");
+    ResetCmdLineQV();
+}
+
+}  // namespace
+}  // namespace tresorio

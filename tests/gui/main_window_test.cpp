@@ -1,0 +1,191 @@
+// The window on the offscreen platform: pages, settings, the Go command on
+// its worker thread with Cancel, closing during an action, and a picture of
+// the window in every style (kept under the build folder for people to see).
+#include "gui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <atomic>
+#include <thread>
+
+#include "app/window_action.h"
+#include "framework/app_closing.h"
+#include "framework/dialogs.h"
+#include "framework/progress.h"
+#include "framework/settings.h"
+#include "gui/button_edit.h"
+#include "gui/visual_styles.h"
+#include "support/program_folder.h"
+#include "support/recording_dialogs.h"
+
+namespace tresorio::gui {
+namespace {
+
+template <typename T>
+T* Child(QWidget& w, const char* name) {
+    T* child = w.findChild<T*>(name);
+    if (!child) ADD_FAILURE() << "no control " << name;
+    return child;
+}
+
+void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+
+bool WaitFor(const std::function<bool()>& done, int ms = 5000) { return QTest::qWaitFor(done, ms); }
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    test::ProgramFolder folder;
+};
+
+TEST_F(MainWindowTest, TheFourActionsSwitchPagesAndTheSharedControlsFollow) {
+    TMainWindow w;
+    w.show();
+    auto* pages = Child<QStackedWidget>(w, "pcSettings");
+    auto* info = Child<QLabel>(w, "lblInfo");
+    EXPECT_EQ(w.windowTitle(), "Tresorio pro Korvi");
+    EXPECT_EQ(w.minimumSize(), QSize(720, 360));
+    EXPECT_FALSE(Child<QPushButton>(w, "btnCancel")->isEnabled());
+    for (int i : {1, 2, 3, 0}) {
+        Click(Child<QRadioButton>(w, QString("GroupBox1Item%1").arg(i).toUtf8().constData()));
+        EXPECT_EQ(pages->currentIndex(), i);
+        EXPECT_EQ(info->text(), QString::fromUtf8(WindowActionText(i)));
+        EXPECT_TRUE(pages->currentWidget()->isAncestorOf(info));
+        EXPECT_TRUE(pages->currentWidget()->isAncestorOf(Child<QPushButton>(w, "btnSetting")));
+    }
+    Click(Child<QPushButton>(w, "btnSetting"));
+    EXPECT_EQ(pages->currentIndex(), TMainWindow::kSettingsPage);
+    Click(Child<QPushButton>(w, "btnSettingsBack"));
+    EXPECT_EQ(pages->currentIndex(), 0);
+}
+
+TEST_F(MainWindowTest, TheSettingsPageRoundTripsThroughTheSettingsFile) {
+    {
+        TMainWindow w;
+        w.show();
+        Click(Child<QPushButton>(w, "btnSetting"));
+        Click(Child<QCheckBox>(w, "cbInsLOG"));
+        Click(Child<QCheckBox>(w, "cbInsFBK"));
+        Click(Child<QCheckBox>(w, "chDoGBAK"));
+        Click(Child<QPushButton>(w, "btnSettingsBack"));
+    }
+    EXPECT_EQ(ReadIniString("IncludeExt", "LOG", "?"), "0");
+    EXPECT_EQ(ReadIniString("IncludeExt", "FBK", "?"), "1");
+    EXPECT_EQ(ReadIniString("General", "GBAKBefore", "?"), "1");
+    TMainWindow again;
+    EXPECT_FALSE(Child<QCheckBox>(again, "cbInsLOG")->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(again, "cbInsSQL")->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(again, "cbInsFBK")->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(again, "chDoGBAK")->isChecked());
+}
+
+TEST_F(MainWindowTest, TheBackupListShowsTheFolderAndKeepsTheSelection) {
+    folder.Tree().File("zalohy/a.7z");
+    folder.Tree().File("zalohy/b.7z");
+    TMainWindow w;
+    w.show();
+    auto* dir = Child<TButtonEdit>(w, "e1BackupDir");
+    dir->setText(QString::fromStdString(folder.Tree().Path("zalohy")));  // no trailing delimiter
+    Click(Child<QRadioButton>(w, "GroupBox1Item1"));
+    auto* list = Child<QTreeWidget>(w, "BackupList");
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    list->setCurrentItem(list->findItems("b.7z", Qt::MatchExactly).value(0));
+    folder.Tree().File("zalohy/c.7z");
+    w.GroupBox1Click();
+    EXPECT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->currentItem()->text(0), "b.7z");
+}
+
+// An action that runs until its progress answers "stop", as the packing does.
+void ActionUntilStopped(TMainWindow* w, std::atomic<bool>* started) {
+    GlobalProgress(0, 100, "Záloha", paEnabled);
+    *started = true;
+    for (int i = 0; GlobalProgress(i % 100, 100, "Záloha programů"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    w->AddLogLine(QString::fromUtf8("Přerušeno uživatelem."));
+}
+
+TEST_F(MainWindowTest, GoRunsOnAWorkerAndCancelStopsIt) {
+    std::atomic<bool> started{false};
+    TMainWindow* window = nullptr;
+    TWindowHooks hooks;
+    hooks.runAction = [&](const TActionRequest& r) {
+        EXPECT_EQ(r.action, waBackupToFile);
+        ActionUntilStopped(window, &started);
+    };
+    TMainWindow w(hooks);
+    window = &w;
+    w.show();
+    Click(Child<QRadioButton>(w, "GroupBox1Item2"));
+    Click(Child<QPushButton>(w, "btnGO"));
+    ASSERT_TRUE(WaitFor([&] { return started.load(); }));
+    // The window stays responsive and its action controls are disabled.
+    EXPECT_TRUE(w.ActionRunning());
+    EXPECT_FALSE(Child<QWidget>(w, "GroupBox1")->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(w, "btnGO")->isEnabled());
+    auto* cancel = Child<QPushButton>(w, "btnCancel");
+    ASSERT_TRUE(WaitFor([&] { return cancel->isEnabled(); }));
+    Click(cancel);
+    ASSERT_TRUE(WaitFor([&] { return !w.ActionRunning(); }));
+    EXPECT_TRUE(w.LogText().contains(QString::fromUtf8("Přerušeno uživatelem.")));
+    EXPECT_TRUE(Child<QWidget>(w, "GroupBox1")->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(w, "btnGO")->isEnabled());
+    EXPECT_EQ(Child<QStackedWidget>(w, "pcSettings")->currentIndex(), waBackupToFile);
+}
+
+TEST_F(MainWindowTest, ClosingDuringAnActionAnsweredNoLetsItFinish) {
+    test::RecordingDialogs::Shared shared;  // answers with the default: No
+    RegisterWinMessages(std::make_unique<test::RecordingDialogs>(shared));
+    std::atomic<bool> release{false}, started{false};
+    TWindowHooks hooks;
+    hooks.runAction = [&](const TActionRequest&) {
+        started = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    TMainWindow w(hooks);
+    w.show();
+    ASSERT_TRUE(w.RunSelectedAction());
+    EXPECT_FALSE(w.RunSelectedAction());  // one action at a time
+    ASSERT_TRUE(WaitFor([&] { return started.load(); }));
+    EXPECT_FALSE(w.close());
+    ASSERT_EQ(shared.boxes.size(), 1u);
+    EXPECT_EQ(shared.boxes[0].text, "Probíhá záloha / obnova. Přerušit?");
+    EXPECT_TRUE(w.isVisible());
+    // Answered Yes: the window hides, the action runs to its end, then it closes.
+    shared.answers = {true};
+    EXPECT_FALSE(w.close());
+    EXPECT_FALSE(w.isVisible());
+    release = true;
+    ASSERT_TRUE(WaitFor([&] { return !w.ActionRunning(); }));
+    UnregisterWinMessages();
+    SetApplicationClosing(false);
+}
+
+TEST_F(MainWindowTest, RendersInEveryStyle) {
+    QDir out(QString(TRESORIO_BINARY_DIR) + "/screenshots");
+    out.mkpath(".");
+    for (const QString& style : AvailableStyleNames()) {
+        ASSERT_TRUE(ApplyVisualStyle(style));
+        TMainWindow w;
+        w.AddLogLine(QString::fromUtf8("Instalace Korvi: /opt/korvi/ (verze 3.0.1.2)"));
+        w.show();
+        QImage image = w.grab().toImage();
+        EXPECT_EQ(image.size(), w.size());
+        QString file = out.filePath(QString("tresorio-%1.png").arg(style).replace(' ', '-'));
+        EXPECT_TRUE(image.save(file)) << file.toStdString();
+    }
+    ApplyVisualStyle("Golden Graphite");
+}
+
+}  // namespace
+}  // namespace tresorio::gui
