@@ -20,6 +20,7 @@
 #include "framework/cmdline.h"
 #include "framework/dialogs.h"
 #include "framework/log.h"
+#include "framework/operation.h"
 #include "platform/console.h"
 #include "platform/text.h"
 
@@ -38,7 +39,9 @@ std::string HelpForTerminal() {
     return text;
 }
 
-void OnInterrupt() { tresorio::SetApplicationClosing(true); }
+// Ctrl+C acts as the Cancel button and also raises the closing flag, so the
+// waits end too.
+void OnInterrupt() { tresorio::ProcessCancel().Interrupt(); }
 
 // The action the command line asks for, run as the window's command-line
 // mode runs it: the installation is discovered when the window is made (its

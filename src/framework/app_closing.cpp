@@ -1,13 +1,16 @@
 #include "framework/app_closing.h"
 
-#include <atomic>
+#include "framework/operation.h"
 
 namespace tresorio {
-namespace {
-std::atomic<bool> gClosing{false};
-}
 
-bool ApplicationClosing() { return gClosing.load(std::memory_order_relaxed); }
-void SetApplicationClosing(bool closing) { gClosing.store(closing, std::memory_order_relaxed); }
+bool ApplicationClosing() { return ProcessCancel().Closing(); }
+
+void SetApplicationClosing(bool closing) {
+    if (closing)
+        ProcessCancel().RequestClosing();
+    else
+        ProcessCancel().ResetClosing();
+}
 
 }  // namespace tresorio

@@ -3,6 +3,7 @@
 #include "framework/dialogs.h"
 
 #include <atomic>
+#include <mutex>
 
 #include "framework/folders.h"
 #include "framework/log.h"
@@ -13,13 +14,16 @@
 namespace tresorio {
 namespace {
 
-// Main thread only (the boxes are modal); the hooks are atomic because start-up
-// may set them while another thread logs.
-std::unique_ptr<TQVWinMessages> gHandler;
+// The handler is registered at start-up and removed at shutdown; a question
+// may come from a worker thread meanwhile, so the slot is guarded and each
+// call holds the handler it found until it returns. The hooks are atomic
+// because start-up may set them while another thread logs.
+std::mutex gHandlerMu;
+std::shared_ptr<TQVWinMessages> gHandler;
 unsigned gKinds = 0;
 std::atomic<TMMsgLog> gLogProc{nullptr};
 std::atomic<TBeforeErrorProc> gBeforeError{nullptr};
-int gNesting = 0;
+std::atomic<int> gNesting{0};
 
 bool IsErrorStyle(TDialogKind kind) {
     return kind == dkOCErr || kind == dkYNErr || kind == dkError;
@@ -50,11 +54,13 @@ public:
 };
 
 // The handler for `kind`; the "Err" kinds fall back to the plain kind's slot.
-TQVWinMessages* HandlerFor(TDialogKind kind) {
+std::shared_ptr<TQVWinMessages> HandlerFor(TDialogKind kind, unsigned* kinds = nullptr) {
+    std::lock_guard lock(gHandlerMu);
+    if (kinds) *kinds = gKinds;
     if (!gHandler) return nullptr;
-    if (gKinds & DialogKindBit(kind)) return gHandler.get();
-    if (kind == dkOCErr && (gKinds & DialogKindBit(dkOC))) return gHandler.get();
-    if (kind == dkYNErr && (gKinds & DialogKindBit(dkYN))) return gHandler.get();
+    if (gKinds & DialogKindBit(kind)) return gHandler;
+    if (kind == dkOCErr && (gKinds & DialogKindBit(dkOC))) return gHandler;
+    if (kind == dkYNErr && (gKinds & DialogKindBit(dkYN))) return gHandler;
     return nullptr;
 }
 
@@ -66,17 +72,18 @@ void BeforeError(TDialogKind kind) {
 bool Question(TDialogKind kind, Sender sender, const std::string& text, bool defaultAnswer,
               const std::string& title, const std::string& displayOptions, const std::string& msgData) {
     BoxScope scope(kind);
-    if (TQVWinMessages* h = HandlerFor(kind)) {
+    unsigned kinds = 0;
+    if (auto h = HandlerFor(kind, &kinds)) {
         BeforeError(kind);
         switch (kind) {
             case dkOC: return h->qvMsgBoxOCObj(sender, text, defaultAnswer, title, displayOptions, msgData);
             case dkOCErr:
-                return (gKinds & DialogKindBit(dkOCErr))
+                return (kinds & DialogKindBit(dkOCErr))
                            ? h->qvMsgBoxOCErrObj(sender, text, defaultAnswer, title, displayOptions, msgData)
                            : h->qvMsgBoxOCObj(sender, text, defaultAnswer, title, displayOptions, msgData);
             case dkYN: return h->qvMsgBoxYNObj(sender, text, defaultAnswer, title, displayOptions, msgData);
             default:
-                return (gKinds & DialogKindBit(dkYNErr))
+                return (kinds & DialogKindBit(dkYNErr))
                            ? h->qvMsgBoxYNErrObj(sender, text, defaultAnswer, title, displayOptions, msgData)
                            : h->qvMsgBoxYNObj(sender, text, defaultAnswer, title, displayOptions, msgData);
         }
@@ -102,15 +109,25 @@ void SetDialogLogHooks(TMMsgLog logProc, TBeforeErrorProc beforeError) {
     gBeforeError = beforeError;
 }
 
-void RegisterWinMessages(std::unique_ptr<TQVWinMessages> handler, unsigned kinds) {
+std::pair<std::shared_ptr<TQVWinMessages>, unsigned> SwapWinMessages(std::shared_ptr<TQVWinMessages> handler,
+                                                                     unsigned kinds) {
+    std::lock_guard lock(gHandlerMu);
+    std::pair<std::shared_ptr<TQVWinMessages>, unsigned> old{std::move(gHandler), gKinds};
     gHandler = std::move(handler);
     gKinds = gHandler ? kinds : 0;
+    return old;
 }
 
-void UnregisterWinMessages() {
-    gKinds = 0;
-    gHandler.reset();
+std::pair<std::shared_ptr<TQVWinMessages>, unsigned> InstalledWinMessages() {
+    std::lock_guard lock(gHandlerMu);
+    return {gHandler, gKinds};
 }
+
+void RegisterWinMessages(std::unique_ptr<TQVWinMessages> handler, unsigned kinds) {
+    SwapWinMessages(std::move(handler), kinds);
+}
+
+void UnregisterWinMessages() { SwapWinMessages(nullptr, 0); }
 
 bool DialogHandlerRegistered(TDialogKind kind) { return HandlerFor(kind) != nullptr; }
 
@@ -139,7 +156,7 @@ bool MsgBoxYNErr(Sender sender, const std::string& text, bool defaultAnswer, con
 void MsgInfo(Sender sender, const std::string& text, const std::string& title, const std::string& displayOptions,
              const std::string& msgData) {
     BoxScope scope(dkInfo);
-    if (TQVWinMessages* h = HandlerFor(dkInfo)) {
+    if (auto h = HandlerFor(dkInfo)) {
         h->qvMsgInfoObj(sender, text, title, displayOptions, msgData);
         return;
     }
@@ -149,7 +166,7 @@ void MsgInfo(Sender sender, const std::string& text, const std::string& title, c
 void MsgError(Sender sender, int errCode, const std::string& text, const std::string& title, bool forPrinting,
               bool textFromErrCode) {
     BoxScope scope(dkError);
-    if (TQVWinMessages* h = HandlerFor(dkError)) {
+    if (auto h = HandlerFor(dkError)) {
         BeforeError(dkError);
         h->qvMsgErrorObj(sender, errCode, text, title, forPrinting, textFromErrCode);
         return;
@@ -160,7 +177,7 @@ void MsgError(Sender sender, int errCode, const std::string& text, const std::st
 bool InputQueryEx(Sender sender, const std::string& caption, const std::string& prompt, const std::string& options,
                   std::string& value) {
     BoxScope scope(dkInputQuery);
-    if (TQVWinMessages* h = HandlerFor(dkInputQuery)) return h->qvInputQueryExObj(sender, caption, prompt, options, value);
+    if (auto h = HandlerFor(dkInputQuery)) return h->qvInputQueryExObj(sender, caption, prompt, options, value);
     DialogLog(sender, 0, DialogLogLine("EV:IB:auto:auto:auto", caption + "/" + prompt, 0));
     return false;
 }
@@ -168,7 +185,7 @@ bool InputQueryEx(Sender sender, const std::string& caption, const std::string& 
 int MsgBoxUni(const void* owner, const std::string& text, const std::string& title, int defaultResult,
               unsigned boxType) {
     BoxScope scope(dkUni);
-    if (TQVWinMessages* h = HandlerFor(dkUni)) return h->ShowPlatformBox(owner, text, title, defaultResult, boxType);
+    if (auto h = HandlerFor(dkUni)) return h->ShowPlatformBox(owner, text, title, defaultResult, boxType);
     DialogLog(nullptr, 0, DialogLogLine("VW:UNI:auto", text + " " + std::to_string(defaultResult), -1));
     return defaultResult;
 }
@@ -178,7 +195,7 @@ namespace {
 bool FileDialog(bool save, const void* owner, const std::string& extensions, std::string& chosen,
                 const std::string& initialName, unsigned options, const std::string& title,
                 const std::string& initialDir) {
-    TQVWinMessages* h = HandlerFor(dkFileChooser);
+    auto h = HandlerFor(dkFileChooser);
     if (!h) return false;
     TFileDialogRequest request;
     request.save = save;
@@ -218,7 +235,7 @@ bool SaveFileDialog(const void* owner, const std::string& extensions, std::strin
 
 bool FolderDialog(const void* owner, const std::string& title, const std::string& startDir, std::string& chosen,
                   bool allowCreate) {
-    TQVWinMessages* h = HandlerFor(dkFileChooser);
+    auto h = HandlerFor(dkFileChooser);
     if (!h) return false;
     TFolderDialogRequest request{title, startDir, allowCreate, owner};
     std::string result;

@@ -5,6 +5,7 @@
 // so its questions are answered automatically.
 #pragma once
 #include <memory>
+#include <utility>
 #include <string>
 
 #include "framework/dialog_text.h"
@@ -63,6 +64,12 @@ constexpr unsigned kMessageDialogKinds = (1u << dkInfo) | (1u << dkError);
 void RegisterWinMessages(std::unique_ptr<TQVWinMessages> handler, unsigned kinds = kAllDialogKinds);
 // Empties the handler slots and frees the handler.
 void UnregisterWinMessages();
+// The handler registered now with its kinds.
+std::pair<std::shared_ptr<TQVWinMessages>, unsigned> InstalledWinMessages();
+// Puts `handler` in for `kinds` and hands back the one it replaces with its
+// kinds (what a scoped installation restores afterwards).
+std::pair<std::shared_ptr<TQVWinMessages>, unsigned> SwapWinMessages(std::shared_ptr<TQVWinMessages> handler,
+                                                                     unsigned kinds);
 bool DialogHandlerRegistered(TDialogKind kind);
 
 // The log procedure of the "[MB:" lines (GlobalLog unless set) and a procedure

@@ -69,6 +69,7 @@ TErr::TErr(unsigned createOpts) {
 }
 
 void TErr::AssignMessages(TMMsgError onError, TMMsgInfo onInfo, TMMsgLog onLog) {
+    std::lock_guard lock(FCriticalSection);
     FOnMsgError = onError;
     FOnMsgInfo = onInfo;
     FOnMsgLog = onLog;
@@ -104,23 +105,29 @@ void TErr::SetError(Sender sender, int code, const std::string& extra, bool hand
 }
 
 void TErr::AddErrorNew(Sender sender, int code, const std::string& extra, bool handleError, bool logError) {
-    if (code == fLastECod && SameText(extra, fLastEExtraText)) {
-        ++fAddCounter;
-        ++fAddCounterGeneral;
-        if (IsErrorCode(code)) {
-            ++fErrCounter;
-            ++fErrCounterGeneral;
-            if (fGeneralErrorFirst == 0) fGeneralErrorFirst = code;
-            fGeneralErrorLast = code;
+    {
+        std::lock_guard lock(FCriticalSection);
+        if (code == fLastECod && SameText(extra, fLastEExtraText)) {
+            ++fAddCounter;
+            ++fAddCounterGeneral;
+            if (IsErrorCode(code)) {
+                ++fErrCounter;
+                ++fErrCounterGeneral;
+                if (fGeneralErrorFirst == 0) fGeneralErrorFirst = code;
+                fGeneralErrorLast = code;
+            }
+            return;
         }
-        return;
     }
     DoAddError(sender, code, extra, handleError, logError);
 }
 
 void TErr::AddErrorIfNotSet(Sender sender, int codeIfNoError, const std::string& extra, bool handleError,
                             bool logError) {
-    if (fLastECod == 0 && codeIfNoError != 0) DoAddError(sender, codeIfNoError, extra, false, logError);
+    {
+        std::lock_guard lock(FCriticalSection);
+        if (fLastECod == 0 && codeIfNoError != 0) DoAddError(sender, codeIfNoError, extra, false, logError);
+    }
     if (handleError) HandleError("");
 }
 
@@ -160,6 +167,9 @@ void TErr::AddGetLastError(Sender sender, int code, const std::string& errText, 
 }
 
 void TErr::SetErrorTyp(TSetErrorStyle style, Sender sender, int errCode, const std::string& text) {
+    TMMsgError onError = OnErrMsgError();
+    TMMsgInfo onInfo = OnErrMsgInfo();
+    TMMsgLog onLog = OnMsgLog();
     switch (style) {
         case TSetErrorStyle::sesAddError:
             DoAddError(sender, errCode, text, false, true);
@@ -169,16 +179,16 @@ void TErr::SetErrorTyp(TSetErrorStyle style, Sender sender, int errCode, const s
             HandleError("");
             break;
         case TSetErrorStyle::sesMsgError:
-            if (FOnMsgError) FOnMsgError(sender, errCode, text, "", false, true);
+            if (onError) onError(sender, errCode, text, "", false, true);
             break;
         case TSetErrorStyle::sesMsgErrorInfo:
-            if (FOnMsgError) FOnMsgError(sender, 1, text, "", false, true);
+            if (onError) onError(sender, 1, text, "", false, true);
             break;
         case TSetErrorStyle::sesMsgInfo:
-            if (FOnMsgInfo) FOnMsgInfo(sender, text, "", "", "");
+            if (onInfo) onInfo(sender, text, "", "", "");
             break;
         case TSetErrorStyle::sesLogOnly:
-            if (FOnMsgLog) FOnMsgLog(sender, errCode, OneLine(text));
+            if (onLog) onLog(sender, errCode, OneLine(text));
             break;
         case TSetErrorStyle::sesNone:
             break;
@@ -186,6 +196,14 @@ void TErr::SetErrorTyp(TSetErrorStyle style, Sender sender, int errCode, const s
 }
 
 void TErr::DoAddError(Sender sender, int code, const std::string& extra, bool handleError, bool logError) {
+    {
+        std::lock_guard lock(FCriticalSection);
+        AddLocked(sender, code, extra, handleError, logError);
+    }
+    if (handleError) HandleError("");
+}
+
+void TErr::AddLocked(Sender sender, int code, const std::string& extra, bool handleError, bool logError) {
     if (fOnAddError) fOnAddError(sender, code, extra, handleError, logError);
 
     ++fAddCounter;
@@ -217,41 +235,54 @@ void TErr::DoAddError(Sender sender, int code, const std::string& extra, bool ha
     fLastGeneratedErrorText = text;
     if (!fEStr.empty()) fEStr += "\r\n";
     fEStr += text;
-
-    if (handleError) HandleError("");
 }
 
 void TErr::HandleError(const std::string& msgPrefix) {
-    if (fDisableHandleClearErrorCnt > 0 || fDisplayingError) return;
-    fDisplayingError = true;
-    int code = fFirstECod;
+    int code;
+    std::string text;
+    TMMsgError onError;
+    TMMsgInfo onInfo;
+    bool raise;
+    {
+        std::lock_guard lock(FCriticalSection);
+        if (fDisableHandleClearErrorCnt > 0 || fDisplayingError) return;
+        code = fFirstECod;
+        if (fEStrMsg.empty() && code == 0) {
+            DoClearError();
+            return;
+        }
+        fDisplayingError = true;
+        text = msgPrefix + fEStr;
+        onError = FOnMsgError;
+        onInfo = FOnMsgInfo;
+        raise = (fErrOptions & eoException) != 0;
+        DoClearError();
+    }
     // The state is cleared before the handler runs and again after it, also
-    // when it throws, so one collection is never shown twice.
+    // when it throws, so one collection is never shown twice. The dialog runs
+    // outside the lock: it may wait for another thread that reads this object.
     struct Finish {
         TErr* self;
         ~Finish() {
+            std::lock_guard lock(self->FCriticalSection);
             self->fDisplayingError = false;
-            self->ClearError();
+            self->DoClearError();
         }
     } finish{this};
-    if (fEStrMsg.empty() && code == 0) return;
-    std::string text = msgPrefix + fEStr;
-    std::lock_guard lock(FCriticalSection);
-    ClearError();
     if (IsErrorCode(code)) {
-        if (FOnMsgError) FOnMsgError(nullptr, code, text, "", false, false);
-        if (fErrOptions & eoException) throw ExceptionHandleErr(text);
+        if (onError) onError(nullptr, code, text, "", false, false);
+        if (raise) throw ExceptionHandleErr(text);
     } else {
-        if (FOnMsgInfo) FOnMsgInfo(nullptr, text, "", "", "");
+        if (onInfo) onInfo(nullptr, text, "", "", "");
     }
 }
 
 void TErr::HandleErrorOrOK(const std::string& msg) {
-    if (!fEStr.empty()) {
+    if (!EStr().empty()) {
         HandleError("");
         return;
     }
-    if (FOnMsgInfo) FOnMsgInfo(nullptr, msg.empty() ? std::string("Dokončeno OK") : msg, "", "", "");
+    if (TMMsgInfo onInfo = OnErrMsgInfo()) onInfo(nullptr, msg.empty() ? std::string("Dokončeno OK") : msg, "", "", "");
 }
 
 void TErr::HandleErrorWithAddNewIfNotSet(int codeIfNoError, const std::string& errMsg,
@@ -278,6 +309,7 @@ void TErr::ClearError() { DoClearError(); }
 void TErr::ClearGeneralError() { DoClearGeneralError(); }
 
 void TErr::DoClearError() {
+    std::lock_guard lock(FCriticalSection);
     fLastECod = 0;
     fFirstECod = 0;
     fEStr.clear();
@@ -290,18 +322,24 @@ void TErr::DoClearError() {
 }
 
 void TErr::DoClearGeneralError() {
+    std::lock_guard lock(FCriticalSection);
     ClearError();
     fGeneralErrorFirst = 0;
     fGeneralErrorLast = 0;
 }
 
-void TErr::DisableHandleClearError() { ++fDisableHandleClearErrorCnt; }
+void TErr::DisableHandleClearError() {
+    std::lock_guard lock(FCriticalSection);
+    ++fDisableHandleClearErrorCnt;
+}
 
 void TErr::EnableHandleClearError() {
+    std::lock_guard lock(FCriticalSection);
     if (fDisableHandleClearErrorCnt > 0) --fDisableHandleClearErrorCnt;
 }
 
 TErrBackupData TErr::BackupError(bool withGeneral) const {
+    std::lock_guard lock(FCriticalSection);
     TErrBackupData d;
     d.dLastECod = fLastECod;
     d.dFirstECod = fFirstECod;
@@ -321,6 +359,7 @@ TErrBackupData TErr::BackupError(bool withGeneral) const {
 }
 
 void TErr::BackupError(TErrBackupData& data, bool backupGeneral, bool clearAfter) {
+    std::lock_guard lock(FCriticalSection);
     data = BackupError(backupGeneral);
     if (clearAfter) ClearError();
 }
@@ -328,6 +367,7 @@ void TErr::BackupError(TErrBackupData& data, bool backupGeneral, bool clearAfter
 void TErr::RestoreError(const TErrBackupData& data) { RestoreError(data, true, false); }
 
 void TErr::RestoreError(const TErrBackupData& data, bool restoreGeneral, bool clearBefore) {
+    std::lock_guard lock(FCriticalSection);
     if (clearBefore) ClearError();
     fLastECod = data.dLastECod;
     fFirstECod = data.dFirstECod;
@@ -347,6 +387,7 @@ void TErr::RestoreError(const TErrBackupData& data, bool restoreGeneral, bool cl
 }
 
 std::string TErr::GetResultParEx(bool withPrefix, bool reformat) const {
+    std::lock_guard lock(FCriticalSection);
     int c = fLastECod;
     std::string t = reformat ? FormatErrorText(c, fEStrMsg) : fEStrMsg;
     std::string text;
@@ -369,8 +410,10 @@ std::string TErr::GetResultTextOnlyEx(bool reformat) const { return GetResultPar
 
 std::string TErr::GetResultParEx(TErrAction actionAfter, int codeIfNoError, const std::string& textIfNoError,
                                  bool getErrMsgForm, bool includePrefixOkErr) {
+    std::unique_lock lock(FCriticalSection);
     if (!IsError() && codeIfNoError != 0) DoAddError(nullptr, codeIfNoError, textIfNoError, false, true);
     std::string result = GetResultParEx(includePrefixOkErr, getErrMsgForm);
+    lock.unlock();
     DoErrAction(actionAfter);
     return result;
 }
@@ -379,11 +422,48 @@ std::string TErr::GetResultTextOnlyEx(TErrAction actionAfter, int codeIfNoError,
     return GetResultParEx(actionAfter, codeIfNoError, textIfNoError, false, false);
 }
 
-std::string TErr::XLastErrorDotNr() const { return ErrorCodeToStr(fLastECod); }
+std::string TErr::XLastErrorDotNr() const { return ErrorCodeToStr(XLastError()); }
 
-bool TErr::IsError() const { return IsErrorCode(fLastECod); }
+bool TErr::IsError() const { return IsErrorCode(XLastError()); }
 
-bool TErr::IsInfo() const { return fLastECod != 0 && IsNoErrorCode(fLastECod); }
+bool TErr::IsInfo() const {
+    int c = XLastError();
+    return c != 0 && IsNoErrorCode(c);
+}
+
+#define TERR_GUARDED_GET(Type, Name, field)         \
+    Type TErr::Name() const {                       \
+        std::lock_guard lock(FCriticalSection);     \
+        return field;                               \
+    }
+TERR_GUARDED_GET(unsigned, ErrOptions, fErrOptions)
+TERR_GUARDED_GET(int, XLastError, fLastECod)
+TERR_GUARDED_GET(std::string, XLastErrorExtraText, fLastEExtraText)
+TERR_GUARDED_GET(std::string, XLastGeneratedErrorText, fLastGeneratedErrorText)
+TERR_GUARDED_GET(int, XFirstError, fFirstECod)
+TERR_GUARDED_GET(std::string, XFirstErrorExtraText, fFirstEExtraText)
+TERR_GUARDED_GET(int, AddCounter, fAddCounter)
+TERR_GUARDED_GET(int, AddCounterGeneral, fAddCounterGeneral)
+TERR_GUARDED_GET(int, ErrCounter, fErrCounter)
+TERR_GUARDED_GET(int, ErrCounterGeneral, fErrCounterGeneral)
+TERR_GUARDED_GET(int, GeneralErrorFirst, fGeneralErrorFirst)
+TERR_GUARDED_GET(int, GeneralErrorLast, fGeneralErrorLast)
+TERR_GUARDED_GET(std::string, EStr, fEStr)
+TERR_GUARDED_GET(std::string, EStrMsg, fEStrMsg)
+TERR_GUARDED_GET(TMMsgError, OnErrMsgError, FOnMsgError)
+TERR_GUARDED_GET(TMMsgInfo, OnErrMsgInfo, FOnMsgInfo)
+TERR_GUARDED_GET(TMMsgLog, OnMsgLog, FOnMsgLog)
+#undef TERR_GUARDED_GET
+
+void TErr::SetErrOptions(unsigned opts) {
+    std::lock_guard lock(FCriticalSection);
+    fErrOptions = opts;
+}
+
+void TErr::SetOnAddError(TAddError handler) {
+    std::lock_guard lock(FCriticalSection);
+    fOnAddError = std::move(handler);
+}
 
 std::string ExceptionClassName(const std::exception& e) {
     const char* mangled = typeid(e).name();

@@ -97,29 +97,31 @@ public:
     std::string GetResultTextOnlyEx(TErrAction actionAfter, int codeIfNoError,
                                     const std::string& textIfNoError);
 
-    unsigned ErrOptions() const { return fErrOptions; }
-    void SetErrOptions(unsigned opts) { fErrOptions = opts; }
-    int XLastError() const { return fLastECod; }
+    // Every member below reads or changes the whole state under the object's
+    // lock, so a worker thread may add errors while the window reads them.
+    unsigned ErrOptions() const;
+    void SetErrOptions(unsigned opts);
+    int XLastError() const;
     std::string XLastErrorDotNr() const;
-    const std::string& XLastErrorExtraText() const { return fLastEExtraText; }
-    const std::string& XLastGeneratedErrorText() const { return fLastGeneratedErrorText; }
-    int XFirstError() const { return fFirstECod; }
-    const std::string& XFirstErrorExtraText() const { return fFirstEExtraText; }
+    std::string XLastErrorExtraText() const;
+    std::string XLastGeneratedErrorText() const;
+    int XFirstError() const;
+    std::string XFirstErrorExtraText() const;
     bool IsError() const;
     bool IsInfo() const;
     bool NoError() const { return !IsError(); }
-    int AddCounter() const { return fAddCounter; }
-    int AddCounterGeneral() const { return fAddCounterGeneral; }
-    int ErrCounter() const { return fErrCounter; }
-    int ErrCounterGeneral() const { return fErrCounterGeneral; }
-    int GeneralErrorFirst() const { return fGeneralErrorFirst; }
-    int GeneralErrorLast() const { return fGeneralErrorLast; }
-    const std::string& EStr() const { return fEStr; }
-    const std::string& EStrMsg() const { return fEStrMsg; }
-    TMMsgError OnErrMsgError() const { return FOnMsgError; }
-    TMMsgInfo OnErrMsgInfo() const { return FOnMsgInfo; }
-    TMMsgLog OnMsgLog() const { return FOnMsgLog; }
-    void SetOnAddError(TAddError handler) { fOnAddError = std::move(handler); }
+    int AddCounter() const;
+    int AddCounterGeneral() const;
+    int ErrCounter() const;
+    int ErrCounterGeneral() const;
+    int GeneralErrorFirst() const;
+    int GeneralErrorLast() const;
+    std::string EStr() const;
+    std::string EStrMsg() const;
+    TMMsgError OnErrMsgError() const;
+    TMMsgInfo OnErrMsgInfo() const;
+    TMMsgLog OnMsgLog() const;
+    void SetOnAddError(TAddError handler);
 
 protected:
     virtual void DoAddError(Sender sender, int code, const std::string& extra, bool handleError, bool logError);
@@ -127,6 +129,9 @@ protected:
     virtual void DoClearGeneralError();
 
 private:
+    // DoAddError's work, with the lock held.
+    void AddLocked(Sender sender, int code, const std::string& extra, bool handleError, bool logError);
+
     bool fDisplayingError = false;
     unsigned fErrOptions = 0;
     TAddError fOnAddError;
@@ -136,7 +141,9 @@ private:
     std::string fLastEExtraText, fLastGeneratedErrorText, fEStr, fEStrMsg;
     int fLastECod = 0, fFirstECod = 0;
     std::string fFirstEExtraText;
-    std::recursive_mutex FCriticalSection;
+    // Guards every field; recursive because the handlers run under it and may
+    // read this object again. The error dialog of HandleError runs outside it.
+    mutable std::recursive_mutex FCriticalSection;
     int fAddCounter = 0, fAddCounterGeneral = 0, fErrCounter = 0, fErrCounterGeneral = 0;
     int fGeneralErrorFirst = 0, fGeneralErrorLast = 0;
     int fDisableHandleClearErrorCnt = 0;

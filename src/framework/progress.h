@@ -6,8 +6,13 @@
 // progress object or the stand-alone progress window). With no receiver, while
 // the application is terminating or while progress is suppressed, every call
 // answers true ("go on"), except the queries -9 and -10, which answer false.
+// With a receiver, the process-wide cancel source (framework/operation.h)
+// answers too: while it asks to stop, the calls answer "stop" and -10 answers
+// true; -11 raises its cancel and -3 and -8 take it down; inside a
+// TIgnoreCancelScope every call answers "go on".
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "framework/sender.h"
@@ -55,9 +60,17 @@ public:
     virtual bool ShowPB(Sender sender, int position, TProgressAbort abort, const std::string& text, int max) = 0;
 };
 
-// Registers the receiver (not owned); nullptr leaves progress unwatched.
+// Registers the receiver (not owned); nullptr leaves progress unwatched. The
+// owner unregisters it before it goes away; unregistering waits for calls
+// that other threads are making on it.
 void SetProgressReceiver(TProgressReceiver* receiver);
+// Registers a receiver shared with its owner: a call in flight keeps it alive.
+// What a window registers when the work runs on another thread.
+void SetProgressReceiver(std::shared_ptr<TProgressReceiver> receiver);
 TProgressReceiver* ProgressReceiver();
+// The same, shared: held, it keeps a receiver registered by shared_ptr alive
+// (a borrowed one is only as alive as its owner keeps it).
+std::shared_ptr<TProgressReceiver> SharedProgressReceiver();
 // A receiver that is going away unregisters itself only if it is still the one.
 void UnregisterProgressReceiver(TProgressReceiver* receiver);
 

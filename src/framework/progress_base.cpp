@@ -3,6 +3,7 @@
 #include "framework/app_closing.h"
 #include "framework/app_title.h"
 #include "framework/log.h"
+#include "framework/operation.h"
 #include "framework/taskbar_progress.h"
 #include "platform/clock.h"
 #include "platform/process_messages.h"
@@ -74,6 +75,7 @@ void TProgressBase::SetTimer(TProgressTimer* timer) {
 void TProgressBase::StopClicked() {
     GlobalLog(nullptr, 0, "Stisknuto STOP");
     Stopped = true;
+    ProcessCancel().RequestCancel();
     // Copies: a handler may relink or unlink the button.
     auto onStop = OnStop;
     auto onStopEx = OnStopEx;
@@ -165,7 +167,9 @@ void TProgressBase::SetVisibleState(bool visible, bool clearTaskBar, bool always
     fVisible = visible;
     if (fBar) fBar->SetVisible(visible);
     if (visible) {
+        // A Cancel pressed before the progress showed is forgotten.
         Stopped = false;
+        ProcessCancel().ResetCancel();
         ShowPBForm();
     } else {
         HidePBForm();

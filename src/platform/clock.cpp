@@ -26,6 +26,11 @@ std::atomic<Clock*> gClock{&gSteady};
 
 Clock& GetClock() { return *gClock.load(std::memory_order_acquire); }
 
+Clock* InstalledClock() {
+    Clock* c = gClock.load(std::memory_order_acquire);
+    return c == &gSteady ? nullptr : c;
+}
+
 void SetClock(Clock* clock) {
     gClock.store(clock ? clock : &gSteady, std::memory_order_release);
 }

@@ -17,6 +17,8 @@ public:
 Clock& GetClock();
 // Installs `clock` (not owned) for the whole process; nullptr restores the system clock.
 void SetClock(Clock* clock);
+// The clock SetClock installed, nullptr while the system clock serves.
+Clock* InstalledClock();
 
 // Shorthands for GetClock().TickMs() / SleepMs().
 inline uint64_t GetTickCount64QV() { return GetClock().TickMs(); }

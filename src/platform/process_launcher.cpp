@@ -12,6 +12,8 @@ ProcessLauncher& GetProcessLauncher() {
     return l ? *l : SystemProcessLauncher();
 }
 
+ProcessLauncher* InstalledProcessLauncher() { return gLauncher.load(std::memory_order_acquire); }
+
 void SetProcessLauncher(ProcessLauncher* launcher) { gLauncher.store(launcher, std::memory_order_release); }
 
 }  // namespace tresorio

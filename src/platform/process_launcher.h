@@ -81,5 +81,7 @@ ProcessLauncher& SystemProcessLauncher();
 ProcessLauncher& GetProcessLauncher();
 // Installs `launcher` (not owned) for the whole process; nullptr restores the system's.
 void SetProcessLauncher(ProcessLauncher* launcher);
+// The launcher SetProcessLauncher installed, nullptr while the system's serves.
+ProcessLauncher* InstalledProcessLauncher();
 
 }  // namespace tresorio

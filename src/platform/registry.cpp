@@ -5,7 +5,6 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/file_registry.h"
 #include "platform/text.h"
 
 namespace tresorio {
@@ -54,6 +53,10 @@ const RootName kRoots[] = {
 std::mutex gRegistryMutex;
 Registry* gRegistry = nullptr;
 std::unique_ptr<Registry> gDefaultRegistry;
+// Default stores replaced by SetRegistry(nullptr): kept until the process
+// ends, because a caller on another thread may still hold the reference
+// GetRegistry gave it.
+std::vector<std::unique_ptr<Registry>> gRetiredRegistries;
 TRegistryReport gReport;
 
 }  // namespace
@@ -200,17 +203,23 @@ bool Registry::WriteDword(TRegRoot root, const std::string& subKey, const std::s
     return WriteValue(root, subKey, TRegValue::Dword(name, v), view);
 }
 
+Registry* InstalledRegistry() {
+    std::lock_guard<std::mutex> lock(gRegistryMutex);
+    return gRegistry;
+}
+
 Registry& GetRegistry() {
     std::lock_guard<std::mutex> lock(gRegistryMutex);
     if (gRegistry) return *gRegistry;
-    if (!gDefaultRegistry) gDefaultRegistry = std::make_unique<FileRegistry>(DefaultRegistryDirectory());
+    if (!gDefaultRegistry) gDefaultRegistry = CreateDefaultRegistry();
     return *gDefaultRegistry;
 }
 
 void SetRegistry(Registry* registry) {
     std::lock_guard<std::mutex> lock(gRegistryMutex);
     gRegistry = registry;
-    if (!registry) gDefaultRegistry.reset();  // the environment may name another folder now
+    // The environment may name another folder now: the next call makes a new store.
+    if (!registry && gDefaultRegistry) gRetiredRegistries.push_back(std::move(gDefaultRegistry));
 }
 
 void SetRegistryReport(TRegistryReport report) {

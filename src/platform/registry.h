@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -126,10 +127,17 @@ public:
 };
 
 // The registry the program uses: set once at start-up (or by a test); until
-// then a FileRegistry in RegistryDirectory().
+// then the platform's own store (CreateDefaultRegistry). The reference stays
+// valid for the life of the process however SetRegistry changes the store
+// afterwards (an installed store excepted: its owner keeps it alive while it
+// is installed).
 Registry& GetRegistry();
 // Installs `registry` (not owned); nullptr goes back to the default store.
 void SetRegistry(Registry* registry);
+// The store SetRegistry installed, nullptr when the default one serves.
+Registry* InstalledRegistry();
+// The platform's own store: on POSIX a FileRegistry in DefaultRegistryDirectory().
+std::unique_ptr<Registry> CreateDefaultRegistry();
 
 // Where problems of the store are reported (a damaged hive file). Start-up
 // points it at the log; the default writes to stderr.

@@ -1,8 +1,8 @@
 #include "platform/service_manager.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <mutex>
+#include <vector>
 
 #include "platform/last_error.h"
 
@@ -13,6 +13,9 @@ thread_local std::string tFailureDetail;
 
 std::mutex gOwnMutex;
 std::unique_ptr<ServiceManager> gOwn;
+// Managers replaced by InstallServiceManager: kept until the process ends,
+// because a caller on another thread may still hold GetServiceManager's reference.
+std::vector<std::unique_ptr<ServiceManager>> gRetired;
 std::atomic<ServiceManager*> gOverride{nullptr};
 
 // A manager that cannot reach anything, for a kind we do not know: every
@@ -35,10 +38,6 @@ private:
     std::string fWhy;
 };
 
-std::string EnvOr(const char* name, const std::string& fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? std::string(v) : fallback;
-}
 
 }  // namespace
 
@@ -121,31 +120,24 @@ bool IsValidServiceName(const std::string& name) {
     return true;
 }
 
-std::unique_ptr<ServiceManager> CreateServiceManager(const std::string& kind, const std::string& serviceDir) {
-    std::string k = kind.empty() ? EnvOr("TRESORIO_SERVICE_MANAGER", "runit") : kind;
-    if (k == "runit")
-        return CreateRunitServiceManager(
-            serviceDir.empty() ? EnvOr("TRESORIO_SERVICE_DIR", "/etc/service") : serviceDir);
-    if (k == "systemd") return CreateSystemdServiceManager();
-    return nullptr;
-}
-
 ServiceManager& GetServiceManager() {
     if (ServiceManager* m = gOverride.load(std::memory_order_acquire)) return *m;
     std::lock_guard lock(gOwnMutex);
-    if (!gOwn) {
-        gOwn = CreateServiceManager("", "");
-        if (!gOwn)
-            gOwn = std::make_unique<UnavailableServiceManager>(
-                "unknown service manager \"" + EnvOr("TRESORIO_SERVICE_MANAGER", "") + "\"");
-    }
+    if (!gOwn) gOwn = CreateDefaultServiceManager();
     return *gOwn;
 }
 
 void InstallServiceManager(std::unique_ptr<ServiceManager> manager) {
     std::lock_guard lock(gOwnMutex);
+    if (gOwn) gRetired.push_back(std::move(gOwn));
     gOwn = std::move(manager);
 }
+
+std::unique_ptr<ServiceManager> CreateUnavailableServiceManager(std::string why) {
+    return std::make_unique<UnavailableServiceManager>(std::move(why));
+}
+
+ServiceManager* InstalledServiceManager() { return gOverride.load(std::memory_order_acquire); }
 
 void SetServiceManager(ServiceManager* manager) { gOverride.store(manager, std::memory_order_release); }
 

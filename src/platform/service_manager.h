@@ -135,8 +135,13 @@ std::unique_ptr<ServiceManager> CreateRunitServiceManager(const std::string& ser
 std::unique_ptr<ServiceManager> CreateSystemdServiceManager(const std::string& systemctlProgram = "systemctl");
 // By kind, "runit" or "systemd"; an empty kind takes TRESORIO_SERVICE_MANAGER,
 // then "runit". An empty runit directory takes TRESORIO_SERVICE_DIR, then
-// "/etc/service". nullptr for an unknown kind.
+// "/etc/service". nullptr for an unknown kind. Made by the platform's code.
 std::unique_ptr<ServiceManager> CreateServiceManager(const std::string& kind, const std::string& serviceDir);
+
+// The platform's own: CreateServiceManager("", ""), or, for a kind it does not
+// know, a manager that fails every operation with that reason.
+std::unique_ptr<ServiceManager> CreateDefaultServiceManager();
+std::unique_ptr<ServiceManager> CreateUnavailableServiceManager(std::string why);
 
 // The manager every service operation uses: the one a test set, else the one
 // start-up installed, else one made by CreateServiceManager("", "").
@@ -145,5 +150,7 @@ ServiceManager& GetServiceManager();
 void InstallServiceManager(std::unique_ptr<ServiceManager> manager);
 // Installs `manager` (not owned) over the process's own; nullptr removes it.
 void SetServiceManager(ServiceManager* manager);
+// The manager SetServiceManager installed, nullptr when none is.
+ServiceManager* InstalledServiceManager();
 
 }  // namespace tresorio

@@ -17,6 +17,7 @@
 #include "support/fake_clock.h"
 #include "support/log_lines.h"
 #include "support/proc_child.h"
+#include "framework/services.h"
 #include "support/temp_tree.h"
 
 namespace tresorio {
@@ -31,11 +32,10 @@ using test::LogHas;
 
 class ProcessExecTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        GlobalLogClearLastLines();
-        SetApplicationClosing(false);
-    }
-    void TearDown() override { SetApplicationClosing(false); }
+    void SetUp() override { GlobalLogClearLastLines(); }
+
+    // Takes the closing flag down before and after each test.
+    TScopedServices services{{}};
 
     // A runner for proc_child that collects the output lines.
     void Prepare(TProcessExec& exec, uint32_t limit = kLongLimit) {

@@ -32,15 +32,9 @@ public:
 class ServiceControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetClock(&clock);
-        SetApplicationClosing(false);
         GlobalLogClearLastLines();
         SetLastErrorQV(0);
         start = clock.TickMs();
-    }
-    void TearDown() override {
-        SetApplicationClosing(false);
-        SetClock(nullptr);
     }
 
     uint64_t Elapsed() { return clock.TickMs() - start; }
@@ -54,8 +48,9 @@ protected:
     }
 
     ClosingClock clock;
-    ScopedFakeServiceManager fsm;
-    FakeServiceManager& m = fsm.manager;
+    FakeServiceManager m;
+    // One guard for the clock and the manager; it also takes the closing flag down.
+    TScopedServices services{{.clock = &clock, .serviceManager = &m}};
     TErr err;
     Strings messages;
     uint64_t start = 0;

@@ -8,6 +8,7 @@
 #include "framework/dialogs.h"
 #include "framework/err.h"
 #include "framework/error_texts.h"
+#include "framework/services.h"
 #include "support/recording_dialogs.h"
 
 namespace tresorio {
@@ -17,17 +18,16 @@ class AppErrorHandlersTest : public ::testing::Test {
 protected:
     void SetUp() override {
         LoadErrorTextsFrom("/nonexistent-tresorio-test/", "tresorio");
-        RegisterWinMessages(std::make_unique<test::RecordingDialogs>(shared));
         SetApplicationTitle("Tresorio");
         SetAppErrorHandlers(AppErrorDialogHandler, AppInfoDialogHandler, nullptr);
     }
     void TearDown() override {
         SetAppErrorHandlers(nullptr, nullptr, nullptr);
-        UnregisterWinMessages();
         SetApplicationTitle("");
         ClearErrorTexts();
     }
     test::RecordingDialogs::Shared shared;
+    TScopedServices services{{.dialogs = std::make_shared<test::RecordingDialogs>(shared)}};
 };
 
 TEST_F(AppErrorHandlersTest, CollectedErrorsAreShownOnceUnchanged) {

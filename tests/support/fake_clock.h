@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "framework/services.h"
 #include "platform/clock.h"
 
 namespace tresorio::test {
@@ -27,9 +28,11 @@ private:
 // Installs a FakeClock for the scope of a test.
 class ScopedFakeClock {
 public:
-    explicit ScopedFakeClock(uint64_t start = 1'000'000) : clock(start) { SetClock(&clock); }
-    ~ScopedFakeClock() { SetClock(nullptr); }
+    explicit ScopedFakeClock(uint64_t start = 1'000'000) : clock(start), fServices({.clock = &clock}) {}
     FakeClock clock;
+
+private:
+    TScopedServices fServices;
 };
 
 }  // namespace tresorio::test

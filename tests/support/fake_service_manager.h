@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/services.h"
 #include "platform/service_manager.h"
 
 namespace tresorio::test {
@@ -66,9 +67,11 @@ private:
 // Installs a FakeServiceManager for the scope of a test.
 class ScopedFakeServiceManager {
 public:
-    ScopedFakeServiceManager() { SetServiceManager(&manager); }
-    ~ScopedFakeServiceManager() { SetServiceManager(nullptr); }
+    ScopedFakeServiceManager() : fServices({.serviceManager = &manager}) {}
     FakeServiceManager manager;
+
+private:
+    TScopedServices fServices;
 };
 
 }  // namespace tresorio::test

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "framework/services.h"
 #include "platform/registry.h"
 #include "platform/registry_hive.h"
 
@@ -87,9 +88,11 @@ private:
 // Makes a MemoryRegistry the program's registry for the scope of a test.
 class ScopedMemoryRegistry {
 public:
-    ScopedMemoryRegistry() { SetRegistry(&registry); }
-    ~ScopedMemoryRegistry() { SetRegistry(nullptr); }
+    ScopedMemoryRegistry() : fServices({.registry = &registry}) {}
     MemoryRegistry registry;
+
+private:
+    TScopedServices fServices;
 };
 
 }  // namespace tresorio::test

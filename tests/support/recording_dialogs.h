@@ -17,6 +17,8 @@ public:
         std::deque<bool> answers;  // used first; then the default button
         int nestedCalls = 0;       // boxes opened from inside a box
         std::function<void()> inside;  // run while a box is "open"
+        std::deque<int> platformAnswers;  // button numbers of the platform box; then its default
+        std::vector<std::string> platformTexts;
     };
     explicit RecordingDialogs(Shared& shared) : fShared(shared) {}
     bool ShowMessageBox(const TMessageBoxData& box) override {
@@ -32,6 +34,15 @@ public:
             return a;
         }
         return box.defaultIsOk;
+    }
+
+    int ShowPlatformBox(const void*, const std::string& text, const std::string&, int defaultResult,
+                        unsigned) override {
+        fShared.platformTexts.push_back(text);
+        if (fShared.platformAnswers.empty()) return defaultResult;
+        int a = fShared.platformAnswers.front();
+        fShared.platformAnswers.pop_front();
+        return a;
     }
 
 private:

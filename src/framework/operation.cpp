@@ -1,0 +1,86 @@
+// The cancel source, the scope that ignores it, and the process-wide adapters
+// of the operation contract onto GlobalProgress and the dialog functions.
+#include "framework/operation.h"
+
+#include <climits>
+
+#include "framework/dialogs.h"
+#include "framework/progress.h"
+
+namespace tresorio {
+namespace {
+
+thread_local int tIgnoreDepth = 0;
+
+// The platform message box's type and button numbers (Win32 numbering).
+constexpr unsigned kMbYesNoCancel = 0x03, kMbIconQuestion = 0x20;
+constexpr int kIdCancel = 2, kIdYes = 6, kIdNo = 7;
+
+class GlobalProgressSink final : public TProgressSink {
+public:
+    void Progress(int64_t position, int64_t total, const std::string& text) override {
+        // The progress service takes 32-bit values: larger totals are scaled.
+        int shift = 0;
+        while (total > 0 && (total >> shift) > INT_MAX) ++shift;
+        int max = total < 0 ? kProgressRunningMax : static_cast<int>(total >> shift);
+        int64_t pos = position < 0 ? 0 : position >> shift;
+        if (pos > INT_MAX) pos = INT_MAX;
+        GlobalProgress(static_cast<int>(pos), max, text.empty() ? kProgressKeepText : text, paNoChange);
+    }
+};
+
+class DialogQuestionsImpl final : public TQuestions {
+public:
+    TProblemAnswer FileProblem(const TFileProblem& p) override {
+        // A box that cannot be shown answers Cancel.
+        int r = MsgBoxUni(p.owner, p.problem + "\r\n\r\nOpakovat?", "", kIdCancel, kMbYesNoCancel | kMbIconQuestion);
+        if (r == kIdYes) return TProblemAnswer::qaRetry;
+        if (r == kIdNo) return MsgBoxYN(nullptr, p.skipQuestion, true) ? TProblemAnswer::qaSkip : TProblemAnswer::qaRetry;
+        return MsgBoxYN(nullptr, p.stopQuestion, true) ? TProblemAnswer::qaStop : TProblemAnswer::qaRetry;
+    }
+    bool YesNo(Sender sender, const std::string& text, bool defaultYes, const std::string& title) override {
+        return MsgBoxYN(sender, text, defaultYes, title);
+    }
+};
+
+}  // namespace
+
+void TCancelSource::RequestCancel() { fCancel.store(true); }
+void TCancelSource::RequestClosing() { fClosing.store(true); }
+void TCancelSource::Interrupt() {
+    fCancel.store(true);
+    fClosing.store(true);
+}
+void TCancelSource::ResetCancel() { fCancel.store(false); }
+void TCancelSource::ResetClosing() { fClosing.store(false); }
+void TCancelSource::Reset() {
+    fCancel.store(false);
+    fClosing.store(false);
+}
+bool TCancelSource::CancelRaised() const { return fCancel.load(); }
+bool TCancelSource::ClosingRaised() const { return fClosing.load(); }
+bool TCancelSource::StopRequested() const { return !CancelIgnored() && (fCancel.load() || fClosing.load()); }
+bool TCancelSource::Closing() const { return !CancelIgnored() && fClosing.load(); }
+
+TIgnoreCancelScope::TIgnoreCancelScope() { ++tIgnoreDepth; }
+TIgnoreCancelScope::~TIgnoreCancelScope() { --tIgnoreDepth; }
+bool CancelIgnored() { return tIgnoreDepth > 0; }
+
+TCancelSource& ProcessCancel() {
+    static TCancelSource source;
+    return source;
+}
+
+TProgressSink& ProcessProgress() {
+    static GlobalProgressSink sink;
+    return sink;
+}
+
+TQuestions& DialogQuestions() {
+    static DialogQuestionsImpl questions;
+    return questions;
+}
+
+TOperation ProcessOperation() { return TOperation{&ProcessCancel(), &ProcessProgress(), &DialogQuestions()}; }
+
+}  // namespace tresorio
