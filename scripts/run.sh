@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 build=${TRESORIO_BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target tresorio-cli tresorio-regedit
+cmake --build "$build" -j "$(nproc)" --target tresorio-cli tresorio-regedit demo-password
 cli=$build/bin/tresorio-cli
 
 demo=${TRESORIO_DEMO_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/tresorio-demo}

@@ -4,7 +4,7 @@
 #
 #   korvi-demo.sh create DIR [--version A.B.C.D] [--clients LIST] [--size-mb N]
 #                 [--data-form relative|absolute|program] [--port N]
-#                 [--firebird 30|bin] [--regedit PROGRAM]
+#                 [--firebird 30|bin] [--regedit PROGRAM] [--password-tool PROGRAM]
 #   korvi-demo.sh start DIR [--watch PID]   runs the services, waits until all run
 #   korvi-demo.sh stop DIR                  stops every service, then the supervisor
 #   korvi-demo.sh status DIR                sv status of every service
@@ -37,6 +37,10 @@
 #                  from version 5.0.0.0, bin below)
 # --regedit        tresorio-regedit (default $TRESORIO_REGEDIT, else the build
 #                  folder of this checkout)
+# --password-tool  the program's password encoder, demo-password (default
+#                  $TRESORIO_DEMO_PASSWORD, else beside tresorio-regedit); it
+#                  encodes db_pass with the encoder the demo's settings ini
+#                  configures, the one tresorio decodes it with
 # --watch PID      the services are stopped when process PID ends
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -157,7 +161,8 @@ make_database() {
   "$fb/gfix" -user SYSDBA -write sync "$db"
   cp "$server/olvemark.day_first.FDBBAK" "$server/olvemark.FDBBAK"
   local encoded
-  encoded=$(printf '%s\n' "$password" | python3 "$here/encode-password.py")
+  encoded=$(printf '%s\n' "$password" | "$password_tool" --ini "$demo/tresorio/tresorio.ini") ||
+    die "the password could not be encoded"
   write_crlf "$server/config.xml" <<EOF
 <?xml version="1.0" encoding="utf-8"?>
 <config>
@@ -259,6 +264,7 @@ EOF
 create() {
   version=5.2.1.7 clients=ORM_1,ORM_2 size_mb=1 data_form=relative port=22705 firebird=
   regedit=${TRESORIO_REGEDIT:-$root/build/bin/tresorio-regedit}
+  password_tool=${TRESORIO_DEMO_PASSWORD:-}
   while (($#)); do
     case $1 in
       --version) version=$2 ;;
@@ -268,6 +274,7 @@ create() {
       --port) port=$2 ;;
       --firebird) firebird=$2 ;;
       --regedit) regedit=$2 ;;
+      --password-tool) password_tool=$2 ;;
       *) die "unknown option $1" ;;
     esac
     shift 2 || die "$1 needs a value"
@@ -281,6 +288,8 @@ create() {
   [[ $firebird =~ ^(30|bin)$ ]] || die "bad Firebird folder $firebird"
   [[ -x $regedit ]] || die "tresorio-regedit not found at $regedit (build first or give --regedit)"
   regedit=$(cd "$(dirname "$regedit")" && pwd)/$(basename "$regedit")
+  password_tool=${password_tool:-$(dirname "$regedit")/demo-password}
+  [[ -x $password_tool ]] || die "demo-password not found at $password_tool (build first or give --password-tool)"
   [[ ! -e $demo/demo.conf ]] || die "$demo already holds an installation"
   mkdir -p "$demo"
   demo=$(cd "$demo" && pwd)

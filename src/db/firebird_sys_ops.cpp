@@ -130,7 +130,10 @@ bool TFirebirdSys::GFixProc(const std::string& aFDBFileName) {
     if (!BeforeAction(fbaGFix, aFDBFileName)) return false;
     bool result = false;
     try {
-        const TFbParams test = FbParamsWithCredentials("-v -f", fDBConData.db_user(), "");
+        // "-full", not "-f": Firebird 3's gfix refuses "-f" as ambiguous
+        // (-fetch_password, -force_shutdown), which read as errors found and
+        // sent every sound database into the repair.
+        const TFbParams test = FbParamsWithCredentials("-v -full", fDBConData.db_user(), "");
         LogLine("Test GFIX -v -f");
         result = RunGFix(test, aFDBFileName);
         if (!result) AddError(kErrFbFolder, "GFIX zjistil chyby v databázi!");

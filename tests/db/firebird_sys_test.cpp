@@ -131,8 +131,8 @@ TEST_F(FirebirdSysTest, RestoreOnlyOnThisComputer) {
 TEST_F(FirebirdSysTest, GFixRepairsWhenTheTestFindsErrors) {
     fb.InitFromData("SYSDBA", kPassword, "");
     EXPECT_TRUE(fb.GFixProc(db));
-    EXPECT_EQ(Calls("gfix"), (std::vector<std::string>{"gfix [-v] [-f] [" + db + "] env=SYSDBA/Tajné heslo"}));
-    EXPECT_TRUE(test::LogHas("Start gfix -v -f -user SYSDBA -password \"***\""));
+    EXPECT_EQ(Calls("gfix"), (std::vector<std::string>{"gfix [-v] [-full] [" + db + "] env=SYSDBA/Tajné heslo"}));
+    EXPECT_TRUE(test::LogHas("Start gfix -v -full -user SYSDBA -password \"***\""));
 
     tree.File("fb/gfix.exit", "2");
     std::filesystem::remove(tree.Path("fb/calls.log"));
