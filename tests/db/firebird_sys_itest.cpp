@@ -30,9 +30,11 @@ std::string AllCommandLines() {
     std::string all;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        all.append(std::istreambuf_iterator<char>(in), {});
-        all += '\n';
+        // A process may end while it is read: its line is then simply missing.
+        try {
+            all += test::ReadText(entry.path() / "cmdline") + '\n';
+        } catch (const std::exception&) {
+        }
     }
     return all;
 }

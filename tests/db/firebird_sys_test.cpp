@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 
 #include "db/firebird_files.h"
@@ -13,10 +14,13 @@
 #include "framework/folders.h"
 #include "framework/log.h"
 #include "platform/file_system.h"
+#include "framework/dialogs.h"
+#include "support/fake_clock.h"
 #include "support/fake_service_manager.h"
 #include "support/firebird_tool_standins.h"
 #include "support/log_lines.h"
 #include "support/memory_registry.h"
+#include "support/recording_dialogs.h"
 #include "support/temp_tree.h"
 
 namespace tresorio {
@@ -208,6 +212,55 @@ TEST_F(FirebirdSysTest, MissingToolFolderRunsNothing) {
     EXPECT_FALSE(fb.GBakProc(db, report));
     EXPECT_TRUE(test::LogHas("Start gbak -v -t -l -g -user"));
     EXPECT_EQ(test::ReadText(db), std::string(3000, 'd'));
+}
+
+}  // namespace
+}  // namespace tresorio
+
+namespace tresorio {
+namespace {
+
+// Stopping Firebird around an operation, with the default instance running
+// beside the product's.
+TEST(FirebirdSysServicesTest, DefaultInstanceIsStoppedOnlyAfterAYes) {
+    const struct {
+        TFirebirdSysOpts opts;
+        std::deque<bool> answers;
+        size_t questions;
+        bool defaultStopped;
+    } cases[] = {
+        {fsoCanStopFBDefInstance, {true}, 1, true},
+        {fsoCanStopFBDefInstance, {false}, 1, false},
+        {fsoCanStopFBDefInstance | fsoSilent, {}, 0, false},
+        {0, {}, 0, false},
+    };
+    for (const auto& c : cases) {
+        test::ScopedFakeClock clock;
+        test::ScopedFakeServiceManager services;
+        test::RecordingDialogs::Shared dialogs;
+        RegisterWinMessages(std::make_unique<test::RecordingDialogs>(dialogs));
+        dialogs.answers = c.answers;
+        for (const char* name : {"FirebirdServerKorviInstance", "FirebirdGuardianKorviInstance",
+                                 kFbDefaultServerInstance, kFbDefaultGuardianInstance})
+            services.manager.Add(name, kServiceRunning);
+        TErr err;
+        TFirebirdSys fb(&err);
+        fb.InitFirebird("FirebirdServerKorviInstance", "FirebirdGuardianKorviInstance", false);
+        fb.FirebirdSysOpts = c.opts;
+        fb.StopFirebird(3000);
+        EXPECT_EQ(dialogs.boxes.size(), c.questions);
+        if (c.questions) {
+            EXPECT_EQ(dialogs.boxes[0].text.rfind("Je spuštěná výchozí instance FirebirdServerDefaultInstance\r\n", 0),
+                      0u);
+        }
+        EXPECT_EQ(fb.FirebirdDefaultInstanceState(), 2);
+        EXPECT_EQ(services.manager.Get(kFbDefaultServerInstance).state == kServiceStopped, c.defaultStopped);
+        EXPECT_EQ(services.manager.Get("FirebirdServerKorviInstance").state, kServiceStopped);
+        fb.StartFirebird(5000);
+        EXPECT_EQ(services.manager.Get("FirebirdServerKorviInstance").state, kServiceRunning);
+        EXPECT_EQ(services.manager.Get(kFbDefaultServerInstance).state, kServiceRunning);
+        UnregisterWinMessages();
+    }
 }
 
 }  // namespace
