@@ -19,17 +19,6 @@
 #define TRESORIO_VERSION ""
 #endif
 
-namespace {
-
-// The actions themselves come with the backup and the restore; until then
-// the window says so in its log pane.
-void RunActionNotYetAvailable(tresorio::gui::TMainWindow* window, const tresorio::TActionRequest& request) {
-    window->AddLogLine(QString::fromUtf8("Akce „%1“ zatím není k dispozici.")
-                           .arg(QString::fromUtf8(tresorio::WindowActionText(request.action))));
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     using namespace tresorio;
     ApplyFolderOverridesFromEnvironment();
@@ -58,11 +47,10 @@ int main(int argc, char** argv) {
     };
     if (StartupCheck(options)) {
         if (gui::AvailableStyleNames().size() >= 2) gui::ApplyVisualStyle(QString::fromStdString(ReadThemeSetting()));
-        gui::TMainWindow* window = nullptr;
+        // The procedures of the actions come with the backup and the restore;
+        // until then the Go command says in the pane that they are not available.
         gui::TWindowHooks hooks;
-        hooks.runAction = [&window](const TActionRequest& request) { RunActionNotYetAvailable(window, request); };
         gui::TMainWindow main(hooks);
-        window = &main;
         // The window owns the framework's boxes (they stay registered until shutdown).
         if (dialogs) dialogs->SetOwner(&main);
         main.show();

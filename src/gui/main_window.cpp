@@ -25,6 +25,7 @@
 #include "framework/progress_base.h"
 #include "gui/action_runner.h"
 #include "gui/button_edit.h"
+#include "gui/qt_log_pane.h"
 #include "gui/qt_progress.h"
 #include "gui/visual_styles.h"
 #include "platform/file_system.h"
@@ -77,6 +78,8 @@ TMainWindow::TMainWindow(TWindowHooks hooks, QWidget* parent)
     // widget the application's font, and the boxes use it too.
     QApplication::setFont(WindowFont());
     BuildLayout();
+    fLogPane = std::make_unique<TQtLogPane>(mmLog);
+    fPresenter = std::make_unique<TKorviTresorio>(*fLogPane);
     BindProgress();
     ConnectHandlers();
     // FormCreate: settings, the first page, the installation, the backup folder.
@@ -85,7 +88,7 @@ TMainWindow::TMainWindow(TWindowHooks hooks, QWidget* parent)
     pcSettings->setCurrentIndex(0);
     fActions->button(0)->setChecked(true);
     GroupBox1Click();
-    if (fHooks.discover) fHooks.discover(true, true);
+    Discover(true, true);
     FsCreateDirs(DefaultBackupDir());
 }
 
@@ -254,6 +257,7 @@ void TMainWindow::BindProgress() {
     // The Cancel button's own handler, run after the progress object has
     // logged "Stisknuto STOP" and raised its stop.
     fCancelView->SetOnClick([this] {
+        fPresenter->FStornoPress = true;
         btnCancel->hide();
         btnCancel->setEnabled(false);
         btnCancel->show();

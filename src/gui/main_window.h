@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "app/go_command.h"
+#include "app/korvi_tresorio.h"
 #include "app/window_action.h"
 #include "app/window_settings.h"
 
@@ -38,12 +40,15 @@ class TElidedLabel;
 class TQtProgressBar;
 class TQtProgressButton;
 class TQtProgressText;
+class TQtLogPane;
 
 struct TWindowHooks {
-    // DiscoverInstallation (clear the log pane, log the findings).
-    std::function<void(bool clearLog, bool logInfo)> discover;
-    // The Go command's work, on the worker thread.
-    std::function<void(const TActionRequest& request)> runAction;
+    // The procedures of the four actions (RunGoCommandWork runs them).
+    TActionProcedures procedures;
+    // Replace the presenter's installation discovery and the whole Go work
+    // (tests); empty: the presenter's own.
+    std::function<void(TKorviTresorio& presenter, bool clearLog, bool logInfo)> discover;
+    std::function<void(TKorviTresorio& presenter, const TActionRequest& request)> runAction;
 };
 
 class TMainWindow : public QWidget {
@@ -58,6 +63,7 @@ public:
     void AddLogLine(const QString& text);
     void AppendToLastLogLine(const QString& word);
     QString LogText() const;
+    TKorviTresorio& Presenter() { return *fPresenter; }
 
     void LoadSettings();
     void SaveSettings();
@@ -99,6 +105,7 @@ private:
     void BackupListContextMenu(const QPoint& pos);
     void DeleteSelectedBackup();
     void ThemeButClick();
+    void Discover(bool clearLog, bool logInfo);
     void ActionFinished(const TActionRequest& request);
     TActionRequest Snapshot() const;
     QString SelectedBackup() const;
@@ -144,6 +151,8 @@ private:
     std::unique_ptr<TQtProgressButton> fCancelView;
     std::unique_ptr<TQtProgressText> fTextView;
     std::unique_ptr<TProgressBase> ProgressBase;
+    std::unique_ptr<TQtLogPane> fLogPane;
+    std::unique_ptr<TKorviTresorio> fPresenter;
 };
 
 }  // namespace tresorio::gui

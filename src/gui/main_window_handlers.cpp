@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextCursor>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -21,7 +20,6 @@
 #include "app/command_line_mode.h"
 #include "app/window_folders.h"
 #include "framework/dialogs.h"
-#include "framework/log.h"
 #include "gui/action_runner.h"
 #include "gui/button_edit.h"
 #include "gui/gui_thread.h"
@@ -35,20 +33,12 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-// The newest line in view, from its start.
-void ScrollToEnd(QPlainTextEdit* log) {
-    log->moveCursor(QTextCursor::End);
-    log->moveCursor(QTextCursor::StartOfLine);
-    log->ensureCursorVisible();
-}
 }  // namespace
 
 void TMainWindow::ConnectHandlers() {
     connect(fActions, &QButtonGroup::idClicked, this, [this] { GroupBox1Click(); });
     connect(btnGO, &QPushButton::clicked, this, [this] { RunSelectedAction(); });
-    connect(btnRefresh, &QToolButton::clicked, this, [this] {
-        if (fHooks.discover) fHooks.discover(true, true);
-    });
+    connect(btnRefresh, &QToolButton::clicked, this, [this] { Discover(true, true); });
     connect(btnSetting, &QPushButton::clicked, this, [this] { ShowSettingsPage(); });
     connect(btnSettingsBack, &QPushButton::clicked, this, [this] { SettingsBackClick(); });
     connect(e1BackupDir, &TButtonEdit::Exited, this, [this] { BackupDirExit(); });
@@ -63,19 +53,13 @@ void TMainWindow::ConnectHandlers() {
     connect(ThemeBut, &QToolButton::clicked, this, [this] { ThemeButClick(); });
 }
 
-void TMainWindow::AddLogLine(const QString& text) {
-    GlobalLog(nullptr, 0, S(text));
-    PostToGuiThread(this, [this, text] {
-        mmLog->appendPlainText(text);
-        ScrollToEnd(mmLog);
-    });
-}
+void TMainWindow::AddLogLine(const QString& text) { fPresenter->AddLogLine(S(text)); }
 
-void TMainWindow::AppendToLastLogLine(const QString& word) {
-    PostToGuiThread(this, [this, word] {
-        mmLog->setPlainText(mmLog->toPlainText().trimmed() + word);
-        ScrollToEnd(mmLog);
-    });
+void TMainWindow::AppendToLastLogLine(const QString& word) { fPresenter->AppendToLastLogLine(S(word)); }
+
+void TMainWindow::Discover(bool clearLog, bool logInfo) {
+    if (fHooks.discover) fHooks.discover(*fPresenter, clearLog, logInfo);
+    else fPresenter->DiscoverInstallation(clearLog, logInfo);
 }
 
 QString TMainWindow::LogText() const { return mmLog->toPlainText(); }
@@ -167,17 +151,16 @@ void TMainWindow::DefaultBackupDirExit() {
 }
 
 void TMainWindow::BackupDirChooser() {
-    QString start = Q(FolderChooserStart(S(e1BackupDir->text()), S(eDefaultBackupDir->text())));
-    QString dir = ChooseFolder(this, QString::fromUtf8(kChooseBackupFolderTitle), start);
-    if (!dir.isEmpty()) e1BackupDir->setText(dir);
+    std::string start = FolderChooserStart(S(e1BackupDir->text()), S(eDefaultBackupDir->text()));
+    std::string dir;
+    if (FolderDialog(this, kChooseBackupFolderTitle, start, dir)) e1BackupDir->setText(Q(dir));
 }
 
 void TMainWindow::DefaultBackupDirChooser() {
-    QString start = Q(FolderChooserStart(S(eDefaultBackupDir->text())));
-    QString dir = ChooseFolder(this, QString::fromUtf8(kChooseBackupFolderTitle), start);
-    if (dir.isEmpty()) return;
-    eDefaultBackupDir->setText(dir);
-    e1BackupDir->setText(dir);
+    std::string dir;
+    if (!FolderDialog(this, kChooseBackupFolderTitle, FolderChooserStart(S(eDefaultBackupDir->text())), dir)) return;
+    eDefaultBackupDir->setText(Q(dir));
+    e1BackupDir->setText(Q(dir));
 }
 
 void TMainWindow::BackupListContextMenu(const QPoint& pos) {

@@ -52,14 +52,17 @@ bool TMainWindow::RunSelectedAction() {
     if (fBackupRunning || fRunner->Running()) return false;
     btnRefresh->setEnabled(false);
     fBackupRunning = true;
+    fPresenter->fBackupRunning = true;
+    fPresenter->FStornoPress = false;
     TActionRequest request = Snapshot();
     request.userRestoreMode = ReadUserRestoreMode(ShiftAndCtrlHeld());
     btnGO->hide();
     btnGO->setEnabled(false);
     btnGO->show();
     SetActionControlsEnabled(false);
-    auto work = [hook = fHooks.runAction, request] {
-        if (hook) hook(request);
+    auto work = [this, request] {
+        if (fHooks.runAction) fHooks.runAction(*fPresenter, request);
+        else RunGoCommandWork(*fPresenter, request, fHooks.procedures);
     };
     fRunner->Start(work, [this, request] { ActionFinished(request); });
     return true;
@@ -71,6 +74,7 @@ void TMainWindow::ActionFinished(const TActionRequest&) {
     GroupBox1Click();
     btnRefresh->setEnabled(true);
     fBackupRunning = false;
+    fPresenter->fBackupRunning = false;
     // Closing was confirmed while the action ran: the window goes now.
     if (fCloseWhenDone) close();
 }

@@ -162,6 +162,13 @@ bool TQtMessages::ShowFileDialog(const TFileDialogRequest& request, std::string&
     });
 }
 
+bool TQtMessages::ShowFolderDialog(const TFolderDialogRequest& request, std::string& chosen) {
+    QString dir = ChooseFolder(fOwner, Q(request.title), Q(request.startDir));
+    if (dir.isEmpty()) return false;
+    chosen = dir.toStdString();
+    return true;
+}
+
 QString ChooseFolder(QWidget* owner, const QString& title, const QString& startDir) {
     QPointer<QWidget> guard = owner;
     return RunOnGuiThread([&] {

@@ -22,6 +22,7 @@ public:
     int ShowPlatformBox(const void* owner, const std::string& text, const std::string& title, int defaultResult,
                         unsigned boxType) override;
     bool ShowFileDialog(const TFileDialogRequest& request, std::string& chosen) override;
+    bool ShowFolderDialog(const TFolderDialogRequest& request, std::string& chosen) override;
 
 private:
     QPointer<QWidget> fOwner;

@@ -15,11 +15,14 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <atomic>
 #include <thread>
 
 #include "app/window_action.h"
+#include "framework/cmdline.h"
+#include "support/discoverable_installation.h"
 #include "framework/app_closing.h"
 #include "framework/dialogs.h"
 #include "framework/progress.h"
@@ -43,13 +46,20 @@ void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
 
 bool WaitFor(const std::function<bool()>& done, int ms = 5000) { return QTest::qWaitFor(done, ms); }
 
+// No installation in these tests: discovery finds nothing to log.
+TWindowHooks NoDiscovery() {
+    TWindowHooks hooks;
+    hooks.discover = [](TKorviTresorio&, bool, bool) {};
+    return hooks;
+}
+
 class MainWindowTest : public ::testing::Test {
 protected:
     test::ProgramFolder folder;
 };
 
 TEST_F(MainWindowTest, TheFourActionsSwitchPagesAndTheSharedControlsFollow) {
-    TMainWindow w;
+    TMainWindow w(NoDiscovery());
     w.show();
     auto* pages = Child<QStackedWidget>(w, "pcSettings");
     auto* info = Child<QLabel>(w, "lblInfo");
@@ -71,7 +81,7 @@ TEST_F(MainWindowTest, TheFourActionsSwitchPagesAndTheSharedControlsFollow) {
 
 TEST_F(MainWindowTest, TheSettingsPageRoundTripsThroughTheSettingsFile) {
     {
-        TMainWindow w;
+        TMainWindow w(NoDiscovery());
         w.show();
         Click(Child<QPushButton>(w, "btnSetting"));
         Click(Child<QCheckBox>(w, "cbInsLOG"));
@@ -82,7 +92,7 @@ TEST_F(MainWindowTest, TheSettingsPageRoundTripsThroughTheSettingsFile) {
     EXPECT_EQ(ReadIniString("IncludeExt", "LOG", "?"), "0");
     EXPECT_EQ(ReadIniString("IncludeExt", "FBK", "?"), "1");
     EXPECT_EQ(ReadIniString("General", "GBAKBefore", "?"), "1");
-    TMainWindow again;
+    TMainWindow again(NoDiscovery());
     EXPECT_FALSE(Child<QCheckBox>(again, "cbInsLOG")->isChecked());
     EXPECT_TRUE(Child<QCheckBox>(again, "cbInsSQL")->isChecked());
     EXPECT_TRUE(Child<QCheckBox>(again, "cbInsFBK")->isChecked());
@@ -92,7 +102,7 @@ TEST_F(MainWindowTest, TheSettingsPageRoundTripsThroughTheSettingsFile) {
 TEST_F(MainWindowTest, TheBackupListShowsTheFolderAndKeepsTheSelection) {
     folder.Tree().File("zalohy/a.7z");
     folder.Tree().File("zalohy/b.7z");
-    TMainWindow w;
+    TMainWindow w(NoDiscovery());
     w.show();
     auto* dir = Child<TButtonEdit>(w, "e1BackupDir");
     dir->setText(QString::fromStdString(folder.Tree().Path("zalohy")));  // no trailing delimiter
@@ -106,49 +116,72 @@ TEST_F(MainWindowTest, TheBackupListShowsTheFolderAndKeepsTheSelection) {
     EXPECT_EQ(list->currentItem()->text(0), "b.7z");
 }
 
-// An action that runs until its progress answers "stop", as the packing does.
-void ActionUntilStopped(TMainWindow* w, std::atomic<bool>* started) {
-    GlobalProgress(0, 100, "Záloha", paEnabled);
-    *started = true;
-    for (int i = 0; GlobalProgress(i % 100, 100, "Záloha programů"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    w->AddLogLine(QString::fromUtf8("Přerušeno uživatelem."));
-}
+// An installation for the window to discover, and its own temporary folder.
+class InstalledWindowTest : public MainWindowTest {
+protected:
+    test::DiscoverableInstallation install{folder};
+};
 
-TEST_F(MainWindowTest, GoRunsOnAWorkerAndCancelStopsIt) {
+TEST_F(InstalledWindowTest, GoRunsOnAWorkerAndCancelStopsIt) {
     std::atomic<bool> started{false};
-    TMainWindow* window = nullptr;
     TWindowHooks hooks;
-    hooks.runAction = [&](const TActionRequest& r) {
-        EXPECT_EQ(r.action, waBackupToFile);
-        ActionUntilStopped(window, &started);
+    hooks.procedures.run[waBackupToFile] = [&](TKorviTresorio& p, const TActionRequest& r) {
+        EXPECT_EQ(r.targetFile, "/z/x.7z");
+        EXPECT_FALSE(p.FStornoPress);
+        GlobalProgress(0, 100, "Záloha", paEnabled);
+        started = true;
+        for (int i = 0; GlobalProgress(i % 100, 100, "Záloha programů"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        p.AddLogLine("Přerušeno uživatelem.");
     };
     TMainWindow w(hooks);
-    window = &w;
     w.show();
+    EXPECT_TRUE(w.LogText().contains(QString::fromStdString(install.Dir())));
     Click(Child<QRadioButton>(w, "GroupBox1Item2"));
+    Child<TButtonEdit>(w, "e3BackupFileName")->setText("/z/x.7z");
     Click(Child<QPushButton>(w, "btnGO"));
     ASSERT_TRUE(WaitFor([&] { return started.load(); }));
     // The window stays responsive and its action controls are disabled.
     EXPECT_TRUE(w.ActionRunning());
     EXPECT_FALSE(Child<QWidget>(w, "GroupBox1")->isEnabled());
     EXPECT_FALSE(Child<QPushButton>(w, "btnGO")->isEnabled());
+    EXPECT_FALSE(Child<QToolButton>(w, "btnRefresh")->isEnabled());
     auto* cancel = Child<QPushButton>(w, "btnCancel");
     ASSERT_TRUE(WaitFor([&] { return cancel->isEnabled(); }));
     Click(cancel);
     ASSERT_TRUE(WaitFor([&] { return !w.ActionRunning(); }));
+    EXPECT_TRUE(w.Presenter().FStornoPress);
     EXPECT_TRUE(w.LogText().contains(QString::fromUtf8("Přerušeno uživatelem.")));
     EXPECT_TRUE(Child<QWidget>(w, "GroupBox1")->isEnabled());
     EXPECT_TRUE(Child<QPushButton>(w, "btnGO")->isEnabled());
+    EXPECT_TRUE(Child<QToolButton>(w, "btnRefresh")->isEnabled());
     EXPECT_EQ(Child<QStackedWidget>(w, "pcSettings")->currentIndex(), waBackupToFile);
+}
+
+TEST_F(InstalledWindowTest, CommandLineBackupRunsOnceAndClosesTheWindow) {
+    ResetCmdLineQV("tresorio /backup /restore /filename:/z/x.7z");
+    int runs = 0;
+    TWindowHooks hooks;
+    hooks.procedures.run[waBackupToFile] = [&](TKorviTresorio&, const TActionRequest& r) {
+        ++runs;
+        EXPECT_EQ(r.targetFile, "/z/x.7z");
+    };
+    TMainWindow w(hooks);
+    w.show();
+    EXPECT_TRUE(w.RunCommandLineMode());
+    EXPECT_FALSE(w.RunCommandLineMode());  // never again, never while the action runs
+    ASSERT_TRUE(WaitFor([&] { return !w.isVisible(); }));
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(w.windowTitle().startsWith("Tresorio pro Korvi - "));
+    ResetCmdLineQV();
 }
 
 TEST_F(MainWindowTest, ClosingDuringAnActionAnsweredNoLetsItFinish) {
     test::RecordingDialogs::Shared shared;  // answers with the default: No
     RegisterWinMessages(std::make_unique<test::RecordingDialogs>(shared));
     std::atomic<bool> release{false}, started{false};
-    TWindowHooks hooks;
-    hooks.runAction = [&](const TActionRequest&) {
+    TWindowHooks hooks = NoDiscovery();
+    hooks.runAction = [&](TKorviTresorio&, const TActionRequest&) {
         started = true;
         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     };
@@ -171,13 +204,12 @@ TEST_F(MainWindowTest, ClosingDuringAnActionAnsweredNoLetsItFinish) {
     SetApplicationClosing(false);
 }
 
-TEST_F(MainWindowTest, RendersInEveryStyle) {
+TEST_F(InstalledWindowTest, RendersInEveryStyle) {
     QDir out(QString(TRESORIO_BINARY_DIR) + "/screenshots");
     out.mkpath(".");
     for (const QString& style : AvailableStyleNames()) {
         ASSERT_TRUE(ApplyVisualStyle(style));
-        TMainWindow w;
-        w.AddLogLine(QString::fromUtf8("Instalace Korvi: /opt/korvi/ (verze 3.0.1.2)"));
+        TMainWindow w;  // the lines of a real discovery in the pane
         w.show();
         QImage image = w.grab().toImage();
         EXPECT_EQ(image.size(), w.size());

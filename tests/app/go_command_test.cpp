@@ -1,0 +1,81 @@
+// The Go command's work over a recording view: the installation found again,
+// the working folder made afresh and cleaned, a procedure that is missing, a
+// restore followed by discovery, and the errors shown once at the end.
+#include "app/go_command.h"
+
+#include <gtest/gtest.h>
+
+#include "app/korvi_tresorio.h"
+#include "framework/dialogs.h"
+#include "support/discoverable_installation.h"
+#include "support/recording_dialogs.h"
+#include "support/recording_view.h"
+
+namespace tresorio {
+namespace {
+
+class GoCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterWinMessages(std::make_unique<test::RecordingDialogs>(dialogs)); }
+    void TearDown() override { UnregisterWinMessages(); }
+    int LinesWith(const std::string& part) const {
+        int n = 0;
+        for (const std::string& line : view.Lines()) n += line.find(part) != std::string::npos;
+        return n;
+    }
+
+    test::ProgramFolder folder;
+    test::DiscoverableInstallation install{folder};
+    test::RecordingDialogs::Shared dialogs;
+    test::RecordingView view;
+    TKorviTresorio presenter{view};
+};
+
+TEST_F(GoCommandTest, TheWorkingFolderIsFreshForTheActionAndCleanedAfterIt) {
+    test::WriteText(BackupTempDir() + "stale.txt", "x");
+    TActionProcedures procedures;
+    bool ran = false;
+    procedures.run[waBackupToFile] = [&](TKorviTresorio& p, const TActionRequest& r) {
+        ran = true;
+        EXPECT_EQ(r.targetFile, "/z/x.7z");
+        EXPECT_EQ(p.KorviDirName, install.Dir() + "/");
+        EXPECT_FALSE(std::filesystem::exists(BackupTempDir() + "stale.txt"));
+        test::WriteText(BackupTempDir() + "KorviBin.7z", "7z");
+        test::WriteText(BackupTempDir() + "registry.reg", "r");
+    };
+    TActionRequest request;
+    request.action = waBackupToFile;
+    request.targetFile = "/z/x.7z";
+    RunGoCommandWork(presenter, request, procedures);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(std::filesystem::exists(BackupTempDir() + "KorviBin.7z"));
+    EXPECT_TRUE(std::filesystem::exists(BackupTempDir() + "registry.reg"));
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(GoCommandTest, ARestoreIsFollowedByDiscoveryAndErrorsAreShownOnce) {
+    TActionProcedures procedures;
+    procedures.run[waRestoreFromFile] = [](TKorviTresorio& p, const TActionRequest&) {
+        p.ErrLink().AddError(130, "první");
+        p.ErrLink().AddError(145, "druhá");
+    };
+    presenter.ErrLink().AssignMessages(MsgError, nullptr, nullptr);  // what start-up installs
+    TActionRequest request;
+    request.action = waRestoreFromFile;
+    RunGoCommandWork(presenter, request, procedures);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].type, TMsgBoxType::mbtError);
+    EXPECT_TRUE(presenter.ErrLink().NoError());
+    // Two lines name the installation at each discovery; the second keeps the pane.
+    EXPECT_EQ(LinesWith(install.Dir()), 4);
+}
+
+TEST_F(GoCommandTest, AMissingProcedureSaysSo) {
+    TActionRequest request;
+    request.action = waRestoreFromList;
+    RunGoCommandWork(presenter, request, {});
+    EXPECT_EQ(LinesWith("Akce „Obnovit ze seznamu“ zatím není k dispozici."), 1);
+}
+
+}  // namespace
+}  // namespace tresorio
