@@ -22,6 +22,7 @@
 
 #include "app/window_settings.h"
 #include "framework/folders.h"
+#include "framework/operation.h"
 #include "framework/progress_base.h"
 #include "gui/action_runner.h"
 #include "gui/button_edit.h"
@@ -258,6 +259,8 @@ void TMainWindow::BindProgress() {
     // logged "Stisknuto STOP" and raised its stop.
     fCancelView->SetOnClick([this] {
         fPresenter->FStornoPress = true;
+        // The one cancel source: the service waits and the packing give up on it.
+        ProcessCancel().RequestCancel();
         btnCancel->hide();
         btnCancel->setEnabled(false);
         btnCancel->show();

@@ -17,6 +17,7 @@
 #include "files/path_macros.h"
 #include "framework/dialogs.h"
 #include "framework/folders.h"
+#include "framework/operation.h"
 #include "framework/path_names.h"
 #include "gui/action_runner.h"
 #include "gui/button_edit.h"
@@ -54,6 +55,7 @@ bool TMainWindow::RunSelectedAction() {
     fBackupRunning = true;
     fPresenter->fBackupRunning = true;
     fPresenter->FStornoPress = false;
+    ProcessCancel().ResetCancel();  // a Cancel of the last action does not stop this one
     TActionRequest request = Snapshot();
     request.userRestoreMode = ReadUserRestoreMode(ShiftAndCtrlHeld());
     btnGO->hide();

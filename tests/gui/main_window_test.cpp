@@ -22,6 +22,7 @@
 
 #include "app/window_action.h"
 #include "framework/cmdline.h"
+#include "framework/operation.h"
 #include "support/discoverable_installation.h"
 #include "framework/app_closing.h"
 #include "framework/dialogs.h"
@@ -139,8 +140,10 @@ TEST_F(InstalledWindowTest, GoRunsOnAWorkerAndCancelStopsIt) {
     EXPECT_TRUE(w.LogText().contains(QString::fromStdString(install.Dir())));
     Click(Child<QRadioButton>(w, "GroupBox1Item2"));
     Child<TButtonEdit>(w, "e3BackupFileName")->setText("/z/x.7z");
+    ProcessCancel().RequestCancel();  // left over from an earlier action
     Click(Child<QPushButton>(w, "btnGO"));
     ASSERT_TRUE(WaitFor([&] { return started.load(); }));
+    EXPECT_FALSE(ProcessCancel().CancelRaised());
     // The window stays responsive and its action controls are disabled.
     EXPECT_TRUE(w.ActionRunning());
     EXPECT_FALSE(Child<QWidget>(w, "GroupBox1")->isEnabled());
@@ -151,11 +154,13 @@ TEST_F(InstalledWindowTest, GoRunsOnAWorkerAndCancelStopsIt) {
     Click(cancel);
     ASSERT_TRUE(WaitFor([&] { return !w.ActionRunning(); }));
     EXPECT_TRUE(w.Presenter().FStornoPress);
+    EXPECT_TRUE(ProcessCancel().CancelRaised());
     EXPECT_TRUE(w.LogText().contains(QString::fromUtf8("Přerušeno uživatelem.")));
     EXPECT_TRUE(Child<QWidget>(w, "GroupBox1")->isEnabled());
     EXPECT_TRUE(Child<QPushButton>(w, "btnGO")->isEnabled());
     EXPECT_TRUE(Child<QToolButton>(w, "btnRefresh")->isEnabled());
     EXPECT_EQ(Child<QStackedWidget>(w, "pcSettings")->currentIndex(), waBackupToFile);
+    ProcessCancel().Reset();
 }
 
 TEST_F(InstalledWindowTest, CommandLineBackupRunsOnceAndClosesTheWindow) {
