@@ -35,6 +35,16 @@ public:
     // the registry once (or again with `reread`).
     std::string GetKorviInstallLocation(bool reread);
 
+    // Service sequence (service_sequence.cpp). Stops the product's services
+    // in the order the server needs (the server group, the print server,
+    // Firebird); false when one of them is still active. A cancel ends its
+    // waits early, so the services are then reported as not stopped.
+    bool StopKorviServices(bool stopServer, bool stopPrintServer, bool stopFirebird);
+    // Starts them again, switching the Firebird service first when the
+    // installed version needs the other Firebird generation than
+    // `startingVersion` did. Runs to its end whatever the operator cancels.
+    void StartKorviServices(const std::string& startingVersion);
+
     std::string KorviDirName;       // program folder, absolute, trailing delimiter
     std::string KorviDirDATAName;   // data folder, absolute, trailing delimiter
     std::string KorviActualVerStr;  // installed version, "" when none could be read

@@ -57,16 +57,6 @@ void LogLastError() {
     SetLastErrorQV(n);
 }
 
-// Long sleeps (retry delays, waits after a sequence) end early when the
-// application is closing.
-void SleepUnlessClosing(uint32_t ms) {
-    while (ms > 0 && !ApplicationClosing()) {
-        uint32_t step = std::min<uint32_t>(ms, 100);
-        SleepQV(step);
-        ms -= step;
-    }
-}
-
 unsigned RightsFor(ServiceOp op) {
     switch (op) {
         case soStart: return srStart | srQueryStatus;

@@ -1,6 +1,9 @@
 #include "framework/app_closing.h"
 
+#include <algorithm>
+
 #include "framework/operation.h"
+#include "platform/clock.h"
 
 namespace tresorio {
 
@@ -11,6 +14,14 @@ void SetApplicationClosing(bool closing) {
         ProcessCancel().RequestClosing();
     else
         ProcessCancel().ResetClosing();
+}
+
+void SleepUnlessClosing(uint32_t ms) {
+    while (ms > 0 && !ApplicationClosing()) {
+        uint32_t step = std::min<uint32_t>(ms, 100);
+        SleepQV(step);
+        ms -= step;
+    }
 }
 
 }  // namespace tresorio

@@ -4,10 +4,15 @@
 // process-wide cancel source (framework/operation.h); inside a
 // TIgnoreCancelScope it reads false.
 #pragma once
+#include <cstdint>
 
 namespace tresorio {
 
 bool ApplicationClosing();
 void SetApplicationClosing(bool closing);
+
+// Sleeps `ms` on the clock in short steps and ends early when the
+// application is closing.
+void SleepUnlessClosing(uint32_t ms);
 
 }  // namespace tresorio

@@ -2,7 +2,9 @@
 // advances it), so multi-second waits run in microseconds.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 #include "framework/services.h"
 #include "platform/clock.h"
@@ -16,7 +18,11 @@ public:
     void SleepMs(uint32_t ms) override {
         fNow += ms;
         fSlept += ms;
+        if (uint32_t us = realSleepUs.load()) std::this_thread::sleep_for(std::chrono::microseconds(us));
     }
+    // Real time each sleep also takes, so that a real child process waited
+    // for in short slices gets to finish before the fake limit runs out.
+    std::atomic<uint32_t> realSleepUs{0};
     void Advance(uint64_t ms) { fNow += ms; }
     uint64_t Slept() const { return fSlept.load(); }
 

@@ -1,0 +1,319 @@
+// The stop and restart of the product's services over the scripted service
+// manager, an in-memory registry with a server that obeys the logout
+// command, and the fake clock.
+#include <gtest/gtest.h>
+
+#include "app/korvi_tresorio.h"
+#include "db/korvi_server.h"
+#include "framework/app_closing.h"
+#include "support/fake_clock.h"
+#include "support/fake_service_manager.h"
+#include "support/instsvc_standin.h"
+#include "support/memory_registry.h"
+#include "support/recording_view.h"
+#include "support/temp_tree.h"
+
+namespace tresorio {
+namespace {
+
+using test::FakeServiceManager;
+
+// A registry whose "database server" answers LOGOUTCLIENTS by dropping the
+// ORM clients (with CommandData "1" the configuration clients too) from its
+// LoggedClients, and which records the command values written.
+class ServerRegistry : public test::MemoryRegistry {
+public:
+    bool WriteValue(TRegRoot root, const std::string& subKey, const TRegValue& value, TRegView view) override {
+        bool ok = MemoryRegistry::WriteValue(root, subKey, value, view);
+        if (subKey == kKServerSvcCommandsRegKey) commands.push_back(value.name + "=" + value.AsString());
+        if (value.name == "Command" && value.AsString() == "LOGOUTCLIENTS" && obeysLogout) Logout();
+        return ok;
+    }
+    void SetClients(const std::string& clients) {
+        MemoryRegistry::WriteValue(TRegRoot::HKEY_LOCAL_MACHINE, kKServerSvcRegKey,
+                                   TRegValue::String("LoggedClients", clients), TRegView::rvDefault);
+    }
+    std::vector<std::string> commands;
+    bool obeysLogout = true;
+
+private:
+    void Logout() {
+        std::string all, data, kept;
+        ReadString(TRegRoot::HKEY_LOCAL_MACHINE, kKServerSvcRegKey, "LoggedClients", all);
+        ReadString(TRegRoot::HKEY_LOCAL_MACHINE, kKServerSvcCommandsRegKey, "CommandData", data);
+        size_t pos = 0;
+        while (pos <= all.size()) {
+            size_t comma = std::min(all.find(',', pos), all.size());
+            std::string client = all.substr(pos, comma - pos);
+            bool drop = client.find("ORM_") != std::string::npos || (data == "1" && client.find("CONF") != std::string::npos);
+            if (!client.empty() && !drop) kept += (kept.empty() ? "" : ",") + client;
+            pos = comma + 1;
+        }
+        SetClients(kept);
+    }
+};
+
+class ServiceSequenceTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetRegistry(&reg); }
+    void TearDown() override {
+        SetRegistry(nullptr);
+        SetApplicationClosing(false);
+    }
+    FakeServiceManager& sm() { return services.manager; }
+    void Add(const std::string& name, int state = kServiceRunning) { sm().Add(name, state); }
+    // Lines of the pane and service calls since the last call.
+    std::vector<std::string> TakeLines() {
+        std::vector<std::string> lines = view.Lines();
+        view.text.clear();
+        return lines;
+    }
+    std::vector<std::string> TakeCalls() { return std::exchange(sm().calls, {}); }
+
+    test::ScopedFakeClock clock;
+    test::ScopedFakeServiceManager services;
+    ServerRegistry reg;
+    test::RecordingView view;
+    TKorviTresorio presenter{view};
+};
+
+const std::string kNet = "KorviNetService", kOrm = "KorviOrmClientSvc", kServer = "KorviServerSvc",
+                  kPrn = "KorviPrnServerSvc", kFb = "FirebirdServerKorviInstance";
+const std::string kOrm1 = "KorviOrmClientSvc_ORM_1", kOrm2 = "KorviOrmClientSvc_ORM_2",
+                  kOrm3 = "KorviOrmClientSvc_ORM_3";
+
+TEST_F(ServiceSequenceTest, VersionBands) {
+    struct Case {
+        const char* version;
+        std::vector<std::pair<std::string, int>> services;
+        const char* clients;
+        std::vector<std::string> stopLines, stopCalls, commands, startLines, startCalls;
+    } cases[] = {
+        {"",  // below every threshold: no logout command, the network service is not started again
+         {{kNet, kServiceRunning}, {kOrm, kServiceRunning}, {kServer, kServiceRunning}, {kPrn, kServiceRunning},
+          {kFb, kServiceRunning}},
+         "",
+         {"Zastavuji službu: KorviNetService", "Zastavuji službu: Klient Korvi Order",
+          "Zastavuji službu: Korvi - databázový server", "Zastavuji službu: Korvi - tiskový server",
+          "Zastavuji službu: Firebird Server Korvi Instance"},
+         {"stop " + kNet, "stop " + kOrm, "stop " + kServer, "stop " + kPrn, "stop " + kFb},
+         {},
+         {"Startuji službu: Firebird Server Korvi Instance", "Startuji službu: Korvi - databázový server",
+          "Startuji službu: Korvi - tiskový server", "Startuji službu: Klient Korvi Order"},
+         {"start " + kFb, "start " + kServer, "start " + kPrn, "start " + kOrm}},
+        {"1.1.9.20",  // numbered instances are removed; the server's own logout of its clients
+         {{kOrm, kServiceRunning}, {kOrm3, kServiceStopped}, {kServer, kServiceRunning}, {kPrn, kServiceStopped},
+          {kFb, kServiceRunning}},
+         "ORM_1",
+         {"Zastavuji službu: Klient Korvi Order", "Zastavuji službu: Korvi - databázový server",
+          "Zastavuji službu: Firebird Server Korvi Instance"},
+         {"delete " + kOrm3, "stop " + kOrm, "stop " + kServer, "stop " + kFb},
+         {"CommandData=", "Command=LOGOUTCLIENTS"},
+         {"Startuji službu: Firebird Server Korvi Instance", "Startuji službu: Korvi - databázový server",
+          "Startuji službu: Korvi - tiskový server", "Startuji službu: Klient Korvi Order"},
+         {"start " + kFb, "start " + kServer, "start " + kPrn, "start " + kOrm}},
+        {"2.0.2.9",  // ORM clients logged out before the server stops
+         {{kOrm, kServiceRunning}, {kServer, kServiceRunning}, {kPrn, kServiceRunning}, {kFb, kServiceRunning}},
+         "ORM_1,ORM_2",
+         {"Zastavuji službu: Klient Korvi Order", "Odhlašuji klienty Korvi Order",
+          "Zastavuji službu: Korvi - databázový server", "Zastavuji službu: Korvi - tiskový server",
+          "Zastavuji službu: Firebird Server Korvi Instance"},
+         {"stop " + kOrm, "stop " + kServer, "stop " + kPrn, "stop " + kFb},
+         {"CommandData=", "Command=LOGOUTCLIENTS"},
+         {"Startuji službu: Firebird Server Korvi Instance", "Startuji službu: Korvi - databázový server",
+          "Startuji službu: Korvi - tiskový server", "Startuji službu: Klient Korvi Order"},
+         {"start " + kFb, "start " + kServer, "start " + kPrn, "start " + kOrm}},
+        {"2.0.3.0",  // the leftover single ORM service is removed and not started again
+         {{kNet, kServiceStopped}, {kOrm, kServiceRunning}, {kOrm1, kServiceRunning}, {kOrm2, kServicePaused},
+          {kServer, kServiceRunning}, {kPrn, kServiceRunning}, {kFb, kServiceRunning}},
+         "",
+         {"Zastavuji službu: Klient Korvi Order", "Zastavuji službu: Klient Korvi Order",
+          "Zastavuji službu: Korvi - databázový server", "Zastavuji službu: Korvi - tiskový server",
+          "Zastavuji službu: Firebird Server Korvi Instance"},
+         {"stop " + kOrm, "delete " + kOrm, "stop " + kOrm1, "stop " + kOrm2, "stop " + kServer, "stop " + kPrn,
+          "stop " + kFb},
+         {},
+         {"Startuji službu: Firebird Server Korvi Instance", "Startuji službu: Korvi - databázový server",
+          "Startuji službu: Korvi - tiskový server"},
+         {"start " + kFb, "start " + kServer, "start " + kPrn}},
+        {"4.0.0.5",  // the network service comes back
+         {{kNet, kServiceRunning}, {kOrm1, kServiceRunning}, {kServer, kServiceRunning}, {kPrn, kServiceRunning},
+          {kFb, kServiceStopped}},
+         "",
+         {"Zastavuji službu: KorviNetService", "Zastavuji službu: Klient Korvi Order",
+          "Zastavuji službu: Korvi - databázový server", "Zastavuji službu: Korvi - tiskový server"},
+         {"stop " + kNet, "stop " + kOrm1, "stop " + kServer, "stop " + kPrn},
+         {},
+         {"Startuji službu: Firebird Server Korvi Instance", "Startuji službu: Korvi - databázový server",
+          "Startuji službu: Korvi - tiskový server", "Startuji službu: KorviNetService"},
+         {"start " + kFb, "start " + kServer, "start " + kPrn, "start " + kNet}},
+        {"5.0.0.0",
+         {{kNet, kServiceRunning}, {kServer, kServiceRunning}, {kPrn, kServiceRunning}, {kFb, kServiceRunning}},
+         "ORM_4,ORM_5",
+         {"Zastavuji službu: KorviNetService", "Odhlašuji klienty Korvi Order",
+          "Zastavuji službu: Korvi - databázový server", "Zastavuji službu: Korvi - tiskový server",
+          "Zastavuji službu: Firebird Server Korvi Instance"},
+         {"stop " + kNet, "stop " + kServer, "stop " + kPrn, "stop " + kFb},
+         {"CommandData=", "Command=LOGOUTCLIENTS"},
+         {"Startuji službu: Firebird Server Korvi Instance", "Startuji službu: Korvi - databázový server",
+          "Startuji službu: Korvi - tiskový server", "Startuji službu: KorviNetService"},
+         {"start " + kFb, "start " + kServer, "start " + kPrn, "start " + kNet}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("version \"") + c.version + "\"");
+        test::ScopedFakeServiceManager fresh;
+        for (const auto& [name, state] : c.services) fresh.manager.Add(name, state);
+        reg.SetClients(c.clients);
+        reg.commands.clear();
+        presenter.KorviActualVerStr = c.version;
+        EXPECT_TRUE(presenter.StopKorviServices(true, true, true));
+        EXPECT_EQ(TakeLines(), c.stopLines);
+        EXPECT_EQ(std::exchange(fresh.manager.calls, {}), c.stopCalls);
+        EXPECT_EQ(reg.commands, c.commands);
+        EXPECT_FALSE(presenter.ErrLink().IsError()) << presenter.ErrLink().EStr();
+        presenter.StartKorviServices(c.version);
+        EXPECT_EQ(TakeLines(), c.startLines);
+        EXPECT_EQ(fresh.manager.calls, c.startCalls);
+        EXPECT_FALSE(presenter.ErrLink().IsError()) << presenter.ErrLink().EStr();
+        presenter.ErrLink().ClearError();
+    }
+}
+
+TEST_F(ServiceSequenceTest, RestoreAcrossFiveSwitchesFirebirdBeforeStartingIt) {
+    test::TempTree tree;
+    presenter.KorviDirName = tree.Path("prog/");
+    test::MakeInstsvcStandIns(presenter.KorviDirName);
+    clock.clock.realSleepUs = 1000;  // the installer runs are real processes
+    Add(kFb, kServiceStopped);
+    sm().Get(kFb).commandLine = "\"" + presenter.KorviDirName + "Firebird/bin/firebird\"";
+    for (const std::string& name : {kServer, kPrn}) Add(name, kServiceStopped);
+    presenter.KorviActualVerStr = "5.0.0.0";
+    SetApplicationClosing(true);  // a cancel changes nothing here
+    presenter.StartKorviServices("4.0.0.5");
+    EXPECT_EQ(TakeLines(), (std::vector<std::string>{"Zastavení služby FirebirdServerKorviInstance 2.5",
+                                                     "Odinstalace služby FirebirdServerKorviInstance 2.5",
+                                                     "Instalace služby FirebirdServerKorviInstance 3.0",
+                                                     "Spuštění služby FirebirdServerKorviInstance 3.0",
+                                                     "Startuji službu: Firebird Server Korvi Instance",
+                                                     "Startuji službu: Korvi - databázový server",
+                                                     "Startuji službu: Korvi - tiskový server"}));
+    EXPECT_EQ(test::ReadText(presenter.KorviDirName + "instsvc.log"),
+              "bin stop -n KorviInstance\nbin remove -z -n KorviInstance\n"
+              "30 install -auto -guardian -z -n KorviInstance\n30 start -n KorviInstance\n");
+    EXPECT_FALSE(presenter.ErrLink().IsError()) << presenter.ErrLink().EStr();
+    // The same generation on both sides: no switch.
+    presenter.StartKorviServices("5.1");
+    EXPECT_EQ(TakeLines().front(), "Startuji službu: Korvi - databázový server");
+}
+
+TEST_F(ServiceSequenceTest, ClientsThatStayLoggedInKeepTheServerRunning) {
+    for (const std::string& name : {kOrm1, kServer, kPrn, kFb}) Add(name);
+    reg.SetClients("ORM_1,POKLADNA1");
+    presenter.KorviActualVerStr = "2.0.3.0";
+    EXPECT_FALSE(presenter.StopKorviServices(true, true, true));
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"stop " + kOrm1}));
+    EXPECT_EQ(reg.commands, (std::vector<std::string>{"CommandData=", "Command=LOGOUTCLIENTS", "CommandData=",
+                                                      "Command=LOGOUTCLIENTS"}));
+    EXPECT_EQ(ReadLoggedClients(), "POKLADNA1");
+    EXPECT_EQ(presenter.ErrLink().XLastError(), kErrServerClientsLoggedIn);
+    EXPECT_EQ(presenter.ErrLink().XLastErrorExtraText(), "Jsou přihlášení klienti POKLADNA1");
+    for (const std::string& name : {kServer, kPrn, kFb}) EXPECT_EQ(sm().Get(name).state, kServiceRunning) << name;
+}
+
+TEST_F(ServiceSequenceTest, NothingToStopOnlyProcessesMessages) {
+    Add(kServer);
+    EXPECT_TRUE(presenter.StopKorviServices(false, false, false));
+    EXPECT_TRUE(TakeCalls().empty());
+    EXPECT_TRUE(view.text.empty());
+    EXPECT_EQ(clock.clock.Slept(), 0u);
+}
+
+TEST_F(ServiceSequenceTest, ServiceIgnoringItsStopLeavesTheLaterOnesRunning) {
+    for (const std::string& name : {kServer, kPrn, kFb}) Add(name);
+    sm().Get(kPrn).stopDelayMs = FakeServiceManager::kNever;
+    presenter.KorviActualVerStr = "4.0.0.5";
+    EXPECT_FALSE(presenter.StopKorviServices(true, true, true));
+    EXPECT_EQ(TakeLines().back(), "Zastavuji službu: Korvi - tiskový server");
+    EXPECT_EQ(sm().Get(kFb).state, kServiceRunning);
+    EXPECT_EQ(sm().Get(kServer).state, kServiceStopped);
+    presenter.StartKorviServices("4.0.0.5");
+    EXPECT_EQ(sm().Get(kServer).state, kServiceRunning);
+}
+
+TEST_F(ServiceSequenceTest, CancelEndsTheStopWaitsButNeverTheRestart) {
+    for (const std::string& name : {kServer, kPrn, kFb}) Add(name);
+    sm().Get(kPrn).stopDelayMs = 1500;
+    presenter.KorviActualVerStr = "4.0.0.5";
+    SetApplicationClosing(true);
+    EXPECT_FALSE(presenter.StopKorviServices(true, true, true));
+    EXPECT_LT(clock.clock.Slept(), 1500u);  // neither the first 2 s nor the wait for the print server
+    presenter.ErrLink().ClearError();
+    for (const std::string& name : {kServer, kPrn, kFb}) sm().Add(name, kServiceStopped);
+    sm().Get(kFb).startDelayMs = 3000;
+    sm().Get(kServer).startDelayMs = 3000;
+    presenter.StartKorviServices("4.0.0.5");
+    for (const std::string& name : {kServer, kPrn, kFb}) EXPECT_EQ(sm().Get(name).state, kServiceRunning) << name;
+    EXPECT_FALSE(presenter.ErrLink().IsError()) << presenter.ErrLink().EStr();
+    EXPECT_TRUE(ApplicationClosing());
+}
+
+TEST_F(ServiceSequenceTest, SuccessfulServerStopClearsEarlierErrors) {
+    // Below 2.0.3.0 the stop request goes to the single ORM service even when it is missing.
+    presenter.KorviActualVerStr = "1.0";
+    Add(kFb, kServiceStopped);
+    EXPECT_TRUE(presenter.StopKorviServices(true, true, true));
+    EXPECT_EQ(presenter.ErrLink().XLastError(), 113);
+    presenter.ErrLink().ClearError();
+    Add(kServer);
+    EXPECT_TRUE(presenter.StopKorviServices(true, true, true));
+    EXPECT_FALSE(presenter.ErrLink().IsError()) << presenter.ErrLink().EStr();
+}
+
+TEST_F(ServiceSequenceTest, LogoutWaitsOnTheClockUntilItsLimit) {
+    struct Case {
+        bool withConf, obeys;
+        const char* clients;
+        bool result;
+        const char* left;
+        uint64_t maxWaitMs;
+    } cases[] = {
+        {false, true, "ORM_1,CONF1,POS", true, "CONF1,POS", 0},
+        {true, true, "ORM_1,CONF1,POS", true, "POS", 0},
+        {false, false, "ORM_1", false, "ORM_1", 5000},
+        {true, false, "CONF1", false, "CONF1", 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clients);
+        reg.obeysLogout = c.obeys;
+        reg.SetClients(c.clients);
+        reg.commands.clear();
+        uint64_t before = clock.clock.Slept();
+        EXPECT_EQ(LogoutOrmClients(c.withConf), c.result);
+        EXPECT_EQ(ReadLoggedClients(), c.left);
+        EXPECT_EQ(reg.commands, (std::vector<std::string>{c.withConf ? "CommandData=1" : "CommandData=",
+                                                          "Command=LOGOUTCLIENTS"}));
+        uint64_t waited = clock.clock.Slept() - before;
+        EXPECT_GE(waited, c.maxWaitMs);
+        EXPECT_LE(waited, c.maxWaitMs + 100);
+    }
+}
+
+TEST_F(ServiceSequenceTest, StopServerAsksAndReportsUnlessTold) {
+    Add(kServer);
+    EXPECT_TRUE(StopKorviServerService(nullptr, true, false, false, false));  // no clients
+    Add(kServer);
+    reg.SetClients("POS1");
+    EXPECT_FALSE(StopKorviServerService(nullptr, true, true, false, false));  // no error object: just false
+    EXPECT_EQ(sm().Get(kServer).state, kServiceRunning);
+    TErr err;
+    EXPECT_FALSE(StopKorviServerService(&err, true, true, false, false));
+    EXPECT_EQ(err.XLastError(), kErrServerClientsLoggedIn);
+    EXPECT_EQ(err.XLastErrorExtraText(), "Jsou přihlášení klienti POS1");
+    reg.SetClients("");
+    Add(kServer, kServiceStopped);
+    EXPECT_TRUE(StopKorviServerService(&err, true, false, false, false));
+    EXPECT_EQ(err.XLastError(), kErrServerClientsLoggedIn);  // nothing to stop: nothing cleared
+}
+
+}  // namespace
+}  // namespace tresorio
