@@ -156,7 +156,7 @@ make_database() {
   "$fb/gfix" -user SYSDBA -write async "$db"
   "$fb/isql" -q -user SYSDBA -ch UTF8 "$db" <"$here/demo-schema.sql" >/dev/null
   cp "$db" "$server/olvemark.day_first.FDBBAK"
-  local items=$((size_mb * 820))
+  local items=$((size_mb * 740))
   sed "s/@ITEMS@/$items/" "$here/demo-rows.sql" | "$fb/isql" -q -user SYSDBA -ch UTF8 "$db" >/dev/null
   "$fb/gfix" -user SYSDBA -write sync "$db"
   cp "$server/olvemark.day_first.FDBBAK" "$server/olvemark.FDBBAK"

@@ -114,9 +114,10 @@ TEST_F(KorviInstallationTest, ServicesRunDatabaseAnswersAndEveryServiceStopsWith
     EXPECT_NE(out.find("Řízek vepřový s bramborovým salátem"), std::string::npos) << out;
     EXPECT_NE(Sql(inst, inst.Password() + "x", "select 1 from rdb$database;", out), 0);
     // The database server's stand-in holds a connection, as the real one does.
-    EXPECT_EQ(Sql(inst, inst.Password(), "select count(*) from mon$attachments where mon$remote_process "
-                                         "is not null and mon$attachment_id <> current_connection;", out), 0);
-    EXPECT_EQ(out.find(" 0\n"), std::string::npos) << out;
+    EXPECT_EQ(Sql(inst, inst.Password(), "select iif(count(*) > 0, 'HELD', 'NONE') from mon$attachments "
+                                         "where mon$remote_process is not null and "
+                                         "mon$attachment_id <> current_connection;", out), 0);
+    EXPECT_NE(out.find("HELD"), std::string::npos) << out;
 
     std::set<uint32_t> pids;
     for (const char* name : kServices) {
