@@ -95,6 +95,11 @@ TEST_F(KorviInstallationTest, MadeWithRealVersionResourcesConfigAndRegistry) {
                                "InstallLocation", location));
     EXPECT_EQ(location, inst.ProgramDir());
     EXPECT_TRUE(reg.KeyExists(TRegRoot::HKEY_CURRENT_USER, "SOFTWARE\\Olvemark\\Korvi"));
+    // The program finds it through the environment the fixture gives.
+    std::string out;
+    inst.RunCli({"/backup", "/filename:" + inst.BackupDir() + "x.7z"}, &out);
+    EXPECT_NE(out.find("Datový adresář aplikace Korvi je: " + inst.Root() + "KorviData/"), std::string::npos) << out;
+    EXPECT_NE(out.find("Instalovaná verze Korvi je : 4.1.0.3"), std::string::npos) << out;
     // Below 5.0.0.0 the instance runs from the older generation's folder.
     EXPECT_NE(ReadText(inst.ServiceDir() + "FirebirdServerKorviInstance/run")
                   .find("exec " + inst.ProgramDir() + "Firebird/bin/firebird\n"),

@@ -34,8 +34,16 @@ std::string KorviInstallation::Generator() { return std::string(TRESORIO_SOURCE_
 
 int KorviInstallation::Run(const std::vector<std::string>& argv, std::string* output,
                            const std::vector<std::string>& extraEnv) {
+    // The entries given replace this process's entries of the same name.
+    auto named = [&](const std::string& entry) {
+        const std::string key = entry.substr(0, entry.find('=') + 1);
+        for (const auto& x : extraEnv)
+            if (x.compare(0, key.size(), key) == 0) return true;
+        return false;
+    };
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    for (char** e = environ; *e; ++e)
+        if (!named(*e)) env.emplace_back(*e);
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> a, e;
     for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
@@ -135,6 +143,12 @@ std::string KorviInstallation::Setting(const std::string& name) const {
         return value;
     }
     return "";
+}
+
+int KorviInstallation::RunCli(const std::vector<std::string>& args, std::string* output) const {
+    std::vector<std::string> argv{std::string(TRESORIO_BINARY_DIR) + "/bin/tresorio-cli"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Run(argv, output, Environment());
 }
 
 std::vector<std::string> KorviInstallation::Environment() const {

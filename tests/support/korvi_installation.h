@@ -10,6 +10,7 @@
 //   ASSERT_TRUE(inst.Made()) << inst.Failure();
 //   ASSERT_TRUE(inst.Start()) << inst.Failure();      // every service runs
 //   inst.Environment();    // TRESORIO_* and TMPDIR for tresorio-cli
+//   inst.RunCli({"/backup", "/filename:" + inst.BackupDir() + "x.7z"}, &out);
 //   inst.ProgramDir(), inst.DataDir(), inst.DatabaseFile(), inst.Password() ...
 //   // the destructor stops the services (also when the test failed) and
 //   // removes the folder; a test process that dies leaves the services to a
@@ -77,9 +78,12 @@ public:
     // The environment for tresorio and tresorio-cli: KEY=VALUE entries.
     std::vector<std::string> Environment() const;
 
-    // Runs a program (argv[0] a path) with this process's environment plus
-    // `extraEnv`; its standard output and error go to `output`. The exit code,
-    // or -1 when it could not run.
+    // Runs tresorio-cli of the build with Environment(); as Run.
+    int RunCli(const std::vector<std::string>& args, std::string* output = nullptr) const;
+
+    // Runs a program (argv[0] a path) with this process's environment, where
+    // `extraEnv` (KEY=VALUE) replaces or adds entries; its standard output and
+    // error go to `output`. The exit code, or -1 when it could not run.
     static int Run(const std::vector<std::string>& argv, std::string* output = nullptr,
                    const std::vector<std::string>& extraEnv = {});
 
