@@ -29,4 +29,23 @@ for layer in "${!above[@]}"; do
     [ -n "$hits" ] && report "$layer includes $up: $hits"
   done
 done
+# Outside src/platform the program reaches the system only through the
+# platform's interfaces: no C file streams, no std::filesystem (it takes
+# UTF-8 texts as the system's narrow encoding on some platforms), no
+# environment reads, no compiler ABI headers, no installation paths of the
+# system, no POSIX permission bits and no "absolute = starts with /".
+declare -A forbidden=(
+  [fopen]='\bf(re)?open(64)?\s*\('
+  [filesystem]='#include\s*<filesystem>|std::filesystem'
+  [getenv]='\b(secure_)?getenv\s*\('
+  [cxxabi]='#include\s*<cxxabi\.h>|abi::__cxa'
+  [system-paths]='"/usr/(lib|libexec|local/lib)/'
+  [mode-bits]='\bS_I[RWX](USR|GRP|OTH)\b|\bS_IRWX[UGO]\b|\b(chmod|fchmod|umask)\s*\('
+  [slash-absolute]="(\[0\]|front\(\))\s*[!=]=\s*'/'"
+)
+for what in "${!forbidden[@]}"; do
+  hits=$(grep -rnE "${forbidden[$what]}" --include='*.h' --include='*.cpp' . | grep -v '^\./platform/' |
+         grep -vE "'-'" )
+  [ -n "$hits" ] && report "$what outside src/platform: $hits"
+done
 exit $fail

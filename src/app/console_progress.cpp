@@ -28,20 +28,19 @@ private:
     TConsoleProgress& fOwner;
 };
 
-TConsoleProgress::TConsoleProgress(TSink sink) : fSink(std::move(sink)), fViews(new Views(*this)) {
+TConsoleProgress::TConsoleProgress(TSink sink) : fSink(std::move(sink)), fViews(std::make_unique<Views>(*this)) {
     if (!fSink) fSink = [](const std::string& text) {
             std::fputs(text.c_str(), stderr);
             std::fflush(stderr);
         };
-    SetProgressBarLink(fViews);
-    SetProgressLabelLink(fViews);
+    SetProgressBarLink(fViews.get());
+    SetProgressLabelLink(fViews.get());
 }
 
 TConsoleProgress::~TConsoleProgress() {
     ClearLine();
     SetProgressBarLink(nullptr);
     SetProgressLabelLink(nullptr);
-    delete fViews;
 }
 
 std::string TConsoleProgress::FormatLine(int position, int max, const std::string& text) {

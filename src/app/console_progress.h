@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "framework/progress_base.h"
@@ -30,7 +31,7 @@ private:
     void ClearLine();
 
     TSink fSink;
-    Views* fViews;
+    std::unique_ptr<Views> fViews;
     uint64_t fLastDraw = 0;
     bool fDrawn = false;
     bool fDirty = false;

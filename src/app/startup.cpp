@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -21,6 +20,7 @@
 #include "framework/settings.h"
 #include "framework/settings_defaults.h"
 #include "framework/xml_path_options.h"
+#include "platform/system_info.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
@@ -44,18 +44,6 @@ void Step(const char* what, F&& f) {
         } catch (...) {
         }
     } catch (...) {
-    }
-}
-
-// Sleeps `ms`, giving up early when the application is closing.
-void WaitMs(uint64_t ms) {
-    Clock& clock = GetClock();
-    uint64_t start = clock.TickMs();
-    while (!ApplicationClosing()) {
-        uint64_t now = clock.TickMs();
-        if (now - start >= ms) break;
-        uint64_t left = ms - (now - start);
-        clock.SleepMs(static_cast<uint32_t>(left < 100 ? left : 100));
     }
 }
 
@@ -113,7 +101,7 @@ void HandleStartWait() {
         MsgBoxOC(nullptr, wait.Question, true);
         return;
     }
-    WaitMs(wait.Ms);
+    SleepUnlessClosing(wait.Ms);
 }
 
 }  // namespace
@@ -180,9 +168,9 @@ std::string CommandLineHelpText() {
 void ApplyFolderOverridesFromEnvironment() {
     TApplicationQVDefaults& defs = ApplicationQVDefaults();
     defs.TestClearedAndIfNotClear();
-    if (const char* v = std::getenv("TRESORIO_USER_DATA_DIR"); v && *v) defs.UsrDatDirDefaultOverride = v;
-    if (const char* v = std::getenv("TRESORIO_INI_FILE"); v && *v) defs.IniFileDefaultOverride = v;
-    if (const char* v = std::getenv("TRESORIO_LOG_DIR"); v && *v) defs.LogFileDefaultOverride = v;
+    if (std::string v = EnvironmentValue("TRESORIO_USER_DATA_DIR"); !v.empty()) defs.UsrDatDirDefaultOverride = v;
+    if (std::string v = EnvironmentValue("TRESORIO_INI_FILE"); !v.empty()) defs.IniFileDefaultOverride = v;
+    if (std::string v = EnvironmentValue("TRESORIO_LOG_DIR"); !v.empty()) defs.LogFileDefaultOverride = v;
 }
 
 bool StartupCheck(const TStartupOptions& options) {
@@ -264,7 +252,7 @@ void FrameworkShutdown() {
         std::string value;
         if (CmdLineQV().GetCmdValueEx("closewait", value)) {
             GlobalLog(nullptr, 0, "CloseWaiting seconds: " + value);
-            WaitMs(static_cast<uint64_t>(ParseCloseWaitSeconds(value)) * 1000);
+            SleepUnlessClosing(static_cast<uint64_t>(ParseCloseWaitSeconds(value)) * 1000);
         }
     } catch (...) {
     }

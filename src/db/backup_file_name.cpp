@@ -1,9 +1,9 @@
 #include "db/backup_file_name.h"
 
-#include <filesystem>
 
 #include <fmt/format.h>
 
+#include "platform/dir_walk.h"
 #include "files/path_macros.h"
 #include "framework/folders.h"
 #include "framework/path_names.h"
@@ -32,9 +32,8 @@ std::string ResolveBackupFileName(const std::string& text, const std::string& ex
         folder = FolderOfPath(native);
         file = NameOfPath(native);
     }
-    std::error_code ec;
-    const std::string current = std::filesystem::current_path(ec).string();
-    folder = ResolveRelativeDir(folder, ec ? ProgramDir() : current);
+    std::string current;
+    folder = ResolveRelativeDir(folder, DirCurrentFolder(current) ? current : ProgramDir());
     if (file.empty())
         file = prefix + BackupTimeStamp(now) + extension;
     else if (file.find('.') == std::string::npos)

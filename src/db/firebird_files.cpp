@@ -46,10 +46,10 @@ void RotatePreviousDatabase(const std::string& databaseFile, int64_t nowMs) {
     TFileInfo first;
     if (FsGetInfo(names.DayFirst, first)) {
         if (LocalDayOf(first.mtimeMs) >= LocalDayOf(nowMs)) return;
-        GlobalLogP(nullptr, 0, "Záloha " + FileNameOfPath(names.DayFirst) + " do " + FileNameOfPath(names.DayPrev));
+        GlobalLogP(nullptr, 0, "Záloha " + NameOfPath(names.DayFirst) + " do " + NameOfPath(names.DayPrev));
         FsRename(names.DayFirst, names.DayPrev);
     }
-    GlobalLogP(nullptr, 0, "Záloha " + FileNameOfPath(bakName) + " do " + FileNameOfPath(names.DayFirst));
+    GlobalLogP(nullptr, 0, "Záloha " + NameOfPath(bakName) + " do " + NameOfPath(names.DayFirst));
     if (FsRename(bakName, names.DayFirst)) FsSetFileTime(names.DayFirst, nowMs);
 }
 

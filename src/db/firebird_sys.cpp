@@ -8,6 +8,7 @@
 #include "framework/file_ver.h"
 #include "framework/log.h"
 #include "framework/path_names.h"
+#include "platform/path.h"
 #include "framework/version_number.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
@@ -34,7 +35,7 @@ size_t ServerNameEnd(const std::string& commandLine, const std::string& name) {
         const size_t at = FindText(std::string_view(commandLine).substr(from), name);
         if (at == std::string::npos) return std::string::npos;
         const size_t end = from + at + name.size();
-        if (name[0] != '/' || end == commandLine.size() || commandLine[end] == ' ' || commandLine[end] == '"')
+        if (!IsPathDelimiter(name[0]) || end == commandLine.size() || commandLine[end] == ' ' || commandLine[end] == '"')
             return end;
         from = end;
     }

@@ -76,7 +76,7 @@ bool TProcessExec::ExecProcess() {
         if (StartProcess() && WaitTimeoutmiliSeconds != 0) {
             if (Options & peoShowProgress) {
                 const int limit = ClampToInt(WaitTimeoutmiliSeconds);
-                GlobalProgress(limit, limit, kWaitCaption + FileNameOfPath(ExeNameWithPath));
+                GlobalProgress(limit, limit, kWaitCaption + NameOfPath(ExeNameWithPath));
             }
             for (;;) {
                 ProcessMessages();
@@ -100,9 +100,9 @@ bool TProcessExec::StartProcess() {
     // The timers are set before anything can end the start, so a wait that
     // follows a start without a new process never sees a stale time limit.
     const uint64_t now = GetTickCount64QV();
-    timeouttc64 = now + WaitTimeoutmiliSeconds;
-    lastshowtc64 = now;
-    progresstxt = FileNameOfPath(ExeNameWithPath);
+    fTimeoutTC64 = now + WaitTimeoutmiliSeconds;
+    fLastShowTC64 = now;
+    fProgressTxt = NameOfPath(ExeNameWithPath);
     if ((Options & peoIfNotRunning) && GetProcessLauncher().IsProgramRunning(ExeNameWithPath)) return true;
     auto failureCode = [this] {
         const int last = ErrLinkOrNil ? ErrLinkOrNil->XLastError() : 0;
@@ -118,7 +118,7 @@ bool TProcessExec::StartProcess() {
         return false;
     }
     // The time limit counts from the moment the program runs.
-    timeouttc64 = GetTickCount64QV() + WaitTimeoutmiliSeconds;
+    fTimeoutTC64 = GetTickCount64QV() + WaitTimeoutmiliSeconds;
     return true;
 }
 
@@ -142,13 +142,15 @@ bool TProcessExec::CreateTheProcess() {
     request.arguments = SplitCommandLineArgs(Params);
     request.extraEnvironment = ExtraEnvironment;
     request.captureOutput = IsCaptureWanted();
+    request.showWindow = AShowWindow;
+    request.newConsole = (Options & peoNewConsole) != 0;
     int rc = launcher.Launch(request, fChild);
     if (rc == 0 && !fChild) rc = EINVAL;
     if (rc != 0) {
         fChild.reset();
         if (ErrLinkOrNil) {
             SetLastErrorQV(rc);
-            ErrLinkOrNil->AddGetLastError(nullptr, kErrCannotStart, FileNameOfPath(ExeNameWithPath), false);
+            ErrLinkOrNil->AddGetLastError(nullptr, kErrCannotStart, NameOfPath(ExeNameWithPath), false);
         }
         return false;
     }
@@ -164,7 +166,7 @@ TLoopAction TProcessExec::IdleProcess() {
     // Drained whenever there is a pipe, even if the caller dropped its
     // receivers meanwhile: a full pipe would stall the program.
     ReadPipeOutput(false);
-    if (WaitTimeoutmiliSeconds != 0 && GetTickCount64QV() > timeouttc64) {
+    if (WaitTimeoutmiliSeconds != 0 && GetTickCount64QV() > fTimeoutTC64) {
         TimeoutReached = true;
         RecordError(kErrTimeout);
         return laBreak;
@@ -179,15 +181,15 @@ TLoopAction TProcessExec::IdleProcess() {
     }
     if (WaitTimeoutmiliSeconds != 0 && (Options & peoShowProgress)) {
         const uint64_t now = GetTickCount64QV();
-        if (now - lastshowtc64 > kProgressRefreshMs) {
-            hlptc64 = timeouttc64 > now ? timeouttc64 - now : 0;
+        if (now - fLastShowTC64 > kProgressRefreshMs) {
+            fHlpTC64 = fTimeoutTC64 > now ? fTimeoutTC64 - now : 0;
             const std::string text =
-                fmt::format("{}{}. Zbývá {:.1f} sec.", kWaitCaption, progresstxt, static_cast<double>(hlptc64) / 1000.0);
-            if (!GlobalProgress(ClampToInt(hlptc64), kProgressKeepMax, text)) {
+                fmt::format("{}{}. Zbývá {:.1f} sec.", kWaitCaption, fProgressTxt, static_cast<double>(fHlpTC64) / 1000.0);
+            if (!GlobalProgress(ClampToInt(fHlpTC64), kProgressKeepMax, text)) {
                 RecordError(kErrAborted);
                 return laBreak;
             }
-            lastshowtc64 = now;
+            fLastShowTC64 = now;
         }
         if (GlobalProgressStopped()) {
             RecordError(kErrAborted);

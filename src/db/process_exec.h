@@ -129,10 +129,10 @@ private:
 
     TProcessInformation fProcessInfo;
     std::unique_ptr<ChildProcess> fChild;
-    uint64_t timeouttc64 = 0;   // tick at which waiting gives up
-    uint64_t lastshowtc64 = 0;  // tick of the last progress refresh
-    uint64_t hlptc64 = 0;       // remaining ms at the last progress refresh
-    std::string progresstxt;    // file name of the executable
+    uint64_t fTimeoutTC64 = 0;   // tick at which waiting gives up
+    uint64_t fLastShowTC64 = 0;  // tick of the last progress refresh
+    uint64_t fHlpTC64 = 0;       // remaining ms at the last progress refresh
+    std::string fProgressTxt;    // file name of the executable
     std::string stdoutputbuffer;  // captured bytes not yet split into lines
     size_t fLineScanFrom = 0;     // where the search for the next line end resumes
 };

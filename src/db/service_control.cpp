@@ -1,6 +1,7 @@
 #include "db/service_control.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "framework/app_closing.h"
@@ -286,6 +287,45 @@ bool StartServiceWait(TErr* err, const std::string& name, bool ifNotRunning, boo
     return ok;
 }
 
+namespace {
+
+// One attempt of a stop or start ladder: its message, whether the pause
+// comes before the message (else after it), and the force level.
+struct ControlAttempt {
+    std::string message;
+    bool pauseFirst;
+    int force;
+};
+
+enum class LadderEnd { Reached, Denied, GaveUp };
+
+// Up to three control requests with a pause between them, until `reached`
+// (asked with the attempt's number) says the service is where it should be.
+// A refused access ends it at once; a failed last request adds `failed`.
+LadderEnd ControlLadder(TErr* err, const std::string& name, ServiceOp op, const ControlAttempt (&attempts)[3],
+                        uint32_t retryDelayMs, const ServiceMessageProc& callback,
+                        const std::function<bool(int)>& reached, const std::string& failed) {
+    for (int k = 0; k < 3; ++k) {
+        const ControlAttempt& a = attempts[k];
+        if (k > 0 && a.pauseFirst) SleepUnlessClosing(retryDelayMs);
+        Message(callback, a.message);
+        if (k > 0 && !a.pauseFirst) SleepUnlessClosing(retryDelayMs);
+        int r = ServiceControlEx(err, kControlTimeoutMs, name, op, a.force);
+        if (k == 2) {
+            if (r != 0) Message(callback, failed);
+            break;
+        }
+        if (r == winerr::kAccessDenied) return LadderEnd::Denied;
+        if (reached(k)) {
+            SetLastErrorQV(0);
+            return LadderEnd::Reached;
+        }
+    }
+    return LadderEnd::GaveUp;
+}
+
+}  // namespace
+
 bool StopServiceEx(TErr* err, const std::string& name, uint32_t waitAfterMs, const ServiceMessageProc& callback,
                    bool logStatus, uint32_t retryDelayMs, bool kill) {
     TErrBackupData saved;
@@ -299,25 +339,15 @@ bool StopServiceEx(TErr* err, const std::string& name, uint32_t waitAfterMs, con
             if (err) err->AddGetLastError(nullptr, kErrServiceStop, name, true, "");
         }
     } else if (!IsServiceStopped(name)) {
-        Message(callback, "Čekáme na ukončení služby " + name);
-        int r = ServiceControlEx(err, kControlTimeoutMs, name, soStop, 0);
-        if (IsServiceStopped(name)) {
-            SetLastErrorQV(0);
-        } else {
-            if (r == winerr::kAccessDenied) return false;
-            Message(callback, "Pokus o ukončení 2 " + name);
-            SleepUnlessClosing(retryDelayMs);
-            r = ServiceControlEx(err, kControlTimeoutMs, name, soStop, 0);
-            if (r == winerr::kAccessDenied) return false;
-            if (IsServiceStopped(name)) {
-                SetLastErrorQV(0);
-            } else {
-                Message(callback, "Pokus o ukončení 3 " + std::string(kill ? "[kill] " : "") + name);
-                SleepUnlessClosing(retryDelayMs);
-                if (ServiceControlEx(err, kControlTimeoutMs, name, soStop, kill ? 2 : 0) != 0)
-                    Message(callback, "Pokus o ukončení selhal " + name);
-            }
-        }
+        const ControlAttempt attempts[3] = {
+            {"Čekáme na ukončení služby " + name, false, 0},
+            {"Pokus o ukončení 2 " + name, false, 0},
+            {"Pokus o ukončení 3 " + std::string(kill ? "[kill] " : "") + name, false, kill ? 2 : 0},
+        };
+        if (ControlLadder(err, name, soStop, attempts, retryDelayMs, callback,
+                          [&](int) { return IsServiceStopped(name); },
+                          "Pokus o ukončení selhal " + name) == LadderEnd::Denied)
+            return false;
         if (waitAfterMs > 0) SleepUnlessClosing(waitAfterMs);
         result = IsServiceStopped(name);
     }
@@ -339,28 +369,22 @@ bool StartServiceEx(TErr* err, const std::string& name, uint32_t waitAfterMs, co
             Message(callback, "Čekáme na pokračování služby " + name);
             if (ServiceControlEx(err, kControlTimeoutMs, name, soContinue, 0) == winerr::kAccessDenied) return false;
         }
-        Message(callback, "Čekáme na spuštění služby " + name);
-        if (ServiceControlEx(err, kControlTimeoutMs, name, soStart, 0) == winerr::kAccessDenied) return false;
-        bool runs = false;
-        for (int check = 0; check < 6 && !runs; ++check) {
-            runs = IsServiceRunning(name);
-            if (!runs) SleepQV(100);
-        }
-        if (runs) {
-            SetLastErrorQV(0);
-        } else {
-            Message(callback, "Pokus o spuštění 2 " + name);
-            SleepUnlessClosing(retryDelayMs);
-            if (ServiceControlEx(err, kControlTimeoutMs, name, soStart, 0) == winerr::kAccessDenied) return false;
-            if (IsServiceRunning(name)) {
-                SetLastErrorQV(0);
-            } else {
-                SleepUnlessClosing(retryDelayMs);
-                Message(callback, "Pokus o spuštění 3 " + name);
-                if (ServiceControlEx(err, kControlTimeoutMs, name, soStart, 0) != 0)
-                    Message(callback, "Pokusy o spuštění selhaly " + name);
+        const ControlAttempt attempts[3] = {
+            {"Čekáme na spuštění služby " + name, false, 0},
+            {"Pokus o spuštění 2 " + name, false, 0},
+            {"Pokus o spuštění 3 " + name, true, 0},
+        };
+        // After the first request the service gets six looks 100 ms apart.
+        auto running = [&](int attempt) {
+            for (int check = 0; check < (attempt == 0 ? 6 : 1); ++check) {
+                if (IsServiceRunning(name)) return true;
+                if (attempt == 0) SleepQV(100);
             }
-        }
+            return false;
+        };
+        if (ControlLadder(err, name, soStart, attempts, retryDelayMs, callback, running,
+                          "Pokusy o spuštění selhaly " + name) == LadderEnd::Denied)
+            return false;
         if (waitAfterMs > 0) SleepUnlessClosing(waitAfterMs);
     }
     if (logStatus) LogServiceStatus(name, callback);

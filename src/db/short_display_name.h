@@ -1,17 +1,5 @@
-// The short display name of a file for log lines and error texts.
+// The short display name of a file lives in the framework; the name part of a
+// path in the platform's path helpers.
 #pragma once
-#include <string>
-
-namespace tresorio {
-
-// The file's folder with every occurrence of the program folder removed
-// (compared exactly), followed by its name: a file inside the program folder
-// shows as a relative path, any other file with its full path.
-std::string ShortDisplayName(const std::string& fileName);
-// The same against a given program folder (with its trailing delimiter).
-std::string ShortDisplayName(const std::string& fileName, const std::string& programDir);
-
-// The name after the last path delimiter.
-std::string FileNameOfPath(const std::string& path);
-
-}  // namespace tresorio
+#include "framework/display_name.h"
+#include "platform/path.h"

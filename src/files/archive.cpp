@@ -16,6 +16,7 @@
 #include "framework/log.h"
 #include "framework/path_names.h"
 #include "platform/file_system.h"
+#include "platform/system_info.h"
 #include "platform/read_file.h"
 #include "platform/text.h"
 
@@ -30,14 +31,11 @@ std::atomic<bool> gLibraryLineWritten{false};
 std::mutex gSfxMu;
 std::string gSfxCandidates;  // ";"-separated; "" = built in
 
-const char* const kBuiltInSfxCandidates =
-    "/usr/lib/p7zip/7zCon.sfx;/usr/lib/7zip/7zCon.sfx;/usr/libexec/p7zip/7zCon.sfx;/usr/local/lib/p7zip/7zCon.sfx";
-
 std::string FindSfxModule() {
     std::string list;
     {
         std::lock_guard<std::mutex> lk(gSfxMu);
-        list = gSfxCandidates.empty() ? kBuiltInSfxCandidates : gSfxCandidates;
+        list = gSfxCandidates.empty() ? SfxModuleCandidates() : gSfxCandidates;
     }
     size_t start = 0;
     while (start <= list.size()) {
@@ -73,7 +71,7 @@ std::string StoredName(const std::string& file, const std::string& rootDir) {
     } else {
         name = file;
         if (name.size() >= 2 && name[1] == ':') name = name.substr(2);
-        while (!name.empty() && (name[0] == '/' || name[0] == '\\')) name.erase(0, 1);
+        while (!name.empty() && IsPathDelimiter(name[0])) name.erase(0, 1);
     }
     for (char& c : name)
         if (c == '\\') c = '/';

@@ -9,9 +9,12 @@
 #include <fmt/format.h>
 
 #include "files/mask.h"
+#include "framework/display_name.h"
+#include "framework/log_time.h"
 #include "framework/app_closing.h"
 #include "framework/folders.h"
 #include "framework/log.h"
+#include "platform/path.h"
 #include "platform/clock.h"
 #include "platform/dir_walk.h"
 #include "platform/text.h"
@@ -21,53 +24,14 @@ namespace {
 
 constexpr uint64_t kProgressIntervalMs = 250;
 
-std::string ToSlash(std::string s) {
-    std::replace(s.begin(), s.end(), '\\', '/');
-    return s;
-}
-
 bool HasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
 // "yyyymmddhhnnsszzz" of a framework date-time (days since 30 Dec 1899).
-std::string FormatDateDb(double dt) {
-    int64_t totalMs = static_cast<int64_t>(std::llround(dt * 86400000.0));
-    int64_t days = totalMs / 86400000;
-    int64_t ms = totalMs % 86400000;
-    if (ms < 0) { ms += 86400000; --days; }
-    // Civil date from days since 1970-01-01.
-    int64_t z = days - 25569 + 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    int64_t y = static_cast<int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    if (m <= 2) ++y;
-    return fmt::format("{:04}{:02}{:02}{:02}{:02}{:02}{:03}", y, m, d, ms / 3600000, ms / 60000 % 60,
-                       ms / 1000 % 60, ms % 1000);
-}
+std::string FormatDateDb(double dt) { return FormatDateTimeQV("YYYYMMDDHHNNSSZZZ", dt); }
 
 std::string ExtensionOf(const std::string& name) {
     size_t dot = name.rfind('.');
     return dot == std::string::npos ? std::string() : name.substr(dot);
-}
-
-// Every occurrence of the program folder removed: the short form for display.
-std::string DisplayName(const std::string& fullName) {
-    const std::string dir = ProgramDir();
-    if (dir.empty() || dir == "/") return fullName;
-    std::string out;
-    size_t b = 0;
-    for (;;) {
-        size_t e = fullName.find(dir, b);
-        if (e == std::string::npos) break;
-        out.append(fullName, b, e - b);
-        b = e + dir.size();
-    }
-    out.append(fullName, b, std::string::npos);
-    return out;
 }
 
 }  // namespace
@@ -75,8 +39,8 @@ std::string DisplayName(const std::string& fullName) {
 // ---- path helpers -----------------------------------------------------------
 
 std::string ExpandFolderName(const std::string& path) {
-    std::string p = ToSlash(path);
-    if (p.empty() || p[0] != '/') p = DirCurrentFolder() + "/" + p;
+    std::string p = ToNativePath(path);
+    if (!IsAbsolutePath(p)) p = IncludeTrailingDelimiter(DirCurrentFolder()) + p;
     return IncludeTrailingDelimiter(NormalizePath(p));
 }
 
@@ -84,15 +48,10 @@ void SplitPathMask(const std::string& entry, std::string& folder, std::string& m
     folder.clear();
     mask.clear();
     if (entry.empty()) return;
-    std::string e = ToSlash(entry);
+    std::string e = ToNativePath(entry);
     if (HasWildcard(e) || !DirIsFolder(e)) {
-        size_t cut = e.rfind('/');
-        if (cut == std::string::npos) {
-            mask = e;
-        } else {
-            folder = e.substr(0, cut + 1);
-            mask = e.substr(cut + 1);
-        }
+        folder = FolderOfPath(e);
+        mask = NameOfPath(e);
     } else {
         folder = IncludeTrailingDelimiter(e);
         mask = defaultMask;
@@ -102,10 +61,10 @@ void SplitPathMask(const std::string& entry, std::string& folder, std::string& m
 }
 
 std::string ResolveFolder(const std::string& folder, const std::string& rootDir) {
-    std::string f = ToSlash(folder);
+    std::string f = ToNativePath(folder);
     if (f.empty()) f = "./";
     // An absolute folder stays; "./x", "../x" and "x" are all taken inside the root.
-    if (f[0] != '/') f = IncludeTrailingDelimiter(rootDir) + f;
+    if (!IsAbsolutePath(f)) f = IncludeTrailingDelimiter(rootDir) + f;
     return ExpandFolderName(f);
 }
 
@@ -315,12 +274,12 @@ void TFileList::Builder::AddOneFile(TFilesProcFile& walk) {
     }
 
     const uint64_t now = GetTickCount64QV();
-    if (now > fOwner.addfileslasttc64 + kProgressIntervalMs) {
-        const std::string text = "Příprava " + DisplayName(fullName);
+    if (now > fOwner.fAddFilesLastTC64 + kProgressIntervalMs) {
+        const std::string text = "Příprava " + ShortDisplayName(fullName);
         bool goOn = true;
         if (fOwner.OnProgress) goOn = fOwner.OnProgress(nullptr, walk.PosPB(), walk.MaxPB(), text, paNoChange);
         if (fOwner.OnDisplayFile) fOwner.OnDisplayFile(text);
-        fOwner.addfileslasttc64 = now;
+        fOwner.fAddFilesLastTC64 = now;
         if (!goOn) fStopped = true;
     }
     if (ApplicationClosing()) fStopped = true;
@@ -365,7 +324,7 @@ void TFileList::ClearParts(unsigned parts) {
         if (fExternalStringsLink) fExternalStringsLink->clear();
     }
     if (parts & flpLink) {
-        addfileslasttc64 = 0;
+        fAddFilesLastTC64 = 0;
         fExternalStringsLink = nullptr;
     }
 }
@@ -427,12 +386,10 @@ bool TFileList::PrepareFileListEasy(const std::string& pathAndMask, std::vector<
 
 bool TFileList::CheckContainLists(const std::string& fileName) const {
     if (fContainOnlyList.empty() && fContainSkipList.empty()) return true;
-    const std::string name = ToSlash(fileName);
-    const size_t cut = name.rfind('/');
-    const std::string_view filePart =
-        cut == std::string::npos ? std::string_view(name) : std::string_view(name).substr(cut + 1);
+    const std::string name = ToNativePath(fileName);
+    const std::string filePart = NameOfPath(name);
     auto matches = [&](const std::string& rawEntry) {
-        const std::string entry = ToSlash(rawEntry);
+        const std::string entry = ToNativePath(rawEntry);
         if (HasWildcard(entry)) return MatchWild(filePart, entry);
         return ContainsText(name, entry);
     };

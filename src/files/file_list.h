@@ -112,7 +112,7 @@ private:
     std::vector<std::string> fContainOnlyList;
     std::vector<std::string> fContainSkipList;
     TValueAndSetObj<int> fMaxSubLevel;
-    uint64_t addfileslasttc64 = 0;
+    uint64_t fAddFilesLastTC64 = 0;
     std::vector<std::string>* fExternalStringsLink = nullptr;
     bool fPrepareStopped = false;
 };

@@ -1,8 +1,8 @@
+#include "platform/dir_walk.h"
 #include "files/path_macros.h"
 
 #include <fmt/format.h>
 
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -191,9 +191,8 @@ std::string ExpandFileNameMacros(const std::string& name, const std::string& fol
     ExpandPathMacros(result);
     std::string base = folder;
     if (base.empty()) {
-        std::error_code ec;
-        std::string cwd = useCurrentFolder ? std::filesystem::current_path(ec).string() : std::string();
-        base = (useCurrentFolder && !ec) ? cwd : ProgramDir();
+        std::string cwd;
+        base = (useCurrentFolder && DirCurrentFolder(cwd)) ? cwd : ProgramDir();
     }
     // A name without a folder part goes into the folder; any other relative
     // name is taken against it as well.

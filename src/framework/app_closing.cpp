@@ -1,7 +1,5 @@
 #include "framework/app_closing.h"
 
-#include <algorithm>
-
 #include "framework/operation.h"
 #include "platform/clock.h"
 
@@ -16,11 +14,14 @@ void SetApplicationClosing(bool closing) {
         ProcessCancel().ResetClosing();
 }
 
-void SleepUnlessClosing(uint32_t ms) {
-    while (ms > 0 && !ApplicationClosing()) {
-        uint32_t step = std::min<uint32_t>(ms, 100);
-        SleepQV(step);
-        ms -= step;
+void SleepUnlessClosing(uint64_t ms) {
+    Clock& clock = GetClock();
+    const uint64_t start = clock.TickMs();
+    while (!ApplicationClosing()) {
+        const uint64_t spent = clock.TickMs() - start;
+        if (spent >= ms) break;
+        const uint64_t left = ms - spent;
+        clock.SleepMs(static_cast<uint32_t>(left < 100 ? left : 100));
     }
 }
 

@@ -11,8 +11,8 @@ namespace tresorio {
 bool ApplicationClosing();
 void SetApplicationClosing(bool closing);
 
-// Sleeps `ms` on the clock in short steps and ends early when the
-// application is closing.
-void SleepUnlessClosing(uint32_t ms);
+// Sleeps `ms` on the process clock in steps of at most 100 ms, giving up
+// early when the application is closing.
+void SleepUnlessClosing(uint64_t ms);
 
 }  // namespace tresorio

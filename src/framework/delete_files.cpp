@@ -5,6 +5,7 @@
 
 #include "framework/folders.h"
 #include "framework/name_mask.h"
+#include "platform/path.h"
 #include "platform/dir_walk.h"
 #include "platform/file_system.h"
 #include "platform/last_error.h"
@@ -12,12 +13,6 @@
 
 namespace tresorio {
 namespace {
-
-std::string Slashes(std::string s) {
-    for (char& c : s)
-        if (c == '\\') c = '/';
-    return s;
-}
 
 bool MatchesAny(const std::string& name, const std::vector<TNameMask>& masks) {
     for (const auto& m : masks)
@@ -72,7 +67,7 @@ void TDeleteFilesEx::SetOlderThanStr(const std::string& value) {
 
 bool TDeleteFilesEx::IsExcluded(const std::string& fullPath) const {
     if (ExcludeContainList.empty()) return false;
-    for (const auto& text : SplitMaskText(Slashes(ExcludeContainList), false))
+    for (const auto& text : SplitMaskText(ToNativePath(ExcludeContainList), false))
         if (ContainsText(fullPath, text)) return true;
     return false;
 }

@@ -1,14 +1,12 @@
 // The error object: adding, counting, showing once, parking and result texts.
 #include "framework/err.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <memory>
 #include <typeinfo>
 
 #include "platform/last_error.h"
 #include "platform/text.h"
+#include "platform/type_name.h"
 
 namespace tresorio {
 namespace {
@@ -465,13 +463,7 @@ void TErr::SetOnAddError(TAddError handler) {
     fOnAddError = std::move(handler);
 }
 
-std::string ExceptionClassName(const std::exception& e) {
-    const char* mangled = typeid(e).name();
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                     std::free);
-    return status == 0 && demangled ? std::string(demangled.get()) : std::string(mangled);
-}
+std::string ExceptionClassName(const std::exception& e) { return TypeDisplayName(typeid(e)); }
 
 void RaiseQVError(Sender sender, int code, const std::string& text) { throw ExceptionQVError(sender, code, text); }
 

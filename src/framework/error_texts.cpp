@@ -13,6 +13,7 @@
 #include "framework/err.h"
 #include "framework/log.h"
 #include "framework/text_decode.h"
+#include "platform/path.h"
 #include "platform/command_line.h"
 #include "platform/text.h"
 
@@ -112,10 +113,7 @@ void LoadErrorTextsFrom(const std::string& programDir, const std::string& progra
 }
 
 void LoadErrorTexts() {
-    std::string exe = ExecutablePath();
-    size_t slash = exe.find_last_of('/');
-    std::string dir = slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
-    LoadErrorTextsFrom(dir, kProgramName);
+    LoadErrorTextsFrom(FolderOfPath(ExecutablePath()), kProgramName);
 }
 
 void ClearErrorTexts() { ReplaceTable(nullptr); }

@@ -1,7 +1,5 @@
 #include "framework/folders.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -11,6 +9,8 @@
 #include "framework/path_names.h"
 #include "framework/settings_defaults.h"
 #include "platform/command_line.h"
+#include "platform/dir_walk.h"
+#include "platform/file_system.h"
 
 namespace tresorio {
 
@@ -43,7 +43,6 @@ std::string PlaceFor(TCustomDirPlace place, const TStandardFolders& f, const std
 }
 
 TStandardFolders Resolve(const TFolderSetup& setup) {
-    namespace fs = std::filesystem;
     TStandardFolders f;
     const TApplicationQVDefaults& defs = ApplicationQVDefaults();
     f.ProgramFile = NormalizePath(setup.ExecutablePath.empty() ? ExecutablePath() : setup.ExecutablePath);
@@ -53,15 +52,13 @@ TStandardFolders Resolve(const TFolderSetup& setup) {
     if (!setup.CallDir.empty()) {
         f.CallDir = IncludeTrailingDelimiter(NormalizePath(setup.CallDir));
     } else {
-        std::error_code ec;
-        fs::path cwd = fs::current_path(ec);
-        f.CallDir = ec ? f.ProgramDir : IncludeTrailingDelimiter(cwd.string());
+        std::string cwd;
+        f.CallDir = DirCurrentFolder(cwd) ? IncludeTrailingDelimiter(cwd) : f.ProgramDir;
     }
     if (!setup.SystemTempDir.empty()) {
         f.SystemTempDir = IncludeTrailingDelimiter(NormalizePath(setup.SystemTempDir));
     } else {
-        const char* tmp = std::getenv("TMPDIR");
-        f.SystemTempDir = IncludeTrailingDelimiter(NormalizePath(tmp && *tmp == '/' ? tmp : "/tmp"));
+        f.SystemTempDir = IncludeTrailingDelimiter(NormalizePath(FsSystemTempDir()));
     }
 
     // The redirect file can move the user data folder and the settings ini.
@@ -93,57 +90,6 @@ TStandardFolders Resolve(const TFolderSetup& setup) {
 }
 
 }  // namespace
-
-std::string IncludeTrailingDelimiter(const std::string& dir) {
-    if (dir.empty() || dir.back() == '/') return dir;
-    return dir + "/";
-}
-
-std::string NormalizePath(const std::string& path) {
-    std::string p = path;
-    for (char& c : p)
-        if (c == '\\') c = '/';
-    if (p.empty()) return p;
-    bool absolute = p[0] == '/';
-    bool trailing = p.back() == '/';
-    std::vector<std::string> parts;
-    size_t pos = 0;
-    while (pos <= p.size()) {
-        size_t e = p.find('/', pos);
-        if (e == std::string::npos) e = p.size();
-        std::string part = p.substr(pos, e - pos);
-        pos = e + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            if (!parts.empty() && parts.back() != "..") {
-                parts.pop_back();
-                continue;
-            }
-            if (absolute) continue;  // above the root stays at the root
-        }
-        parts.push_back(part);
-    }
-    std::string out = absolute ? "/" : "";
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i) out += '/';
-        out += parts[i];
-    }
-    if (out.empty()) return absolute ? "/" : (trailing ? "./" : ".");
-    if (trailing && out.back() != '/') out += '/';
-    return out;
-}
-
-std::string ResolveRelativeFile(const std::string& name, const std::string& baseDir) {
-    std::string n = name;
-    for (char& c : n)
-        if (c == '\\') c = '/';
-    if (!n.empty() && n[0] == '/') return NormalizePath(n);
-    return NormalizePath(IncludeTrailingDelimiter(NormalizePath(baseDir)) + n);
-}
-
-std::string ResolveRelativeDir(const std::string& name, const std::string& baseDir) {
-    return IncludeTrailingDelimiter(ResolveRelativeFile(name.empty() ? "./" : name, baseDir));
-}
 
 void InitStandardFolders(const TFolderSetup& setup) {
     auto f = std::make_unique<TStandardFolders>(Resolve(setup));

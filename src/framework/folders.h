@@ -7,6 +7,8 @@
 #pragma once
 #include <string>
 
+#include "platform/path.h"
+
 namespace tresorio {
 
 // Places a folder setting may name.
@@ -67,16 +69,6 @@ std::string LocalDataDir();
 // The folder of a place; for cdpDefault a non-empty `callerDir` wins.
 std::string CustomDirPlace(TCustomDirPlace place, const std::string& callerDir = "");
 
-// Relative folder names against `baseDir`: a name with a leading delimiter
-// stays, any other name ("..", "sub", "./x", "" = ".") is taken inside the base;
-// "\" counts as "/"; the result is normalised ("." and ".." removed) and ends
-// with "/".
-std::string ResolveRelativeDir(const std::string& name, const std::string& baseDir);
-// The same for a file name: normalised, no trailing delimiter added.
-std::string ResolveRelativeFile(const std::string& name, const std::string& baseDir);
-// "\" as "/"; a name made of "." and ".." steps normalised; keeps a trailing "/".
-std::string NormalizePath(const std::string& path);
-// `dir` with one trailing "/" ("" stays "").
-std::string IncludeTrailingDelimiter(const std::string& dir);
+// The path helpers (ResolveRelativeDir, NormalizePath, ...) are in platform/path.h.
 
 }  // namespace tresorio

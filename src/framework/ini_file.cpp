@@ -1,10 +1,10 @@
 #include "framework/ini_file.h"
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
+#include "platform/path.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
 
@@ -186,11 +186,9 @@ TIniFileQV::TIniFileQV(std::string fileName) : fFileName(std::move(fileName)) {
 }
 
 bool TIniFileQV::Save(std::string* error) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
     if (AutoCreateDir) {
-        fs::path dir = fs::path(fFileName).parent_path();
-        if (!dir.empty()) fs::create_directories(dir, ec);
+        std::string dir = FolderOfPath(fFileName);
+        if (!dir.empty()) FsCreateDirs(dir);
     }
     // Written beside and renamed over the file: the settings this program
     // restores include its own, and a crash must not leave them torn.

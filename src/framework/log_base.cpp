@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "framework/err.h"
+#include "platform/path.h"
 #include "platform/clock.h"
 #include "platform/last_error.h"
 #include "platform/text.h"
@@ -329,20 +330,11 @@ void TLogQVBase::SetLogFileName(const std::string& name) {
 }
 
 std::string TLogQVBase::LogPath() const {
-    std::string name = GetLogFileName();
-    size_t pos = name.find_last_of('/');
-    return pos == std::string::npos ? std::string() : name.substr(0, pos + 1);
+    return FolderOfPath(GetLogFileName());
 }
 
 void TLogQVBase::SetLogPath(const std::string& path) {
-    std::string name = GetLogFileName();
-    size_t pos = name.find_last_of('/');
-    std::string file = pos == std::string::npos ? name : name.substr(pos + 1);
-    std::string dir = path;
-    for (char& c : dir)
-        if (c == '\\') c = '/';
-    if (!dir.empty() && dir.back() != '/') dir += '/';
-    SetLogFileName(dir + file);
+    SetLogFileName(IncludeTrailingDelimiter(ToNativePath(path)) + NameOfPath(GetLogFileName()));
 }
 
 std::string TLogQVBase::LastLogString() const {

@@ -8,6 +8,7 @@
 #include "framework/delete_files.h"
 #include "framework/err.h"
 #include "framework/settings_defaults.h"
+#include "platform/path.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
 #include "platform/text.h"
@@ -17,16 +18,14 @@ namespace {
 
 // "Tresorio.log" -> "Tresorio" + ".err.log".
 std::string WithExtension(const std::string& file, const std::string& ext) {
-    size_t slash = file.find_last_of('/');
-    size_t dot = file.find_last_of('.');
-    std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? file.substr(0, dot)
-                                                                                                 : file;
-    return stem + "." + ext;
+    const std::string folder = FolderOfPath(file);
+    const std::string name = file.substr(folder.size());
+    const size_t dot = name.find_last_of('.');
+    return folder + (dot == std::string::npos ? name : name.substr(0, dot)) + "." + ext;
 }
 
 std::string FileStem(const std::string& file) {
-    size_t slash = file.find_last_of('/');
-    std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    const std::string name = NameOfPath(file);
     size_t dot = name.find_last_of('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
@@ -212,10 +211,7 @@ void TLogQVFile::WriteNowAll() {
 // ---------------------------------------------------------------- names
 
 void TLogQVFile::SetLogFileName(const std::string& name) {
-    std::string n = name;
-    for (char& c : n)
-        if (c == '\\') c = '/';
-    TLogQVBase::SetLogFileName(n);
+    TLogQVBase::SetLogFileName(ToNativePath(name));
     ApplyFileName();
 }
 

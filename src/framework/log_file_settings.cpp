@@ -6,6 +6,7 @@
 #include "framework/log_file.h"
 #include "framework/settings.h"
 #include "framework/settings_defaults.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace tresorio {
@@ -26,13 +27,10 @@ bool ParseInt(const std::string& text, int& value) {
 // Folder and name of the log file from a location text: a folder part
 // (relative to the program folder unless absolute) and/or a file name.
 void ApplyLocation(const std::string& location, std::string& folder, std::string& stem) {
-    std::string loc = Trim(location);
-    for (char& c : loc)
-        if (c == '\\') c = '/';
+    const std::string loc = ToNativePath(Trim(location));
     if (loc.empty()) return;
-    size_t slash = loc.find_last_of('/');
-    std::string dirPart = slash == std::string::npos ? std::string() : loc.substr(0, slash + 1);
-    std::string filePart = slash == std::string::npos ? loc : loc.substr(slash + 1);
+    const std::string dirPart = FolderOfPath(loc);
+    std::string filePart = NameOfPath(loc);
     if (!dirPart.empty()) folder = ResolveRelativeDir(dirPart, ProgramDir());
     if (!filePart.empty()) {
         if (EndsText(".log", filePart)) filePart.erase(filePart.size() - 4);

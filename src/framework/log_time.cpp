@@ -6,25 +6,12 @@
 
 #include <fmt/format.h>
 
+#include "platform/civil_date.h"
+
 namespace tresorio {
 namespace {
 
-// Days from 1899-12-30 to 1970-01-01.
-constexpr int64_t kUnixEpochDays = 25569;
-
-// Civil date of a day count since 1970-01-01 (proleptic Gregorian).
-void CivilFromDays(int64_t z, int& y, unsigned& m, unsigned& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t yy = static_cast<int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = static_cast<int>(yy + (m <= 2));
-}
+constexpr int64_t kUnixEpochDays = kDateTimeUnixEpochDays;
 
 // Offset of local time from UTC at the given moment, in seconds.
 long LocalOffsetSeconds(time_t t) {
@@ -63,7 +50,7 @@ std::string FormatDateTimeQV(const std::string& picture, TDateTime dt) {
     int64_t totalMs = std::llround(dt * kMsPerDay);
     int64_t days = totalMs >= 0 ? totalMs / 86400000 : -((-totalMs + 86399999) / 86400000);
     int64_t msOfDay = totalMs - days * 86400000;
-    int y;
+    int64_t y;
     unsigned mo, d;
     CivilFromDays(days - kUnixEpochDays, y, mo, d);
     const int h = static_cast<int>(msOfDay / 3600000);

@@ -1,7 +1,6 @@
 #include "framework/settings.h"
 
 #include <charconv>
-#include <filesystem>
 #include <system_error>
 #include <vector>
 

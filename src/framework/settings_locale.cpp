@@ -3,11 +3,12 @@
 #include <fmt/format.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <mutex>
 
 #include "framework/settings.h"
+#include "platform/civil_date.h"
+#include "platform/system_info.h"
 #include "platform/text.h"
 
 namespace tresorio {
@@ -17,20 +18,10 @@ namespace {
 std::mutex gMutex;
 TFormatSettingsQV gSettings = FormatSettingsForLocale(1029);
 
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int y, int m, int d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 int LocaleFromLang() {
-    const char* lang = std::getenv("LC_ALL");
-    if (!lang || !*lang) lang = std::getenv("LANG");
-    if (lang && StartsText("en", lang)) return 1033;
+    std::string lang = EnvironmentValue("LC_ALL");
+    if (lang.empty()) lang = EnvironmentValue("LANG");
+    if (StartsText("en", lang)) return 1033;
     return 1029;
 }
 
@@ -149,107 +140,90 @@ int WeekOfMonth(const TDateTimeParts& t) {
     return (t.day + offset - 1) / 7 + 1;
 }
 
+namespace {
+
+// n == 1: no padding; otherwise two digits.
+std::string OneOrTwoDigits(size_t n, int v) { return n == 1 ? std::to_string(v) : fmt::format("{:02}", v); }
+
+// "d" to "dddddd": day, padded day, short and long day name, short and long date.
+void AppendDayToken(std::string& out, size_t& n, const TDateTimeParts& t, const TFormatSettingsQV& fs) {
+    if (n <= 2) out += OneOrTwoDigits(n, t.day);
+    else if (n == 3) out += fs.ShortDayNames[size_t(IsoDayOfWeek(t) % 7)];
+    else if (n == 4) out += fs.LongDayNames[size_t(IsoDayOfWeek(t) % 7)];
+    else if (n == 5) out += FormatDateTimeParts(fs.ShortDateFormat, t, fs);
+    else out += FormatDateTimeParts(fs.LongDateFormat, t, fs), n = 6;
+}
+
+// "m" to "mmmm": the minute right after an hour, else month, padded month,
+// short and long month name.
+void AppendMonthToken(std::string& out, size_t& n, const TDateTimeParts& t, const TFormatSettingsQV& fs,
+                      bool afterHour) {
+    if (afterHour && n <= 2) out += OneOrTwoDigits(n, t.minute);
+    else if (n <= 2) out += OneOrTwoDigits(n, t.month);
+    else if (n == 3) out += fs.ShortMonthNames[size_t(t.month - 1) % 12];
+    else out += fs.LongMonthNames[size_t(t.month - 1) % 12], n = 4;
+}
+
+// One run of n equal letters (n may shrink to what the token takes); true for an hour.
+bool AppendLetterToken(std::string& out, char lc, size_t& n, const std::string& picture, size_t i,
+                       const TDateTimeParts& t, int hour, bool afterHour, const TFormatSettingsQV& fs) {
+    switch (lc) {
+        case 'c':
+            out += FormatDateTimeParts(fs.ShortDateFormat, t, fs) + " " + FormatDateTimeParts(fs.LongTimeFormat, t, fs);
+            n = 1;
+            return false;
+        case 'd': AppendDayToken(out, n, t, fs); return false;
+        case 'm': AppendMonthToken(out, n, t, fs, afterHour); return false;
+        case 'y':
+            if (n <= 2) out += fmt::format("{:02}", t.year % 100);
+            else out += fmt::format("{:04}", t.year), n = 4;
+            return false;
+        case 'h': n = std::min<size_t>(n, 2); out += OneOrTwoDigits(n, hour); return true;
+        case 'n': n = std::min<size_t>(n, 2); out += OneOrTwoDigits(n, t.minute); return false;
+        case 's': n = std::min<size_t>(n, 2); out += OneOrTwoDigits(n, t.second); return false;
+        case 'z':
+            if (n >= 3) out += fmt::format("{:03}", t.ms), n = 3;
+            else out += std::to_string(t.ms), n = 1;
+            return false;
+        case 't':
+            n = std::min<size_t>(n, 2);
+            out += FormatDateTimeParts(n == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat, t, fs);
+            return false;
+        default: out.append(picture, i, n); return false;
+    }
+}
+
+}  // namespace
+
 std::string FormatDateTimeParts(const std::string& picture, const TDateTimeParts& t, const TFormatSettingsQV& fs) {
     std::string out;
     bool lastWasHour = false;
     // With an AM/PM marker the hours count from 1 to 12.
     const int hour = ContainsText(picture, "am/pm") ? (t.hour % 12 == 0 ? 12 : t.hour % 12) : t.hour;
     size_t i = 0;
-    auto count = [&](char c) {
-        size_t n = 0;
-        while (i + n < picture.size() && (picture[i + n] | 0x20) == c) ++n;
-        return n;
-    };
     while (i < picture.size()) {
         char c = picture[i];
-        char lc = char(c | 0x20);
         if (c == '"' || c == '\'') {
             size_t e = picture.find(c, i + 1);
             if (e == std::string::npos) e = picture.size();
             out += picture.substr(i + 1, e - i - 1);
             i = e + 1;
-            continue;
-        }
-        if (c == '/') {
-            out += fs.DateSeparator;
+        } else if (c == '/' || c == ':') {
+            out += c == '/' ? fs.DateSeparator : fs.TimeSeparator;
             ++i;
-            continue;
-        }
-        if (c == ':') {
-            out += fs.TimeSeparator;
-            ++i;
-            continue;
-        }
-        if (StartsText("am/pm", picture.substr(i))) {
+        } else if (StartsText("am/pm", picture.substr(i))) {
             out += t.hour < 12 ? fs.TimeAMString : fs.TimePMString;
             i += 5;
-            continue;
-        }
-        if (!(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z')) {
+        } else if (!(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z')) {
             out += c;
             ++i;
-            continue;
+        } else {
+            const char lc = char(c | 0x20);
+            size_t n = 0;
+            while (i + n < picture.size() && (picture[i + n] | 0x20) == lc) ++n;
+            lastWasHour = AppendLetterToken(out, lc, n, picture, i, t, hour, lastWasHour, fs);
+            i += n;
         }
-        size_t n = count(lc);
-        bool hourToken = false;
-        switch (lc) {
-            case 'c':
-                out += FormatDateTimeParts(fs.ShortDateFormat, t, fs) + " " + FormatDateTimeParts(fs.LongTimeFormat, t, fs);
-                n = 1;
-                break;
-            case 'd':
-                if (n == 1) out += std::to_string(t.day);
-                else if (n == 2) out += fmt::format("{:02}", t.day);
-                else if (n == 3) out += fs.ShortDayNames[size_t(IsoDayOfWeek(t) % 7)];
-                else if (n == 4) out += fs.LongDayNames[size_t(IsoDayOfWeek(t) % 7)];
-                else if (n == 5) out += FormatDateTimeParts(fs.ShortDateFormat, t, fs);
-                else out += FormatDateTimeParts(fs.LongDateFormat, t, fs), n = 6;
-                break;
-            case 'm':
-                if (lastWasHour && n <= 2) {
-                    out += n == 1 ? std::to_string(t.minute) : fmt::format("{:02}", t.minute);
-                } else if (n == 1) {
-                    out += std::to_string(t.month);
-                } else if (n == 2) {
-                    out += fmt::format("{:02}", t.month);
-                } else if (n == 3) {
-                    out += fs.ShortMonthNames[size_t(t.month - 1) % 12];
-                } else {
-                    out += fs.LongMonthNames[size_t(t.month - 1) % 12];
-                    n = 4;
-                }
-                break;
-            case 'y':
-                if (n <= 2) out += fmt::format("{:02}", t.year % 100);
-                else out += fmt::format("{:04}", t.year), n = 4;
-                break;
-            case 'h':
-                n = std::min<size_t>(n, 2);
-                out += n == 1 ? std::to_string(hour) : fmt::format("{:02}", hour);
-                hourToken = true;
-                break;
-            case 'n':
-                n = std::min<size_t>(n, 2);
-                out += n == 1 ? std::to_string(t.minute) : fmt::format("{:02}", t.minute);
-                break;
-            case 's':
-                n = std::min<size_t>(n, 2);
-                out += n == 1 ? std::to_string(t.second) : fmt::format("{:02}", t.second);
-                break;
-            case 'z':
-                if (n >= 3) out += fmt::format("{:03}", t.ms), n = 3;
-                else out += std::to_string(t.ms), n = 1;
-                break;
-            case 't':
-                n = std::min<size_t>(n, 2);
-                out += FormatDateTimeParts(n == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat, t, fs);
-                break;
-            default:
-                out.append(picture, i, n);
-                break;
-        }
-        lastWasHour = hourToken;
-        i += n;
     }
     return out;
 }

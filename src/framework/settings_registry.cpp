@@ -1,7 +1,6 @@
 #include "framework/settings_registry.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -11,6 +10,7 @@
 #include "framework/log.h"
 #include "framework/settings.h"
 #include "framework/settings_lines.h"
+#include "platform/system_info.h"
 #include "platform/file_registry.h"
 #include "platform/text.h"
 
@@ -182,8 +182,7 @@ void RouteRegistryReportsToLog() {
 }
 
 std::string RegistryDirectoryFromSettings() {
-    const char* env = std::getenv("TRESORIO_REGISTRY_DIR");
-    if (env && *env) return env;
+    if (std::string env = EnvironmentValue("TRESORIO_REGISTRY_DIR"); !env.empty()) return env;
     std::string dir = Trim(ReadIniString("Registry", "Directory", ""));
     if (dir.empty()) return DefaultRegistryDirectory();
     std::string resolved = ResolveRelativeDir(dir, ProgramDir());

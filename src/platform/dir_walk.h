@@ -68,6 +68,8 @@ bool DirIsFolder(const std::string& path);
 // The process's current folder, absolute, without a trailing "/"; "/" when
 // it cannot be read.
 std::string DirCurrentFolder();
+// The same; false (and `folder` untouched) when it cannot be read.
+bool DirCurrentFolder(std::string& folder);
 // Whether the file system tells names apart by case (whole file names then
 // compare exactly).
 bool DirNamesCaseSensitive();

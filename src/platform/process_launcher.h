@@ -29,6 +29,11 @@ struct TProcessLaunchRequest {
     // Added to the inherited environment; a name that exists there is replaced.
     std::vector<std::pair<std::string, std::string>> extraEnvironment;
     bool captureOutput = false;          // standard output + standard error into one pipe
+    // How the program's first window shows (the Windows show-window value; 0
+    // hidden, 1 normal) and whether it gets a console of its own. Programs
+    // on POSIX have neither, so the POSIX launcher leaves both aside.
+    uint32_t showWindow = 1;
+    bool newConsole = false;
 };
 
 // What one wait step saw.

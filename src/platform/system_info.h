@@ -10,6 +10,13 @@ namespace tresorio {
 // The computer's (host) name, "" when the system does not tell.
 std::string ComputerName();
 
+// Where the system keeps the self-extractor module of 7z archives: the
+// candidate files, ";"-separated, the first that exists serving.
+std::string SfxModuleCandidates();
+
+// The value of one environment variable, "" when it is not set.
+std::string EnvironmentValue(const std::string& name);
+
 // The process's environment as name/value pairs, in the system's order.
 std::vector<std::pair<std::string, std::string>> EnvironmentVariables();
 

@@ -1,5 +1,7 @@
 #include "platform/dir_walk.h"
 
+#include "platform/civil_date.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,16 +14,6 @@
 namespace tresorio {
 namespace {
 
-// Days from 1970-01-01 to the civil date y-m-d (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
 }  // namespace
 
 double DirTimeToDateTime(const TDirTime& dt) {
@@ -31,7 +23,7 @@ double DirTimeToDateTime(const TDirTime& dt) {
     time_t t = static_cast<time_t>(sec);
     struct tm lt {};
     if (!localtime_r(&t, &lt)) return 0;
-    const int64_t days = DaysFromCivil(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday) + 25569;
+    const int64_t days = DaysFromCivil(lt.tm_year + 1900, unsigned(lt.tm_mon + 1), unsigned(lt.tm_mday)) + kDateTimeUnixEpochDays;
     const double secs = lt.tm_hour * 3600.0 + lt.tm_min * 60.0 + lt.tm_sec + nsec / 1e9;
     return static_cast<double>(days) + secs / 86400.0;
 }
@@ -111,13 +103,21 @@ bool DirIsFolder(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
 }
 
-std::string DirCurrentFolder() {
+bool DirCurrentFolder(std::string& folder) {
     std::vector<char> buf(4096);
     for (;;) {
-        if (getcwd(buf.data(), buf.size())) return std::string(buf.data());
-        if (errno != ERANGE || buf.size() > (1u << 20)) return "/";
+        if (getcwd(buf.data(), buf.size())) {
+            folder = buf.data();
+            return true;
+        }
+        if (errno != ERANGE || buf.size() > (1u << 20)) return false;
         buf.resize(buf.size() * 2);
     }
+}
+
+std::string DirCurrentFolder() {
+    std::string folder;
+    return DirCurrentFolder(folder) ? folder : "/";
 }
 
 bool DirNamesCaseSensitive() { return true; }

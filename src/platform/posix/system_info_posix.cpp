@@ -82,4 +82,14 @@ std::string SpecialFolder(TSpecialFolder folder) {
     return "/";
 }
 
+std::string EnvironmentValue(const std::string& name) {
+    const char* v = std::getenv(name.c_str());
+    return v ? std::string(v) : std::string();
+}
+
+std::string SfxModuleCandidates() {
+    return "/usr/lib/p7zip/7zCon.sfx;/usr/lib/7zip/7zCon.sfx;/usr/libexec/p7zip/7zCon.sfx;"
+           "/usr/local/lib/p7zip/7zCon.sfx";
+}
+
 }  // namespace tresorio
