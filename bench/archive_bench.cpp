@@ -10,12 +10,6 @@
 //
 // Every measured step runs in a child process of its own, so peak memory is
 // that step's alone (wait4 reports the child's maximum resident size).
-#include <sys/resource.h>
-#include <sys/time.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,11 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_child.h"
 #include "files/archive.h"
 #include "framework/err.h"
 
 using namespace tresorio;
 namespace fs = std::filesystem;
+
+using namespace bench;
 
 namespace {
 
@@ -50,42 +47,6 @@ int Unpack(const std::string& archive, const std::string& dir) {
     int r = RestoreBackupErr(a, err, archive, dir);
     if (r != 1) std::fprintf(stderr, "unpack failed (%d): %s\n", r, err.XLastErrorExtraText().c_str());
     return r == 1 ? 0 : 1;
-}
-
-struct Measure {
-    double seconds = 0;
-    long peakKb = 0;
-    int rc = -1;
-};
-
-// Runs argv in `cwd` as a child with its output discarded.
-Measure RunChild(const std::vector<std::string>& argv, const std::string& cwd = "") {
-    Measure m;
-    auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
-        int devnull = open("/dev/null", O_WRONLY);
-        if (devnull >= 0) dup2(devnull, 1);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    m.peakKb = ru.ru_maxrss;
-    m.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return m;
-}
-
-uint64_t SizeOf(const std::string& p) {
-    std::error_code ec;
-    auto s = fs::file_size(p, ec);
-    return ec ? 0 : s;
 }
 
 struct Row {

@@ -24,19 +24,24 @@ echo "== Spouštím služby ukázkové instalace"
 bash "$generator" start "$demo" --watch $$
 bash "$generator" status "$demo"
 
-# The main job: a backup of the demo into its backup folder. Until the backup
-# procedure exists, tresorio-cli shows the discovery and answers that the
-# action is not available yet, which does not fail the demo run.
+# The main job: a backup of the demo into its backup folder, then what it holds.
 backup=$demo/Zalohy/ukazka_$(date +%Y%m%d_%H%M%S).7z
 main_job=("$cli" /backup "/filename:$backup")
 echo "== ${main_job[*]}"
 status=0
 "${main_job[@]}" 2>"$TMPDIR/main-job.err" || status=$?
 cat "$TMPDIR/main-job.err" >&2
-if ((status == 1)) && grep -q 'zatím není k dispozici' "$TMPDIR/main-job.err"; then status=0; fi
 echo "== Konec, kód $status"
 if [[ -f $backup ]]; then
   echo "== Obsah zálohy $backup"
   7zz l "$backup" | sed -n '/^   Date/,$p'
+  inner=$TMPDIR/backup-contents
+  rm -rf "$inner" && mkdir -p "$inner"
+  7zz x -y -o"$inner" "$backup" >/dev/null
+  for part in KorviBin.7z KorviData.7z; do
+    echo "== Obsah $part"
+    7zz l "$inner/$part" | sed -n '/^   Date/,$p'
+  done
+  rm -rf "$inner"
 fi
 exit "$status"

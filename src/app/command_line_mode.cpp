@@ -18,7 +18,9 @@ TCmdLineMode ReadCmdLineMode() {
     } else {
         return mode;
     }
+    // The help text names "/file:", so that is taken as well.
     mode.fileName = cmd.GetCmdValue("FILENAME");
+    if (mode.fileName.empty()) mode.fileName = cmd.GetCmdValue("FILE");
     return mode;
 }
 

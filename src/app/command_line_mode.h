@@ -11,7 +11,7 @@ enum class TCmdLineAction { claNone, claBackup, claRestore };
 struct TCmdLineMode {
     TCmdLineAction action = TCmdLineAction::claNone;
     int actionIndex = -1;       // 2 "Zálohovat do souboru", 3 "Obnovit ze souboru"
-    std::string fileName;       // the file value; "" when missing
+    std::string fileName;       // the file value (FILENAME, else FILE); "" when missing
     std::string missingFileText;  // the error shown when the file value is missing
 };
 

@@ -3,10 +3,12 @@
 // toolkit. Its procedures live in files of their own: the installation
 // discovery (discovery.cpp), the service sequence, the backup and the restore.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "app/korvi_view.h"
+#include "app/window_action.h"
 #include "framework/err.h"
 #include "framework/sender.h"
 
@@ -15,6 +17,7 @@ namespace tresorio {
 class TKorviTresorio : public TLogSender {
 public:
     explicit TKorviTresorio(TKorviView& view);
+    virtual ~TKorviTresorio() = default;
     std::string LogDescription() const override { return "KorviTresorio"; }
 
     TErr& ErrLink() { return fErrLink; }
@@ -35,15 +38,42 @@ public:
     // the registry once (or again with `reread`).
     std::string GetKorviInstallLocation(bool reread);
 
-    // Service sequence (service_sequence.cpp). Stops the product's services
-    // in the order the server needs (the server group, the print server,
-    // Firebird); false when one of them is still active. A cancel ends its
-    // waits early, so the services are then reported as not stopped.
-    bool StopKorviServices(bool stopServer, bool stopPrintServer, bool stopFirebird);
+    // Service sequence (service_sequence.cpp; virtual so tests can script
+    // it). Stops the product's services in the order the server needs (the
+    // server group, the print server, Firebird); false when one of them is
+    // still active. A cancel ends its waits early, so the services are then
+    // reported as not stopped.
+    virtual bool StopKorviServices(bool stopServer, bool stopPrintServer, bool stopFirebird);
     // Starts them again, switching the Firebird service first when the
     // installed version needs the other Firebird generation than
     // `startingVersion` did. Runs to its end whatever the operator cancels.
-    void StartKorviServices(const std::string& startingVersion);
+    virtual void StartKorviServices(const std::string& startingVersion);
+
+    // The Go command (go_command.cpp): discovers the installation, makes the
+    // working folder anew, runs the action of `request` with its fields,
+    // removes the inner archives and shows the collected errors once.
+    // 1 done, 0 failed, -1 cancelled by the operator.
+    int RunSelectedAction(const TActionRequest& request);
+    void SetActionControlsEnabled(bool value) { fView.SetActionControlsEnabled(value); }
+
+    // The backup (backup.cpp); each answers 1 done, 0 failed, -1 cancelled.
+    int BackupToFile();
+    int BackupToDirectory();
+    // The prefix prompt; `prefix` gets "_" appended when not empty. True when confirmed.
+    bool AskBackupPrefix(std::string& prefix);
+    // Packs `root` into `archiveFile`; true only when made, not cancelled, without error.
+    bool PackFolder(const std::string& root, const std::string& includeMasks, const std::string& excludeMasks,
+                    const std::string& archiveFile);
+    // The backup's packing once the services are stopped: the exclusion
+    // masks, the registry exports (when asked), the program archive, the
+    // data archive and the target, with their log lines. True when complete.
+    bool PackBackup(const std::string& target, bool withRegistryExports);
+    // Exports `key` into `file` with the registry editor; true when the file exists afterwards.
+    bool ExportRegistryKey(const std::string& key, const std::string& file, uint32_t timeoutMs);
+
+    // The window's fields the running action reads (a snapshot taken at Go).
+    TActionRequest Request;
+    std::string StartingVersion;  // the installed version when the Go command started
 
     std::string KorviDirName;       // program folder, absolute, trailing delimiter
     std::string KorviDirDATAName;   // data folder, absolute, trailing delimiter
@@ -52,6 +82,11 @@ public:
     bool fBackupRunning = false;    // an action runs
 
 private:
+    void RunGbakBeforeBackup();
+    void ChooseBackupTargetFile();
+    // The closing line of an action; its result as BackupToFile answers it.
+    int CloseAction(bool result);
+
     TKorviView& fView;
     TErr fErrLink;
     std::optional<std::string> fInstallLocation;  // read once per run

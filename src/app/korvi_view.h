@@ -14,6 +14,8 @@ public:
     virtual std::string LogText() const = 0;
     virtual void SetLogText(const std::string& text) = 0;
     virtual void LogClear() = 0;
+    // The controls that start actions (a view without them ignores this).
+    virtual void SetActionControlsEnabled(bool) {}
 };
 
 }  // namespace tresorio

@@ -10,12 +10,15 @@
 #include <new>
 #include <string>
 
+#include "app/command_line_mode.h"
 #include "app/console_log_view.h"
 #include "app/console_messages.h"
 #include "app/console_progress.h"
 #include "app/instance_objects.h"
 #include "app/korvi_tresorio.h"
 #include "app/startup.h"
+#include "app/window_action.h"
+#include "app/window_settings.h"
 #include "framework/app_closing.h"
 #include "framework/cmdline.h"
 #include "framework/dialogs.h"
@@ -43,15 +46,14 @@ std::string HelpForTerminal() {
 // waits end too.
 void OnInterrupt() { tresorio::ProcessCancel().Interrupt(); }
 
-// The action the command line asks for, run as the window's command-line
-// mode runs it: the installation is discovered when the window is made (its
-// lines go to standard output), then the file value is checked. The backup
-// and the restore themselves are not part of this program yet.
+// The window's command-line mode: the installation is discovered when the
+// window is made (its lines go to standard output), then "/backup" (which
+// wins over "/restore") runs the Go command on the file value. The exit code
+// tells how the action ended.
 int RunAction() {
     using namespace tresorio;
-    TCmdLineQV& cmd = CmdLineQV();
-    bool backup = cmd.IsThereSwitch("backup");
-    if (!backup && !cmd.IsThereSwitch("restore")) {
+    TCmdLineMode mode = ReadCmdLineMode();
+    if (mode.action == TCmdLineAction::claNone) {
         std::string help = HelpForTerminal();
         std::fwrite(help.data(), 1, help.size(), stderr);
         return exUsage;
@@ -59,15 +61,23 @@ int RunAction() {
     TConsoleLogView view;
     TKorviTresorio presenter(view);
     presenter.DiscoverInstallation(true, true);
-    if (Trim(cmd.GetCmdValue("FILENAME")).empty()) {
-        MsgError(nullptr, 0, backup ? "Nebyl zadán cílový soubor!" : "Nebyl zadán zdrojový soubor!", "", false,
-                 false);
+    if (Trim(mode.fileName).empty()) {
+        MsgError(nullptr, 0, mode.missingFileText, "", false, false);
         return exUsage;
     }
-    std::string text = std::string("Akce /") + (backup ? "backup" : "restore") + " zatím není k dispozici.";
-    GlobalLog(nullptr, 0, text);
-    std::fprintf(stderr, "tresorio-cli: %s\n", text.c_str());
-    return exFailed;
+    if (mode.action == TCmdLineAction::claRestore) {
+        std::string text = "Akce /restore zatím není k dispozici.";
+        GlobalLog(nullptr, 0, text);
+        std::fprintf(stderr, "tresorio-cli: %s\n", text.c_str());
+        return exFailed;
+    }
+    TActionRequest request;
+    request.action = mode.actionIndex;
+    request.targetFile = mode.fileName;
+    request.settings = LoadWindowSettings();
+    request.userRestoreMode = ReadUserRestoreMode(false);
+    int result = presenter.RunSelectedAction(request);
+    return result == 1 ? exDone : result < 0 ? exCancelled : exFailed;
 }
 
 }  // namespace
@@ -88,6 +98,8 @@ int main() try {
     std::unique_ptr<TConsoleProgress> progress;
     TStartupOptions options;
     options.Version = TRESORIO_VERSION;
+    // Both front ends are one program: they share the settings, the log and the registry values.
+    options.Folders.ProgramName = kInstanceName;
     options.CreateProgress = [&] {
         if (!StdErrIsTerminal()) return;
         progress = std::make_unique<TConsoleProgress>();
@@ -99,7 +111,7 @@ int main() try {
     if (!StartupCheck(options)) code = exAlreadyRunning;
     else if (ApplicationClosing()) code = exCancelled;
     else code = RunAction();
-    if (code != exAlreadyRunning && ApplicationClosing()) code = exCancelled;
+    if (code != exAlreadyRunning && code != exDone && ApplicationClosing()) code = exCancelled;
 
     FrameworkShutdown();
     progress.reset();

@@ -159,7 +159,7 @@ TEST(CommandLineModeTest, BackupWinsAndTheFileValue) {
     } cases[] = {
         {"tresorio /backup /restore /filename:x.7z", TCmdLineAction::claBackup, 2, "x.7z"},
         {"tresorio -RESTORE /filename=/z/y.7z", TCmdLineAction::claRestore, 3, "/z/y.7z"},
-        {"tresorio /backup /file:x.7z", TCmdLineAction::claBackup, 2, ""},
+        {"tresorio /backup /file:x.7z", TCmdLineAction::claBackup, 2, "x.7z"},  // the help text's form
         {"tresorio /debug", TCmdLineAction::claNone, -1, ""},
     };
     for (const Case& c : cases) {

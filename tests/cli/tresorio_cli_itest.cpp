@@ -22,6 +22,7 @@
 #include "platform/user_name.h"
 #include "support/pe_fixtures.h"
 #include "support/proc_child.h"
+#include "support/spawn_child.h"
 #include "support/temp_tree.h"
 
 extern char** environ;
@@ -61,8 +62,8 @@ protected:
         }
         return true;
     }
-    std::string TempDirOfCli() const { return tree.Path("tmp/Temp_QV/tresorio-cli/"); }
-    std::string LogFile() const { return tree.Path("log/tresorio-cli.log"); }
+    std::string TempDirOfCli() const { return tree.Path("tmp/Temp_QV/tresorio/"); }
+    std::string LogFile() const { return tree.Path("log/tresorio.log"); }
 
     void SetUp() override {
         tree.Dir("ud");
@@ -110,21 +111,10 @@ protected:
             }
             return pid;
         }
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = -1;
-        int rc = posix_spawn(&pid, Cli().c_str(), &fa, nullptr, a.data(), e.data());
-        posix_spawn_file_actions_destroy(&fa);
-        return rc == 0 ? pid : -1;
+        return test::SpawnToFiles(argv, env, out, err);
     }
 
-    int Wait(pid_t pid) {
-        int status = 0;
-        if (waitpid(pid, &status, 0) != pid) return -100;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    }
+    int Wait(pid_t pid) { return test::WaitExitCode(pid); }
 
     int Run(const std::vector<std::string>& args, const std::string& name) { return Wait(Start(args, name)); }
     std::string Out(const std::string& name) { return ReadText(tree.Path(name + ".out")); }
@@ -161,11 +151,11 @@ TEST_F(CliTest, ActionShowsTheDiscoveryOnStandardOutput) {
                                   "\nDatový adresář aplikace Korvi je: " + tree.Path("KorviData/") +
                                   "\nInstalovaná verze Korvi je : 2.1.0.5\n\n";
 
+    // No services and no data folder here: the backup runs and fails.
     EXPECT_EQ(Run({"/backup", "/filename:" + tree.Path("x.7z")}, "backup"), 1);
-    EXPECT_EQ(Out("backup"), discovery);
-    EXPECT_NE(Err("backup").find("není k dispozici"), std::string::npos);
-    // The help names /file:, the value read is FILENAME: /file: counts as no file.
-    EXPECT_EQ(Run({"/restore", "/file:" + tree.Path("x.7z")}, "nofile"), 2);
+    EXPECT_EQ(Out("backup").rfind(discovery.substr(0, discovery.size() - 1), 0), 0u) << Out("backup");
+    EXPECT_NE(Out("backup").find("Chyba při provádění.\n"), std::string::npos) << Out("backup");
+    EXPECT_EQ(Run({"/restore"}, "nofile"), 2);
     EXPECT_EQ(Out("nofile"), discovery);
     EXPECT_NE(Err("nofile").find("Nebyl zadán zdrojový soubor!"), std::string::npos);
     EXPECT_EQ(Run({}, "none"), 2);
@@ -271,7 +261,7 @@ TEST_F(CliTest, BadValuesTakeTheirDefaults) {
     tree.Dir("ud/Settings/qvxml.ini");  // unreadable as a file
     ASSERT_TRUE(MakeInstallation());
     EXPECT_EQ(Run({"/debug", "/startwait:abc", "/closewait:-5", "/backup", "/filename:x.7z"}, "bad"), 1);
-    EXPECT_NE(Err("bad").find("není k dispozici"), std::string::npos);
+    EXPECT_NE(Out("bad").find("Spuštěno: Zálohovat do souboru"), std::string::npos) << Out("bad");
     std::string log = ReadText(LogFile());
     EXPECT_NE(log.find("StartupWaiting miliseconds: 0"), std::string::npos);
     EXPECT_NE(log.find("CloseWaiting seconds: -5"), std::string::npos);
@@ -280,7 +270,7 @@ TEST_F(CliTest, BadValuesTakeTheirDefaults) {
 TEST_F(CliTest, StartWaitQuestionIsAnsweredAutomatically) {
     EXPECT_EQ(Run({"/debug", "/startwait:30;1", "/backup"}, "ask"), 1);
     std::string log = ReadText(LogFile());
-    EXPECT_NE(log.find("[MB:EV:OC:auto:auto]Spustit aplikaci tresorio-cli?:1"), std::string::npos) << log;
+    EXPECT_NE(log.find("[MB:EV:OC:auto:auto]Spustit aplikaci tresorio?:1"), std::string::npos) << log;
 }
 
 }  // namespace

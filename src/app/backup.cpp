@@ -1,0 +1,219 @@
+// The backup procedure: stop the product's services, optionally have GBAK
+// rewrite the database, export the registry keys, pack the program folder and
+// the data folder into two inner archives in the working folder, pack both
+// into the target file, and start the services again however it ended.
+#include "app/backup_rules.h"
+#include "app/go_command.h"
+#include "app/korvi_tresorio.h"
+#include "db/firebird_sys_visual.h"
+#include "db/process_exec.h"
+#include "files/archive.h"
+#include "app/window_folders.h"
+#include "files/file_utils.h"
+#include "files/path_macros.h"
+#include "framework/dialogs.h"
+#include "framework/folders.h"
+#include "framework/name_mask.h"
+#include "framework/operation.h"
+#include "framework/path_names.h"
+#include "framework/settings_registry.h"
+#include "platform/file_system.h"
+#include "platform/system_info.h"
+#include "platform/text.h"
+
+namespace tresorio {
+
+namespace {
+
+constexpr uint32_t kRegistryExportTimeoutMs = 5000;
+constexpr uint32_t kHiddenWindow = 0;
+
+// Starts the services again when the procedure leaves, however it leaves.
+class TServicesRestart {
+public:
+    TServicesRestart(TKorviTresorio& owner, std::string startingVersion)
+        : fOwner(owner), fStartingVersion(std::move(startingVersion)) {}
+    ~TServicesRestart() { fOwner.StartKorviServices(fStartingVersion); }
+    TServicesRestart(const TServicesRestart&) = delete;
+    TServicesRestart& operator=(const TServicesRestart&) = delete;
+
+private:
+    TKorviTresorio& fOwner;
+    std::string fStartingVersion;
+};
+
+// A control character in the computer's name makes it no proposal.
+std::string ProposedPrefix() {
+    std::string name = Trim(ComputerName());
+    for (unsigned char c : name)
+        if (c < 32) return "";
+    return name;
+}
+
+}  // namespace
+
+bool TKorviTresorio::AskBackupPrefix(std::string& prefix) {
+    const std::string section = "KorviBackup", key = "BackupPrefix";
+    prefix = ReadRegIniString(section, key, "");
+    if (prefix.empty()) prefix = ProposedPrefix();
+    bool confirmed = InputQueryEx(this, "Zadejte text", "Předpona zálohy (např. Hotel Horal)", "", prefix);
+    WriteRegIniValue(section, key, prefix);
+    if (!prefix.empty()) prefix += "_";
+    return confirmed;
+}
+
+bool TKorviTresorio::ExportRegistryKey(const std::string& key, const std::string& file, uint32_t timeoutMs) {
+    try {
+        DeleteFileChecked(file);
+        RunAndWait(nullptr, ProgramDir() + "tresorio-regedit", RegistryExportParams(key, file), 0, timeoutMs,
+                   kHiddenWindow);
+        return FsFileExists(file);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TKorviTresorio::PackFolder(const std::string& root, const std::string& includeMasks,
+                                const std::string& excludeMasks, const std::string& archiveFile) {
+    TArchive archive;
+    archive.OwnerWin = this;
+    archive.FileList().RootDir = root;
+    archive.FileList().IncludeList() = SplitMaskText(includeMasks, true);
+    archive.FileList().ExcludeList() = SplitMaskText(excludeMasks, true);
+    archive.FileList().ContainSkipList() = {std::string("/") + kRestoreStagingDirName + "/"};
+    archive.MakeBackupOptions = mbRecurseDir;
+    archive.CommonBackupOptions = 0;
+    return MakeBackupErr(archive, fErrLink, archiveFile) == 1;
+}
+
+void TKorviTresorio::RunGbakBeforeBackup() {
+    AddLogLine("Provedení Firebird GBAK");
+    TFirebirdSysKorvi fb(&fErrLink, nullptr);
+    fb.InitFirebirdKorvi();
+    fb.InitFromConfig(KorviDirDATAName + "Data/Server/config.xml");
+    fb.FirebirdSysOpts = fsoSilent | fsoDontStopFB;
+    fb.DoDBBak(fb.DBConData().db_filename());
+}
+
+bool TKorviTresorio::PackBackup(const std::string& target, bool withRegistryExports) {
+    std::string excludeMasks = BackupExcludeMasks(Request.settings);
+    AddLogLine("Nezálohovat: " + excludeMasks);
+    std::string work = BackupTempDir();
+    DeleteFilesByMask(work, "*.*", true);
+    AddLogLine("Záloha do: " + target);
+    AddLogLine("------------");
+    bool dataInside = DataInsideProgram(KorviDirName, KorviDirDATAName);
+    // A Cancel pressed before packing is forgotten here.
+    FStornoPress = false;
+    ProcessCancel().ResetCancel();
+    if (withRegistryExports) {
+        for (const TRegistryExport& e : BackupRegistryExports())
+            ExportRegistryKey(e.key, KorviDirName + e.file, kRegistryExportTimeoutMs);
+    }
+
+    AddLogLine("1/3 Záloha programů...");
+    if (dataInside) excludeMasks += kDataInsideProgramMask;
+    if (!PackFolder(KorviDirName, "*.*", excludeMasks, work + kBackupBinArchive)) return false;
+    AppendToLastLogLine("OK");
+    AddLogLine("2/3 Záloha dat...");
+    if (!PackFolder(KorviDirDATAName, "*.*", excludeMasks, work + kBackupDataArchive)) return false;
+    AppendToLastLogLine("OK");
+    AddLogLine("3/3 Kompletace zálohy...");
+    if (!PackFolder(work, "*.*", "", target)) return false;
+    AppendToLastLogLine("OK");
+    AddLogLine("Záloha dokončena...");
+    return true;
+}
+
+int TKorviTresorio::BackupToFile() {
+    AddLogLine(std::string("Spuštěno: ") + WindowActionText(Request.action));
+    std::string target = Request.targetFile;
+    if (Trim(target).empty()) {
+        ChooseBackupTargetFile();
+        target = Request.targetFile;
+        if (Trim(target).empty()) {
+            MsgError(this, 0, "Nejdříve vyberte cílový soubor", "", false, false);
+            return 0;
+        }
+    }
+    bool result = true;
+    {
+        TServicesRestart restart(*this, StartingVersion);
+        if (!StopKorviServices(true, true, true)) {
+            AddLogLine("Nelze zastavit služby Korvi.");
+            result = false;
+        } else {
+            if (Request.settings.GBAKBefore) RunGbakBeforeBackup();
+            if (!StopKorviServices(true, true, true)) {
+                AddLogLine("Nelze zastavit služby Korvi.");
+                AddLogLine("Záloha se nepovedla!!!");
+                result = false;
+            } else {
+                result = PackBackup(target, true);
+            }
+        }
+    }
+    return CloseAction(result);
+}
+
+int TKorviTresorio::CloseAction(bool result) {
+    const TCancelSource& cancel = ProcessCancel();
+    bool cancelled = !result && (FStornoPress || cancel.CancelRaised() || cancel.ClosingRaised());
+    AddLogLine(result ? "Dokončeno." : cancelled ? "Přerušeno uživatelem." : "Chyba při provádění.");
+    return result ? 1 : cancelled ? -1 : 0;
+}
+
+void TKorviTresorio::ChooseBackupTargetFile() {
+    std::string prefix;
+    if (!AskBackupPrefix(prefix)) return;
+    std::string dir = RememberedFolders::Lookup(RememberedFolders::kKorviBackup, false);
+    if (dir.empty()) {
+        const std::string& field = Request.settings.DefaultDir;
+        dir = ResolveRelativeDir(PathMacrosExpanded(field.empty() ? DefaultBackupDir() : field), ProgramDir());
+        CreateDirIfNotExists(dir);
+    }
+    std::string chosen;
+    if (!SaveFileDialog(this, "7z", chosen, GeneratedBackupName(prefix, KorviActualVerStr, NowDateTime()),
+                        fdoOverwritePrompt, "Zálohovat do souboru...", dir))
+        return;
+    Request.targetFile = chosen;
+    RememberedFolders::Remember(RememberedFolders::kKorviBackup, FolderOfPath(chosen), false);
+}
+
+int TKorviTresorio::BackupToDirectory() {
+    std::string folder = Request.backupDir;
+    if (SameText(IncludeTrailingDelimiter(folder), DefaultBackupDir())) {
+        CreateDirIfNotExists(folder);
+    } else if (!FsDirExists(folder)) {
+        if (!MsgBoxYNErr(this, "Zvolený adresář neexistuje, má se vytvořit?", true)) return 0;
+        CreateDirIfNotExists(folder);
+    }
+    if (!FsDirExists(folder)) return 0;
+    std::string prefix;
+    if (!AskBackupPrefix(prefix)) return -1;
+    std::string saved = Request.targetFile;
+    Request.targetFile = IncludeTrailingDelimiter(folder) + GeneratedBackupName(prefix, KorviActualVerStr, NowDateTime());
+    int result = BackupToFile();
+    Request.targetFile = saved;
+    return result;
+}
+
+int TKorviTresorio::RunSelectedAction(const TActionRequest& request) {
+    int result = 0;
+    auto backup = [&result](TKorviTresorio& p, const TActionRequest& r) {
+        p.Request = r;
+        p.StartingVersion = p.KorviActualVerStr;
+        result = r.action == waBackupToDirectory ? p.BackupToDirectory() : p.BackupToFile();
+    };
+    TActionProcedures procedures;
+    procedures.run[waBackupToDirectory] = backup;
+    procedures.run[waBackupToFile] = backup;
+    fBackupRunning = true;
+    SetActionControlsEnabled(false);
+    RunGoCommandWork(*this, request, procedures);
+    SetActionControlsEnabled(true);
+    fBackupRunning = false;
+    return result;
+}
+
+}  // namespace tresorio

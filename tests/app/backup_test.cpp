@@ -1,0 +1,263 @@
+// The backup procedure over fakes: the rules (exclusions, data folder inside
+// the program folder, generated names), the order of the log lines when a
+// stop fails, the prefix prompt, and small real packs into temp folders.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+
+#include "app/backup_rules.h"
+#include "app/go_command.h"
+#include "app/korvi_tresorio.h"
+#include "files/temp_dir.h"
+#include "framework/dialogs.h"
+#include "framework/folders.h"
+#include "framework/settings_registry.h"
+#include "platform/process_launcher_args.h"
+#include "platform/system_info.h"
+#include "platform/text.h"
+#include "support/archive_names.h"
+#include "support/memory_registry.h"
+#include "support/recording_dialogs.h"
+#include "support/recording_view.h"
+#include "support/temp_tree.h"
+
+namespace tresorio {
+namespace {
+
+TEST(BackupRules, ExclusionListForTheIncludeOptions) {
+    struct Case {
+        bool log, err, sql, fbk;
+        const char* masks;
+    } cases[] = {
+        {false, false, false, false, "*.log;*.sql;*.err;*.7z;.\\log\\*.*;.\\backup\\*.*;*.FDBBAK"},
+        {true, true, true, true, "*.7z"},
+        {true, true, true, false, "*.7z;.\\backup\\*.*;*.FDBBAK"},  // as the form first shows them
+        {true, false, false, false, "*.sql;*.err;*.7z;.\\backup\\*.*;*.FDBBAK"},
+        {false, true, false, false, "*.log;*.sql;*.7z;.\\log\\*.*;.\\backup\\*.*;*.FDBBAK"},
+        {false, false, true, false, "*.log;*.err;*.7z;.\\log\\*.*;.\\backup\\*.*;*.FDBBAK"},
+        {false, false, false, true, "*.log;*.sql;*.err;*.7z;.\\log\\*.*"},
+        {false, true, true, true, "*.log;*.7z;.\\log\\*.*"},
+    };
+    for (const Case& c : cases) {
+        TWindowSettings inc;
+        inc.IncLOG = c.log;
+        inc.IncERR = c.err;
+        inc.IncSQL = c.sql;
+        inc.IncFBK = c.fbk;
+        EXPECT_EQ(BackupExcludeMasks(inc), c.masks) << c.log << c.err << c.sql << c.fbk;
+    }
+}
+
+TEST(BackupRules, DataInsideProgramComparesTheLeadingPartWithCase) {
+    struct Case {
+        const char* program;
+        const char* data;
+        bool inside;
+    } cases[] = {
+        {"/opt/Korvi/", "/opt/Korvi/", true},
+        {"/opt/Korvi/", "/opt/Korvi/KorviData/", true},
+        {"/opt/Korvi/", "/opt/KorviX/Data/", false},
+        {"/opt/Korvi/", "/opt/korvi/data/", false},
+        {"/opt/Korvi/", "/srv/KorviData/", false},
+        {"/opt/Korvi/Data/", "/opt/Korvi/", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DataInsideProgram(c.program, c.data), c.inside) << c.data;
+}
+
+TEST(BackupRules, GeneratedNames) {
+    // 15 January 2024, 14:30:22.
+    TDateTime at = 45306.0 + (14 * 3600 + 30 * 60 + 22) / 86400.0 + 1e-7;
+    EXPECT_EQ(GeneratedBackupName("HOTEL_", "2.1.0.5", at), "HOTEL_2.1.0.5_20240115_143022.7z");
+    EXPECT_EQ(GeneratedBackupName("HOTEL_", "", at), "HOTEL__20240115_143022.7z");
+    EXPECT_EQ(GeneratedBackupName("", "", at), "_20240115_143022.7z");
+    EXPECT_EQ(GeneratedBackupName("", "5.2.1.7", at), "5.2.1.7_20240115_143022.7z");
+    EXPECT_EQ(RegistryExportParams(KorviRegKeyCurrentUser(), "/p/korvireginibackup.reg"),
+              "/s /e \"/p/korvireginibackup.reg\" \"HKEY_CURRENT_USER\\SOFTWARE\\Olvemark\\Korvi\\\\\"");
+    // The registry editor gets the key back as written.
+    EXPECT_EQ(SplitCommandLineArgs(RegistryExportParams(KorviRegKeyCurrentUser(), "/p/a b.reg")),
+              (std::vector<std::string>{"/s", "/e", "/p/a b.reg", KorviRegKeyCurrentUser()}));
+}
+
+// The presenter with the service sequence replaced by a script.
+class ScriptedServices : public TKorviTresorio {
+public:
+    using TKorviTresorio::TKorviTresorio;
+    bool StopKorviServices(bool, bool, bool) override {
+        ++stops;
+        bool ok = stopResults.empty() || stopResults.front();
+        if (!stopResults.empty()) stopResults.pop_front();
+        AddLogLine("(stop)");
+        return ok;
+    }
+    void StartKorviServices(const std::string& version) override {
+        ++starts;
+        AddLogLine("(start " + version + ")");
+    }
+    std::deque<bool> stopResults;
+    int stops = 0, starts = 0;
+};
+
+// Answers the prefix prompt from the script (OK unless told), recording what it proposed.
+class PromptDialogs : public test::RecordingDialogs {
+public:
+    PromptDialogs(Shared& shared, std::vector<std::string>& proposed)
+        : RecordingDialogs(shared), fShared(shared), fProposed(proposed) {}
+    bool ShowInputBox(const std::string&, const std::string&, const std::string&, std::string& value) override {
+        fProposed.push_back(value);
+        if (fShared.answers.empty()) return true;
+        bool ok = fShared.answers.front();
+        fShared.answers.pop_front();
+        return ok;
+    }
+
+private:
+    Shared& fShared;
+    std::vector<std::string>& fProposed;
+};
+
+class BackupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TFolderSetup setup;
+        setup.CallDir = tree.Path("cwd");
+        setup.SystemTempDir = tree.Path("tmp");
+        tree.Dir("cwd");
+        tree.Dir("tmp");
+        InitStandardFolders(setup);
+        ResetTempDir();
+        TTempDirSetup temp;
+        temp.SystemTempDir = tree.Path("tmp");
+        temp.UserDataDir = tree.Path("user");
+        InitTempDir(temp);
+        RegisterWinMessages(std::make_unique<PromptDialogs>(dialogs, proposed), kAllDialogKinds);
+        tree.File("prog/korvi.ini", "[Korvi]\n");
+        tree.File("prog/Korvi.exe", "program");
+        tree.File("prog/log/today.txt", "log");
+        tree.File("prog/old.7z", "an older backup");
+        tree.File("prog/.tresorio-restore/staged.txt", "staged");
+        tree.File("data/Data/Server/config.xml", "<config/>");
+        tree.File("data/sub/.tresorio-restore/x.fdb", "staged");
+        tree.File("data/trace.log", "log");
+        presenter.KorviDirName = tree.Path("prog/");
+        presenter.KorviDirDATAName = tree.Path("data/");
+        presenter.StartingVersion = "5.2.1.7";
+        presenter.Request.action = waBackupToFile;
+        std::filesystem::create_directories(BackupTempDir());
+    }
+    void TearDown() override {
+        UnregisterWinMessages();
+        ResetTempDir();
+        ResetStandardFolders();
+    }
+    static std::vector<std::string> Names(const std::string& archive) { return test::ArchiveNames(archive); }
+
+    test::TempTree tree;
+    test::ScopedMemoryRegistry reg;
+    test::RecordingDialogs::Shared dialogs;
+    std::vector<std::string> proposed;  // what the prefix prompt showed
+    test::RecordingView view;
+    ScriptedServices presenter{view};
+};
+
+TEST_F(BackupTest, SecondStopFailingEndsWithTheLinesInTheirOrder) {
+    presenter.Request.targetFile = tree.Path("out/x.7z");
+    presenter.stopResults = {true, false};
+    EXPECT_EQ(presenter.BackupToFile(), 0);
+    EXPECT_EQ(view.Lines(), (std::vector<std::string>{"Spuštěno: Zálohovat do souboru", "(stop)", "(stop)",
+                                                      "Nelze zastavit služby Korvi.", "Záloha se nepovedla!!!",
+                                                      "(start 5.2.1.7)", "Chyba při provádění."}));
+    EXPECT_FALSE(std::filesystem::exists(tree.Path("out/x.7z")));
+}
+
+TEST_F(BackupTest, FirstStopFailingStillStartsTheServices) {
+    presenter.Request.targetFile = tree.Path("out/x.7z");
+    presenter.stopResults = {false};
+    EXPECT_EQ(presenter.BackupToFile(), 0);
+    EXPECT_EQ(presenter.stops, 1);
+    EXPECT_EQ(presenter.starts, 1);
+    EXPECT_EQ(view.Lines().back(), "Chyba při provádění.");
+}
+
+TEST_F(BackupTest, DefaultBackupPacksBothFoldersWithoutExclusionsOrStaging) {
+    std::string target = tree.Path("out/b.7z");
+    tree.Dir("out");
+    presenter.Request.targetFile = target;
+    ASSERT_EQ(presenter.BackupToFile(), 1) << view.text;
+    EXPECT_EQ(Names(target), (std::vector<std::string>{kBackupBinArchive, kBackupDataArchive}));
+    std::vector<std::string> lines = view.Lines();
+    EXPECT_NE(view.text.find("Nezálohovat: *.7z;.\\backup\\*.*;*.FDBBAK\n"), std::string::npos);
+    EXPECT_NE(view.text.find("1/3 Záloha programů...OK\n2/3 Záloha dat...OK\n3/3 Kompletace zálohy...OK\n"
+                             "Záloha dokončena...\n(start 5.2.1.7)\nDokončeno.\n"),
+              std::string::npos)
+        << view.text;
+    EXPECT_EQ(presenter.starts, 1);
+
+    // The inner archives, unpacked from the outer file.
+    std::string work = BackupTempDir();
+    EXPECT_EQ(Names(work + kBackupBinArchive),
+              (std::vector<std::string>{"Korvi.exe", "korvi.ini", "log/today.txt"}));
+    EXPECT_EQ(Names(work + kBackupDataArchive),
+              (std::vector<std::string>{"Data/Server/config.xml", "trace.log"}));
+}
+
+TEST_F(BackupTest, DataInsideProgramLeavesKorviDataOutOfTheProgramArchive) {
+    tree.File("prog/KorviData/db.fdb", "db");
+    presenter.KorviDirDATAName = tree.Path("prog/KorviData/");
+    std::string target = tree.Path("b.7z");
+    presenter.Request.targetFile = target;
+    ASSERT_EQ(presenter.BackupToFile(), 1) << view.text;
+    EXPECT_EQ(Names(BackupTempDir() + kBackupBinArchive),
+              (std::vector<std::string>{"Korvi.exe", "korvi.ini", "log/today.txt"}));
+    EXPECT_EQ(Names(BackupTempDir() + kBackupDataArchive), (std::vector<std::string>{"db.fdb"}));
+}
+
+TEST_F(BackupTest, FailedPackLeavesNoTargetAndKeepsAnOlderFile) {
+    tree.File("out/b.7z", "older");
+    presenter.Request.targetFile = tree.Path("out/b.7z");
+    presenter.KorviDirDATAName = tree.Path("missing/");
+    EXPECT_EQ(presenter.BackupToFile(), 0);
+    EXPECT_EQ(test::ReadText(tree.Path("out/b.7z")), "older");
+    EXPECT_EQ(view.text.find("2/3 Záloha dat...OK"), std::string::npos);
+    EXPECT_EQ(view.Lines().back(), "Chyba při provádění.");
+    EXPECT_EQ(presenter.starts, 1);
+}
+
+TEST_F(BackupTest, CancelInThePrefixPromptTouchesNothing) {
+    presenter.Request.backupDir = tree.Path("zalohy/");
+    tree.Dir("zalohy");
+    dialogs.answers = {false};
+    EXPECT_EQ(presenter.BackupToDirectory(), -1);
+    EXPECT_EQ(view.text, "");
+    EXPECT_EQ(presenter.stops, 0);
+    EXPECT_EQ(presenter.starts, 0);
+}
+
+TEST_F(BackupTest, PrefixIsProposedRememberedAndPartOfTheName) {
+    presenter.Request.backupDir = tree.Path("zalohy/");
+    tree.Dir("zalohy");
+    WriteRegIniValue("KorviBackup", "BackupPrefix", "HOTEL");
+    presenter.KorviActualVerStr = "2.1.0.5";
+    presenter.Request.targetFile = "kept";
+    ASSERT_EQ(presenter.BackupToDirectory(), 1) << view.text;
+    EXPECT_EQ(presenter.Request.targetFile, "kept");
+    std::vector<std::string> made;
+    for (const auto& e : std::filesystem::directory_iterator(tree.Path("zalohy")))
+        made.push_back(e.path().filename().string());
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].rfind("HOTEL_2.1.0.5_", 0), 0u) << made[0];
+    EXPECT_EQ(made[0].size(), std::string("HOTEL_2.1.0.5_20240115_143022.7z").size());
+    EXPECT_EQ(proposed, std::vector<std::string>{"HOTEL"});
+    EXPECT_EQ(ReadRegIniString("KorviBackup", "BackupPrefix", "?"), "HOTEL");
+
+    // Nothing stored: the computer's name is proposed, and what the box
+    // leaves is stored even when it is cancelled.
+    WriteRegIniValue("KorviBackup", "BackupPrefix", "");
+    dialogs.answers = {false};
+    EXPECT_EQ(presenter.BackupToDirectory(), -1);
+    EXPECT_EQ(proposed.back(), Trim(ComputerName()));
+    EXPECT_EQ(ReadRegIniString("KorviBackup", "BackupPrefix", "?"), Trim(ComputerName()));
+}
+
+}  // namespace
+}  // namespace tresorio

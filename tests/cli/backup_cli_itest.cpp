@@ -1,0 +1,201 @@
+// The backup from the command line, end to end: the real tresorio-cli on a
+// real Korvi installation (runit services, a Firebird server of its own),
+// checked from outside with 7zz and sv.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/korvi_installation.h"
+#include "support/proc_child.h"
+#include "support/spawn_child.h"
+
+extern char** environ;
+
+namespace tresorio {
+namespace {
+
+using test::KorviInstallation;
+using test::ReadText;
+
+class BackupCliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(inst.Made()) << inst.Failure();
+        ASSERT_TRUE(inst.Start()) << inst.Failure();
+        std::filesystem::create_directories(inst.BackupDir());
+    }
+
+    // Starts tresorio-cli with the installation's environment; output to NAME.out / NAME.err.
+    pid_t Start(const std::vector<std::string>& args, const std::string& name) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string v = *e;
+            if (v.rfind("TRESORIO_", 0) != 0 && v.rfind("TMPDIR=", 0) != 0) env.push_back(v);
+        }
+        for (const std::string& v : inst.Environment()) env.push_back(v);
+        std::vector<std::string> argv{std::string(TRESORIO_BINARY_DIR) + "/bin/tresorio-cli"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return test::SpawnToFiles(argv, env, Path(name + ".out"), Path(name + ".err"));
+    }
+    static int Wait(pid_t pid) { return test::WaitExitCode(pid); }
+    int Run(const std::vector<std::string>& args, const std::string& name) { return Wait(Start(args, name)); }
+    std::string Path(const std::string& name) const { return inst.Root() + "tmp/" + name; }
+    std::string Out(const std::string& name) const { return ReadText(Path(name + ".out")); }
+    std::string Err(const std::string& name) const { return ReadText(Path(name + ".err")); }
+    bool OutHas(const std::string& name, const std::string& text) const {
+        return Out(name).find(text) != std::string::npos;
+    }
+
+    // "run" or "down" of a service, as sv tells it.
+    std::string ServiceState(const std::string& service) const {
+        std::string out;
+        KorviInstallation::Run({"/usr/bin/sv", "status", inst.ServiceDir() + service}, &out);
+        return out.substr(0, out.find(':'));
+    }
+    // The names 7zz lists in `archive` ("Path = " lines), the archive's own first line left out.
+    static std::vector<std::string> Names7zz(const std::string& archive) {
+        std::string out;
+        if (KorviInstallation::Run({"/usr/bin/7zz", "l", "-slt", archive}, &out) != 0) return {"(7zz failed)"};
+        std::vector<std::string> names;
+        size_t pos = out.find("----------");
+        for (size_t p; (p = out.find("\nPath = ", pos)) != std::string::npos; pos = p + 1) {
+            size_t end = out.find('\n', p + 1);
+            names.push_back(out.substr(p + 8, end - p - 8));
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static bool Has(const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+    // Unpacks `archive` into `dir` with 7zz.
+    static bool Unpack(const std::string& archive, const std::string& dir) {
+        return KorviInstallation::Run({"/usr/bin/7zz", "x", "-y", "-o" + dir, archive}) == 0;
+    }
+
+    KorviInstallation inst;
+};
+
+TEST_F(BackupCliTest, DefaultBackupHoldsBothArchivesWithServicesStoppedWhilePacking) {
+    std::string target = inst.BackupDir() + "x.7z";
+    pid_t pid = Start({"/backup", "/filename:" + target}, "run");
+    ASSERT_GT(pid, 0);
+    // While the programs are packed the services are down.
+    ASSERT_TRUE(test::WaitUntil([&] { return OutHas("run", "1/3 Záloha programů..."); }, 60000)) << Out("run");
+    EXPECT_EQ(ServiceState("KorviServerSvc"), "down");
+    EXPECT_EQ(ServiceState("FirebirdServerKorviInstance"), "down");
+    ASSERT_EQ(Wait(pid), 0) << Out("run") << Err("run");
+    EXPECT_TRUE(OutHas("run", "3/3 Kompletace zálohy...OK\nZáloha dokončena...\n")) << Out("run");
+    EXPECT_TRUE(OutHas("run", "Nezálohovat: *.7z;.\\backup\\*.*;*.FDBBAK\n")) << Out("run");
+    std::string out = Out("run");
+    EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), "Dokončeno.\n");
+    EXPECT_EQ(ServiceState("KorviServerSvc"), "run");
+    EXPECT_EQ(ServiceState("FirebirdServerKorviInstance"), "run");
+
+    EXPECT_EQ(Names7zz(target), (std::vector<std::string>{"KorviBin.7z", "KorviData.7z"}));
+    std::string x = Path("x/");
+    ASSERT_TRUE(Unpack(target, x));
+    std::vector<std::string> bin = Names7zz(x + "KorviBin.7z");
+    for (const char* reg : {"instregbackup.reg", "korviregbackup.reg", "korvireginibackup.reg", "korvi.ini",
+                            "KServerSvc.exe"})
+        EXPECT_TRUE(Has(bin, reg)) << reg;
+    for (const std::string& name : bin) EXPECT_EQ(name.find(".7z"), std::string::npos) << name;
+    // The export is UTF-16 text, as the registry editor writes it.
+    std::string regText = ReadText(inst.ProgramDir() + "korviregbackup.reg");
+    regText.erase(std::remove(regText.begin(), regText.end(), '\0'), regText.end());
+    EXPECT_NE(regText.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Olvemark\\Korvi]"), std::string::npos) << regText;
+    std::vector<std::string> data = Names7zz(x + "KorviData.7z");
+    EXPECT_TRUE(Has(data, "Data/Server/config.xml"));
+    std::string db = inst.DatabaseFile().substr(inst.DataDir().size());
+    EXPECT_TRUE(Has(data, db)) << db;
+}
+
+TEST_F(BackupCliTest, GbakRewritesTheDatabaseBeforeTheBackup) {
+    std::string ini;
+    for (const std::string& v : inst.Environment())
+        if (v.rfind("TRESORIO_INI_FILE=", 0) == 0) ini = v.substr(v.find('=') + 1);
+    ASSERT_FALSE(ini.empty());
+    test::WriteText(ini, "[General]\nGBAKBefore=1\n");
+    auto before = std::filesystem::last_write_time(inst.DatabaseFile());
+    std::string target = inst.BackupDir() + "g.7z";
+    ASSERT_EQ(Run({"/backup", "/filename:" + target}, "gbak"), 0) << Out("gbak") << Err("gbak");
+    std::string out = Out("gbak");
+    size_t gbak = out.find("Provedení Firebird GBAK"), packing = out.find("1/3 Záloha programů...OK");
+    ASSERT_NE(gbak, std::string::npos) << out;
+    EXPECT_LT(gbak, packing);
+    EXPECT_NE(std::filesystem::last_write_time(inst.DatabaseFile()), before);
+    EXPECT_EQ(Names7zz(target), (std::vector<std::string>{"KorviBin.7z", "KorviData.7z"}));
+    EXPECT_EQ(ServiceState("FirebirdServerKorviInstance"), "run");
+}
+
+TEST_F(BackupCliTest, BackupInsideTheProgramFolderIsNotPackedNextTime) {
+    std::string first = inst.ProgramDir() + "first.7z";
+    ASSERT_EQ(Run({"/backup", "/filename=" + first}, "one"), 0) << Out("one") << Err("one");
+    std::string second = inst.BackupDir() + "second.7z";
+    ASSERT_EQ(Run({"/backup", "/file:" + second}, "two"), 0) << Out("two") << Err("two");
+    ASSERT_TRUE(Unpack(second, Path("x/")));
+    EXPECT_FALSE(Has(Names7zz(Path("x/KorviBin.7z")), "first.7z"));
+    EXPECT_TRUE(Has(Names7zz(Path("x/KorviBin.7z")), "korvi.ini"));
+}
+
+TEST_F(BackupCliTest, ExitCodes) {
+    // No file value: a usage error, nothing touched.
+    EXPECT_EQ(Run({"/backup"}, "nofile"), 2);
+    EXPECT_NE(Err("nofile").find("Nebyl zadán cílový soubor!"), std::string::npos) << Err("nofile");
+    EXPECT_EQ(Run({"/restore", "/backup"}, "nofile2"), 2);
+    EXPECT_NE(Err("nofile2").find("Nebyl zadán cílový soubor!"), std::string::npos);
+    EXPECT_EQ(ServiceState("KorviServerSvc"), "run");
+    // A target folder that does not exist: the pack fails, the services run again.
+    EXPECT_EQ(Run({"/backup", "/filename:" + inst.Root() + "missing/dir/x.7z"}, "bad"), 1) << Out("bad");
+    EXPECT_TRUE(OutHas("bad", "Chyba při provádění.\n")) << Out("bad");
+    EXPECT_EQ(ServiceState("KorviServerSvc"), "run");
+    // The product's ini file missing: a fatal end.
+    std::filesystem::rename(inst.ProgramDir() + "korvi.ini", inst.ProgramDir() + "korvi.ini.away");
+    EXPECT_EQ(Run({"/backup", "/filename:" + inst.BackupDir() + "y.7z"}, "noini"), 1);
+    std::filesystem::rename(inst.ProgramDir() + "korvi.ini.away", inst.ProgramDir() + "korvi.ini");
+}
+
+TEST_F(BackupCliTest, CtrlCCancelsAndTheServicesRunAgain) {
+    std::string target = inst.BackupDir() + "c.7z";
+    pid_t pid = Start({"/backup", "/filename:" + target}, "cancel");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(test::WaitUntil([&] { return OutHas("cancel", "------------"); }, 60000)) << Out("cancel");
+    kill(pid, SIGINT);
+    EXPECT_EQ(Wait(pid), 3) << Out("cancel") << Err("cancel");
+    std::string out = Out("cancel");
+    EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), "Přerušeno uživatelem.\n") << out;
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(ServiceState("KorviServerSvc"), "run");
+    EXPECT_EQ(ServiceState("FirebirdServerKorviInstance"), "run");
+}
+
+TEST_F(BackupCliTest, KilledInTheOuterPackLeavesTheOlderFileUnderTheName) {
+    // Enough incompressible data that the outer pack takes a moment.
+    {
+        std::ifstream random("/dev/urandom", std::ios::binary);
+        std::string block(1 << 20, '\0');
+        std::ofstream big(inst.DataDir() + "attachments.bin", std::ios::binary);
+        for (int i = 0; i < 48; ++i) {
+            random.read(block.data(), block.size());
+            big.write(block.data(), block.size());
+        }
+    }
+    std::string target = inst.BackupDir() + "k.7z";
+    test::WriteText(target, "older");
+    pid_t pid = Start({"/backup", "/filename:" + target}, "kill");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(test::WaitUntil([&] { return OutHas("kill", "3/3 Kompletace zálohy..."); }, 120000)) << Out("kill");
+    kill(pid, SIGKILL);
+    Wait(pid);
+    if (OutHas("kill", "Záloha dokončena...")) GTEST_SKIP() << "the outer pack ended before the kill";
+    EXPECT_EQ(ReadText(target), "older");
+}
+
+}  // namespace
+}  // namespace tresorio
