@@ -37,7 +37,7 @@ void TConsoleLogView::SetLogText(const std::string& text) {
     size_t stable = TrimRight(fText).size();
     if (stable <= fShown) return;
     std::string part = fText.substr(fShown, stable - fShown);
-    if (fFreshStart && fLineOpen) part.insert(0, "\n");
+    if (fFreshStart && fLineOpen) part = "\n" + part;
     fFreshStart = false;
     Write(part);
     fShown = stable;

@@ -306,7 +306,7 @@ bool WriteSession::PackCompressed(Packing& p, SevenZipLzmaEncoder& enc, Bytes& p
 }
 
 void WriteSession::PackOne(size_t index, SevenZipLzmaEncoder& enc) {
-    Packing p{index, fJobs[index], fJobs[index].src->path};
+    Packing p{index, fJobs[index], fJobs[index].src->path, nullptr};
     if (!p.job.src->linkTarget.empty()) return PackLink(p);
     if (!OpenSource(p)) return;
     if (p.size == 0) return FinishJob(p, false);
