@@ -198,19 +198,28 @@ int TKorviTresorio::BackupToDirectory() {
     return result;
 }
 
-int TKorviTresorio::RunSelectedAction(const TActionRequest& request) {
-    int result = 0;
-    auto backup = [&result](TKorviTresorio& p, const TActionRequest& r) {
-        p.Request = r;
-        p.StartingVersion = p.KorviActualVerStr;
-        result = r.action == waBackupToDirectory ? p.BackupToDirectory() : p.BackupToFile();
+int TKorviTresorio::RunBackupAction(const TActionRequest& request) {
+    Request = request;
+    StartingVersion = KorviActualVerStr;
+    return request.action == waBackupToDirectory ? BackupToDirectory() : BackupToFile();
+}
+
+TActionProcedures BackupActionProcedures(int* result) {
+    auto backup = [result](TKorviTresorio& p, const TActionRequest& r) {
+        int done = p.RunBackupAction(r);
+        if (result) *result = done;
     };
     TActionProcedures procedures;
     procedures.run[waBackupToDirectory] = backup;
     procedures.run[waBackupToFile] = backup;
+    return procedures;
+}
+
+int TKorviTresorio::RunSelectedAction(const TActionRequest& request) {
+    int result = 0;
     fBackupRunning = true;
     SetActionControlsEnabled(false);
-    RunGoCommandWork(*this, request, procedures);
+    RunGoCommandWork(*this, request, BackupActionProcedures(&result));
     SetActionControlsEnabled(true);
     fBackupRunning = false;
     return result;

@@ -22,6 +22,10 @@ struct TActionProcedures {
     TActionProcedure run[kWindowActionCount];
 };
 
+// The procedures of the actions that exist: the two backups (backup.cpp).
+// `result`, when given, receives the answer of the action that ran.
+TActionProcedures BackupActionProcedures(int* result = nullptr);
+
 // The text of an action that is not available.
 std::string ActionNotAvailableText(int action);
 

@@ -54,6 +54,8 @@ public:
     // removes the inner archives and shows the collected errors once.
     // 1 done, 0 failed, -1 cancelled by the operator.
     int RunSelectedAction(const TActionRequest& request);
+    // The backup action of `request` with its fields: 1 done, 0 failed, -1 cancelled.
+    int RunBackupAction(const TActionRequest& request);
     void SetActionControlsEnabled(bool value) { fView.SetActionControlsEnabled(value); }
 
     // The backup (backup.cpp); each answers 1 done, 0 failed, -1 cancelled.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "app/go_command.h"
 #include "app/instance_objects.h"
 #include "app/startup.h"
 #include "framework/app_closing.h"
@@ -47,9 +48,10 @@ int main(int argc, char** argv) {
     };
     if (StartupCheck(options)) {
         if (gui::AvailableStyleNames().size() >= 2) gui::ApplyVisualStyle(QString::fromStdString(ReadThemeSetting()));
-        // The procedures of the actions come with the backup and the restore;
-        // until then the Go command says in the pane that they are not available.
+        // The restore's procedures are not there yet; for them the Go command
+        // says in the pane that they are not available.
         gui::TWindowHooks hooks;
+        hooks.procedures = BackupActionProcedures();
         gui::TMainWindow main(hooks);
         // The window owns the framework's boxes (they stay registered until shutdown).
         if (dialogs) dialogs->SetOwner(&main);

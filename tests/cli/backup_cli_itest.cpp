@@ -31,15 +31,18 @@ protected:
         std::filesystem::create_directories(inst.BackupDir());
     }
 
-    // Starts tresorio-cli with the installation's environment; output to NAME.out / NAME.err.
-    pid_t Start(const std::vector<std::string>& args, const std::string& name) {
+    // Starts tresorio-cli (or `program`) with the installation's environment;
+    // output to NAME.out / NAME.err.
+    pid_t Start(const std::vector<std::string>& args, const std::string& name,
+                const std::string& program = "tresorio-cli") {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             std::string v = *e;
             if (v.rfind("TRESORIO_", 0) != 0 && v.rfind("TMPDIR=", 0) != 0) env.push_back(v);
         }
         for (const std::string& v : inst.Environment()) env.push_back(v);
-        std::vector<std::string> argv{std::string(TRESORIO_BINARY_DIR) + "/bin/tresorio-cli"};
+        env.push_back("QT_QPA_PLATFORM=offscreen");
+        std::vector<std::string> argv{std::string(TRESORIO_BINARY_DIR) + "/bin/" + program};
         argv.insert(argv.end(), args.begin(), args.end());
         return test::SpawnToFiles(argv, env, Path(name + ".out"), Path(name + ".err"));
     }
@@ -114,6 +117,18 @@ TEST_F(BackupCliTest, DefaultBackupHoldsBothArchivesWithServicesStoppedWhilePack
     EXPECT_TRUE(Has(data, "Data/Server/config.xml"));
     std::string db = inst.DatabaseFile().substr(inst.DataDir().size());
     EXPECT_TRUE(Has(data, db)) << db;
+}
+
+// The window program runs the same backup unattended in its command-line mode
+// and closes when it is done.
+TEST_F(BackupCliTest, WindowProgramBacksUpUnattendedAndCloses) {
+    if (!std::filesystem::exists(std::string(TRESORIO_BINARY_DIR) + "/bin/tresorio"))
+        GTEST_SKIP() << "the window program is not built here (no Qt 6)";
+    std::string target = inst.BackupDir() + "okno.7z";
+    ASSERT_EQ(Wait(Start({"/backup", "/filename:" + target}, "window", "tresorio")), 0) << Err("window");
+    EXPECT_EQ(Names7zz(target), (std::vector<std::string>{"KorviBin.7z", "KorviData.7z"}));
+    EXPECT_EQ(ServiceState("KorviServerSvc"), "run");
+    EXPECT_EQ(ServiceState("FirebirdServerKorviInstance"), "run");
 }
 
 TEST_F(BackupCliTest, GbakRewritesTheDatabaseBeforeTheBackup) {
