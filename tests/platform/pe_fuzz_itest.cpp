@@ -45,18 +45,18 @@ void Mutate(std::vector<uint8_t>& b, std::mt19937& rng) {
 
 TEST(PeReaderFuzz, MutatedImagesNeverCrash) {
     test::TempTree tree;
-    std::vector<std::vector<uint8_t>> seeds;
+    std::vector<std::vector<uint8_t>> originals;
     const char* options[] = {"--version 2.1.0.5", "--version 1.1.9.21 --pe32", "--no-version",
                              "--version 3.0.1.2 --string-version ' 3.0.1.2 ' --lang 0409 --codepage 1252"};
     for (const char* o : options) {
-        std::string file = tree.Path("seed.exe");
+        std::string file = tree.Path("original.exe");
         ASSERT_TRUE(test::MakePeFile(file, o));
-        seeds.push_back(test::ReadBytes(file));
+        originals.push_back(test::ReadBytes(file));
     }
     std::mt19937 rng(20261215);
     int rounds = Rounds(), withResource = 0;
     for (int round = 0; round < rounds; ++round) {
-        std::vector<uint8_t> image = seeds[size_t(round) % seeds.size()], resource, value;
+        std::vector<uint8_t> image = originals[size_t(round) % originals.size()], resource, value;
         for (int m = 1 + int(rng() % 4); m > 0 && !image.empty(); --m) Mutate(image, rng);
         // An exact-size copy, so the sanitizer sees any read past the end.
         image.shrink_to_fit();
