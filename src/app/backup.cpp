@@ -5,6 +5,7 @@
 #include "app/backup_rules.h"
 #include "app/go_command.h"
 #include "app/korvi_tresorio.h"
+#include "app/services_restart.h"
 #include "db/firebird_sys_visual.h"
 #include "db/process_exec.h"
 #include "files/archive.h"
@@ -27,20 +28,6 @@ namespace {
 
 constexpr uint32_t kRegistryExportTimeoutMs = 5000;
 constexpr uint32_t kHiddenWindow = 0;
-
-// Starts the services again when the procedure leaves, however it leaves.
-class TServicesRestart {
-public:
-    TServicesRestart(TKorviTresorio& owner, std::string startingVersion)
-        : fOwner(owner), fStartingVersion(std::move(startingVersion)) {}
-    ~TServicesRestart() { fOwner.StartKorviServices(fStartingVersion); }
-    TServicesRestart(const TServicesRestart&) = delete;
-    TServicesRestart& operator=(const TServicesRestart&) = delete;
-
-private:
-    TKorviTresorio& fOwner;
-    std::string fStartingVersion;
-};
 
 // A control character in the computer's name makes it no proposal.
 std::string ProposedPrefix() {
@@ -153,28 +140,32 @@ int TKorviTresorio::BackupToFile() {
             }
         }
     }
-    return CloseAction(result);
+    return CloseAction(result, true);
 }
 
-int TKorviTresorio::CloseAction(bool result) {
+int TKorviTresorio::CloseAction(bool result, bool sayCancelled) {
     const TCancelSource& cancel = ProcessCancel();
     bool cancelled = !result && (FStornoPress || cancel.CancelRaised() || cancel.ClosingRaised());
-    AddLogLine(result ? "Dokončeno." : cancelled ? "Přerušeno uživatelem." : "Chyba při provádění.");
+    AddLogLine(result ? "Dokončeno." : cancelled && sayCancelled ? "Přerušeno uživatelem." : "Chyba při provádění.");
     return result ? 1 : cancelled ? -1 : 0;
 }
 
-void TKorviTresorio::ChooseBackupTargetFile() {
-    std::string prefix;
-    if (!AskBackupPrefix(prefix)) return;
+std::string TKorviTresorio::InitialBackupFolder() const {
     std::string dir = RememberedFolders::Lookup(RememberedFolders::kKorviBackup, false);
     if (dir.empty()) {
         const std::string& field = Request.settings.DefaultDir;
         dir = ResolveRelativeDir(PathMacrosExpanded(field.empty() ? DefaultBackupDir() : field), ProgramDir());
         CreateDirIfNotExists(dir);
     }
+    return dir;
+}
+
+void TKorviTresorio::ChooseBackupTargetFile() {
+    std::string prefix;
+    if (!AskBackupPrefix(prefix)) return;
     std::string chosen;
     if (!SaveFileDialog(this, "7z", chosen, GeneratedBackupName(prefix, KorviActualVerStr, NowDateTime()),
-                        fdoOverwritePrompt, "Zálohovat do souboru...", dir))
+                        fdoOverwritePrompt, "Zálohovat do souboru...", InitialBackupFolder()))
         return;
     Request.targetFile = chosen;
     RememberedFolders::Remember(RememberedFolders::kKorviBackup, FolderOfPath(chosen), false);
@@ -204,14 +195,20 @@ int TKorviTresorio::RunBackupAction(const TActionRequest& request) {
     return request.action == waBackupToDirectory ? BackupToDirectory() : BackupToFile();
 }
 
-TActionProcedures BackupActionProcedures(int* result) {
+TActionProcedures ActionProcedures(int* result) {
     auto backup = [result](TKorviTresorio& p, const TActionRequest& r) {
         int done = p.RunBackupAction(r);
+        if (result) *result = done;
+    };
+    auto restore = [result](TKorviTresorio& p, const TActionRequest& r) {
+        int done = p.RunRestoreAction(r);
         if (result) *result = done;
     };
     TActionProcedures procedures;
     procedures.run[waBackupToDirectory] = backup;
     procedures.run[waBackupToFile] = backup;
+    procedures.run[waRestoreFromList] = restore;
+    procedures.run[waRestoreFromFile] = restore;
     return procedures;
 }
 
@@ -219,7 +216,7 @@ int TKorviTresorio::RunSelectedAction(const TActionRequest& request) {
     int result = 0;
     fBackupRunning = true;
     SetActionControlsEnabled(false);
-    RunGoCommandWork(*this, request, BackupActionProcedures(&result));
+    RunGoCommandWork(*this, request, ActionProcedures(&result));
     SetActionControlsEnabled(true);
     fBackupRunning = false;
     return result;

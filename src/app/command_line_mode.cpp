@@ -15,6 +15,9 @@ TCmdLineMode ReadCmdLineMode() {
         mode.action = TCmdLineAction::claRestore;
         mode.actionIndex = 3;
         mode.missingFileText = kNoSourceFileText;
+    } else if (cmd.IsThereSwitch("VERIFY")) {
+        mode.action = TCmdLineAction::claVerify;
+        mode.missingFileText = kNoSourceFileText;
     } else {
         return mode;
     }

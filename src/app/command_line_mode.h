@@ -1,16 +1,17 @@
 // The command-line mode of the window: "/backup" (which wins over
 // "/restore") backs up into the file value FILENAME, "/restore" restores from
-// it; the window closes after the action.
+// it; the window closes after the action. "/verify" (tresorio-cli only, after
+// both) checks the backup file without touching the installation.
 #pragma once
 #include <string>
 
 namespace tresorio {
 
-enum class TCmdLineAction { claNone, claBackup, claRestore };
+enum class TCmdLineAction { claNone, claBackup, claRestore, claVerify };
 
 struct TCmdLineMode {
     TCmdLineAction action = TCmdLineAction::claNone;
-    int actionIndex = -1;       // 2 "Zálohovat do souboru", 3 "Obnovit ze souboru"
+    int actionIndex = -1;       // 2 "Zálohovat do souboru", 3 "Obnovit ze souboru"; -1 for /verify
     std::string fileName;       // the file value (FILENAME, else FILE); "" when missing
     std::string missingFileText;  // the error shown when the file value is missing
 };

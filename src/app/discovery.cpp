@@ -9,6 +9,7 @@
 #include "framework/file_ver.h"
 #include "framework/folders.h"
 #include "framework/ini_file.h"
+#include "framework/settings.h"
 #include "framework/text_decode.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
@@ -32,6 +33,16 @@ std::string ReadKorviUserDataDirectory(const std::string& iniFile) {
     TIniFileQV file(iniFile);
     TIniText text(DecodeTextBytes(file.Ini().Text()));
     return text.ReadString(kKorviIniSection, kKorviUserDataKey, "");
+}
+
+bool WriteKorviUserDataDirectory(const std::string& iniFile, const std::string& value, std::string* error) {
+    TIniFileQV file(iniFile);
+    const std::string text = file.Ini().Text();
+    if (text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0) {
+        if (error) *error = "ini file in UTF-16 is not rewritten";
+        return false;
+    }
+    return WriteIniValue(kKorviIniSection, kKorviUserDataKey, value, iniFile, 0, error);
 }
 
 std::string ReadKorviVersion(const std::string& programDir) {

@@ -26,6 +26,10 @@ std::string ResolveKorviDataDir(const std::string& value, const std::string& pro
 // encoding the file is (UTF-8 or UTF-16 with a byte-order mark, UTF-8, or
 // windows-1250); "" when the key is missing.
 std::string ReadKorviUserDataDirectory(const std::string& iniFile);
+// Sets "UserDataDirectory" in the ini file `iniFile` to `value`, changing
+// only that line. A file in UTF-16 is left alone (false): it would have to be
+// written whole in another encoding.
+bool WriteKorviUserDataDirectory(const std::string& iniFile, const std::string& value, std::string* error);
 // The version of the installation in `programDir`: the first version source
 // there that yields a version text; "" when none does.
 std::string ReadKorviVersion(const std::string& programDir);

@@ -22,9 +22,9 @@ struct TActionProcedures {
     TActionProcedure run[kWindowActionCount];
 };
 
-// The procedures of the actions that exist: the two backups (backup.cpp).
+// The procedures of the four actions: the two backups and the two restores.
 // `result`, when given, receives the answer of the action that ran.
-TActionProcedures BackupActionProcedures(int* result = nullptr);
+TActionProcedures ActionProcedures(int* result = nullptr);
 
 // The text of an action that is not available.
 std::string ActionNotAvailableText(int action);

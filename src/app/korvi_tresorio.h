@@ -70,6 +70,19 @@ public:
     // masks, the registry exports (when asked), the program archive, the
     // data archive and the target, with their log lines. True when complete.
     bool PackBackup(const std::string& target, bool withRegistryExports);
+    // The restore (restore.cpp); each answers 1 done, 0 failed, -1 cancelled
+    // or declined.
+    int RestoreFromFile();
+    int RestoreFromList();
+    // The restore action of `request` with its fields.
+    int RunRestoreAction(const TActionRequest& request);
+    // Reads the backup file `file` and both of its parts through, every CRC
+    // checked, without touching the installation or its services: 1 sound,
+    // 0 damaged, -1 cancelled.
+    int VerifyBackupFile(const std::string& file);
+    // Unpacks `archiveFile` into `destFolder`, leaving out the items that
+    // `skipMasks` (";"-separated) name; true only when complete.
+    bool UnpackArchive(const std::string& destFolder, const std::string& archiveFile, const std::string& skipMasks);
     // Exports `key` into `file` with the registry editor; true when the file exists afterwards.
     bool ExportRegistryKey(const std::string& key, const std::string& file, uint32_t timeoutMs);
 
@@ -86,8 +99,20 @@ public:
 private:
     void RunGbakBeforeBackup();
     void ChooseBackupTargetFile();
+    void ChooseRestoreSourceFile();
+    // Where the file choosers of backups open: the remembered folder, else
+    // the default backup folder of the settings (made when missing).
+    std::string InitialBackupFolder() const;
     // The closing line of an action; its result as BackupToFile answers it.
-    int CloseAction(bool result);
+    // A cancelled restore closes with the failure line.
+    int CloseAction(bool result, bool sayCancelled);
+    bool RestoreParts(const std::string& source);
+    bool UnpackBackupParts(bool testOnly);
+    // Puts the staged part of `folder` in place (asking `question` first in
+    // the restore mode of the operator): 1 put, 0 failed, -1 declined.
+    int PutStagedPart(const std::string& folder, const std::string& part, const std::string& question);
+    void RemoveRestoreStaging();
+    void CorrectKorviIni(const std::string& source, const std::string& dataDir);
 
     TKorviView& fView;
     TErr fErrLink;

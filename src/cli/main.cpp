@@ -37,7 +37,7 @@ enum ExitCode { exDone = 0, exFailed = 1, exUsage = 2, exCancelled = 3, exAlread
 
 // The help text with the line ends a POSIX terminal expects.
 std::string HelpForTerminal() {
-    std::string text = tresorio::CommandLineHelpText();
+    std::string text = tresorio::CommandLineHelpText() + "/verify\t\tKontrola zálohy bez obnovy (jen tresorio-cli)\r\n";
     for (size_t pos; (pos = text.find("\r\n")) != std::string::npos;) text.erase(pos, 1);
     return text;
 }
@@ -65,15 +65,15 @@ int RunAction() {
         MsgError(nullptr, 0, mode.missingFileText, "", false, false);
         return exUsage;
     }
-    if (mode.action == TCmdLineAction::claRestore) {
-        std::string text = "Akce /restore zatím není k dispozici.";
-        GlobalLog(nullptr, 0, text);
-        std::fprintf(stderr, "tresorio-cli: %s\n", text.c_str());
-        return exFailed;
+    if (mode.action == TCmdLineAction::claVerify) {
+        int result = presenter.VerifyBackupFile(mode.fileName);
+        presenter.ErrLink().HandleError();
+        return result == 1 ? exDone : result < 0 ? exCancelled : exFailed;
     }
     TActionRequest request;
     request.action = mode.actionIndex;
     request.targetFile = mode.fileName;
+    request.sourceFile = mode.fileName;
     request.settings = LoadWindowSettings();
     request.userRestoreMode = ReadUserRestoreMode(false);
     int result = presenter.RunSelectedAction(request);

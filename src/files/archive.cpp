@@ -437,19 +437,27 @@ void TArchive::RestoreBackup(const std::string& archivefn, const std::string& de
     }
 
     GlobalProgress(pcReset, kProgressKeepMax, kProgressKeepText, paNoChange);
-    if (status.Failed() && status.errCode != szeUserCanceled && !status.detail.empty())
-        GlobalLog(this, 0, "7zip: " + (status.file.empty() ? std::string() : status.file + ": ") + status.detail);
-    if (status.lastError != 0) RaiseQVError(this, 2, SysErrorText(status.lastError));
-    const int libErr = status.errCode;
-    if (libErr != 0 && libErr != szeUserCanceled) {
-        const char* text = SevenZipErrorText(libErr);
-        std::string msg = *text ? std::string("7zip ") + text : fmt::format("7zip chyba č. {}", libErr);
-        // The operator learns which item was refused and why, not only the log.
-        if (status.refused) msg += " - odmítnutá položka " + status.file + ": " + status.detail;
-        RaiseQVError(this, 2, msg);
-    }
-    ProcessErrCode = libErr;
+    LogUnpackDetail(this, status);
+    std::string failure = UnpackFailureText(status);
+    if (!failure.empty()) RaiseQVError(this, 2, failure);
+    ProcessErrCode = status.errCode;
     if (pending) std::rethrow_exception(pending);
+}
+
+void LogUnpackDetail(Sender sender, const SevenZipStatus& status) {
+    if (status.Failed() && status.errCode != szeUserCanceled && !status.detail.empty())
+        GlobalLog(sender, 0, "7zip: " + (status.file.empty() ? std::string() : status.file + ": ") + status.detail);
+}
+
+std::string UnpackFailureText(const SevenZipStatus& status) {
+    if (status.lastError != 0) return SysErrorText(status.lastError);
+    const int libErr = status.errCode;
+    if (libErr == szeSuccess || libErr == szeUserCanceled) return "";
+    const char* text = SevenZipErrorText(libErr);
+    std::string msg = *text ? std::string("7zip ") + text : fmt::format("7zip chyba č. {}", libErr);
+    // The operator learns which item was refused and why, not only the log.
+    if (status.refused) msg += " - odmítnutá položka " + status.file + ": " + status.detail;
+    return msg;
 }
 
 int MakeBackupErr(TArchive& archive, TErr& err, const std::string& archivefn) {

@@ -21,6 +21,7 @@
 
 #include "files/file_list.h"
 #include "files/file_source.h"
+#include "files/sevenzip_status.h"
 #include "files/sevenzip_writer.h"
 #include "framework/err.h"
 #include "framework/progress.h"
@@ -114,6 +115,13 @@ private:
     bool fFinished = false;         // the library operation ran to its end
     int fProgressShift = 0;         // positions above 2^31-1 are scaled down by this shift
 };
+
+// The log line of a failed unpack's technical detail (none for a cancel).
+void LogUnpackDetail(Sender sender, const SevenZipStatus& status);
+// What a failed unpack tells the operator: the system error of the file
+// access, else the library's error (with the refused item); "" when the
+// unpack did not fail or was cancelled.
+std::string UnpackFailureText(const SevenZipStatus& status);
 
 int MakeBackupErr(TArchive& archive, TErr& err, const std::string& archivefn);
 int RestoreBackupErr(TArchive& archive, TErr& err, const std::string& archivefn, const std::string& destDir);

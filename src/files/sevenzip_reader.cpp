@@ -47,8 +47,8 @@ int ClassifyArchiveError(const char* msg) {
 class ExtractSession {
 public:
     ExtractSession(const std::string& destDir, SevenZipExtractEvents& events, SevenZipStatus& status,
-                   std::atomic<bool>& cancel, const SevenZipReaderHooks& hooks)
-        : fDest(destDir), fEvents(events), fStatus(status), fCancel(cancel), fHooks(hooks) {
+                   std::atomic<bool>& cancel, const SevenZipReaderHooks& hooks, bool testOnly)
+        : fDest(destDir), fEvents(events), fStatus(status), fCancel(cancel), fHooks(hooks), fTestOnly(testOnly) {
         while (fDest.size() > 1 && (fDest.back() == '/' || fDest.back() == '\\')) fDest.pop_back();
     }
     int Run(const std::string& archivePath);
@@ -59,7 +59,9 @@ private:
     const TDirHandle* FolderOf(const std::string& rel, const std::string& name);
     int ExtractFile(archive* a, archive_entry* e, const TDirHandle& dir, const std::string& leaf,
                     const std::string& target, const std::string& name);
-    int CopyData(archive* a, TAtomicFile& out, const std::string& target, const std::string& name);
+    // Reads the item's data (its CRC checked) into `out`, or nowhere.
+    int CopyData(archive* a, TAtomicFile* out, const std::string& target, const std::string& name);
+    int TestEntry(archive* a, archive_entry* e, const std::string& name);
     int ExtractLink(archive_entry* e, const TDirHandle& dir, const std::string& leaf, const std::string& target,
                     const std::string& name);
     bool Progress(archive* a, const std::string& file, uint64_t doneFile, bool force);
@@ -73,6 +75,7 @@ private:
     SevenZipStatus& fStatus;
     std::atomic<bool>& fCancel;
     const SevenZipReaderHooks& fHooks;
+    const bool fTestOnly;  // read every item, write nothing
     TDirHandle fRoot;
     std::string fOpenRel;                // the folder held open in fOpen (relative to the target)
     TDirHandle fOpen;
@@ -109,7 +112,7 @@ const TDirHandle* ExtractSession::FolderOf(const std::string& rel, const std::st
     return &fOpen;
 }
 
-int ExtractSession::CopyData(archive* a, TAtomicFile& out, const std::string& target, const std::string& name) {
+int ExtractSession::CopyData(archive* a, TAtomicFile* out, const std::string& target, const std::string& name) {
     uint64_t doneFile = 0;
     int sysErr = 0;
     std::vector<char> zeros;
@@ -128,13 +131,13 @@ int ExtractSession::CopyData(archive* a, TAtomicFile& out, const std::string& ta
             return 0;
         }
         // A hole: 7z has none, but a reader may hand out sparse blocks.
-        while (offset >= 0 && static_cast<uint64_t>(offset) > doneFile) {
+        while (out && offset >= 0 && static_cast<uint64_t>(offset) > doneFile) {
             size_t n = static_cast<size_t>(std::min<uint64_t>(offset - doneFile, 1u << 20));
             zeros.assign(n, 0);
-            if (!out.Write(zeros.data(), n, sysErr)) break;
+            if (!out->Write(zeros.data(), n, sysErr)) break;
             doneFile += n;
         }
-        if (sysErr || !out.Write(buf, size, sysErr)) {
+        if (out && (sysErr || !out->Write(buf, size, sysErr))) {
             fStatus.Fail(szeCouldNotCreateFile, sysErr, target, "write failed");
             return 0;
         }
@@ -152,7 +155,7 @@ int ExtractSession::ExtractFile(archive* a, archive_entry* e, const TDirHandle& 
         fStatus.Fail(szeCouldNotCreateFile, sysErr, target, "cannot create the file");
         return 0;
     }
-    int res = CopyData(a, out, target, name);
+    int res = CopyData(a, &out, target, name);
     if (res != 1) return res;
     // Set-id bits are not restored (an archive should not hand out
     // privileges), and the file is never more open than the umask allows.
@@ -194,9 +197,9 @@ ArchivePtr ExtractSession::OpenArchive(const std::string& archivePath) {
         return nullptr;
     }
     int err = 0;
-    fRoot = TDirHandle::Open(fDest, err);
-    if (!fRoot.Valid() && FsCreateDirs(fDest)) fRoot = TDirHandle::Open(fDest, err);
-    if (!fRoot.Valid()) {
+    if (!fTestOnly) fRoot = TDirHandle::Open(fDest, err);
+    if (!fTestOnly && !fRoot.Valid() && FsCreateDirs(fDest)) fRoot = TDirHandle::Open(fDest, err);
+    if (!fTestOnly && !fRoot.Valid()) {
         fStatus.Fail(szeCouldNotCreateFile, err, fDest, "cannot open the target folder");
         return nullptr;
     }
@@ -215,6 +218,26 @@ ArchivePtr ExtractSession::OpenArchive(const std::string& archivePath) {
     return a;
 }
 
+// A test of one item: its data read through (so its CRC is checked), a link
+// checked to stay inside; 1 sound, 0 damaged, -1 cancelled.
+int ExtractSession::TestEntry(archive* a, archive_entry* e, const std::string& name) {
+    const auto type = archive_entry_filetype(e);
+    if (type == AE_IFLNK) {
+        const char* value = archive_entry_symlink_utf8(e);
+        if (!value) value = archive_entry_symlink(e);
+        std::string why;
+        if (!SevenZipLinkStaysInside(name, SevenZipNameFromUtf8(value ? value : ""), why)) {
+            fStatus.Refuse(name, why);
+            return 0;
+        }
+        return 1;
+    }
+    if (type != AE_IFREG) return 1;
+    int res = CopyData(a, nullptr, name, name);
+    if (res != 1) return res;
+    return Progress(a, name, static_cast<uint64_t>(archive_entry_size(e)), false) ? 1 : Cancelled();
+}
+
 // One item of the archive: 1 done or skipped, 0 failed, -1 cancelled.
 int ExtractSession::ExtractEntry(archive* a, archive_entry* e) {
     const char* raw = archive_entry_pathname_utf8(e);
@@ -225,6 +248,7 @@ int ExtractSession::ExtractEntry(archive* a, archive_entry* e) {
         fStatus.Refuse(name, why);
         return 0;
     }
+    if (fTestOnly) return TestEntry(a, e, name);
     const std::string rel = target.substr(fDest.size() + (fDest == "/" ? 0 : 1));
     const auto type = archive_entry_filetype(e);
     if (type == AE_IFDIR) return FolderOf(rel, name) ? 1 : 0;
@@ -278,12 +302,23 @@ int ExtractSession::Run(const std::string& archivePath) {
 
 int SevenZipReader::Extract(const std::string& archivePath, const std::string& destDir, SevenZipExtractEvents& events,
                             SevenZipStatus& status) {
+    return Run(archivePath, destDir, events, status, false);
+}
+
+int SevenZipReader::Test(const std::string& archivePath, SevenZipExtractEvents& events, SevenZipStatus& status) {
+    // Names are still checked against a folder: an item that would leave
+    // any target folder makes the archive unsound.
+    return Run(archivePath, "/", events, status, true);
+}
+
+int SevenZipReader::Run(const std::string& archivePath, const std::string& destDir, SevenZipExtractEvents& events,
+                        SevenZipStatus& status, bool testOnly) {
     fCancel = false;
     // 7z names are UTF-16; libarchive converts them through the thread's
     // locale, which must be UTF-8 for names beyond ASCII to survive.
     ScopedUtf8Locale utf8;
     try {
-        ExtractSession session(destDir, events, status, fCancel, fHooks);
+        ExtractSession session(destDir, events, status, fCancel, fHooks, testOnly);
         return session.Run(archivePath);
     } catch (const std::bad_alloc&) {
         status.Fail(szeDataError, ENOMEM, archivePath, "out of memory");

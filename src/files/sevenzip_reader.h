@@ -47,6 +47,12 @@ public:
     int Extract(const std::string& archivePath, const std::string& destDir, SevenZipExtractEvents& events,
                 SevenZipStatus& status);
 
+    // Reads every item of `archivePath` without writing anything: each
+    // file's data is decoded and its CRC checked, each name and link checked
+    // as Extract would. The same results; OnDoExtract and OnOverwrite are
+    // not called.
+    int Test(const std::string& archivePath, SevenZipExtractEvents& events, SevenZipStatus& status);
+
     // Makes a running Extract stop at its next step (callable from the events).
     void Cancel() { fCancel = true; }
 
@@ -54,6 +60,8 @@ public:
     static std::string LibraryVersion();
 
 private:
+    int Run(const std::string& archivePath, const std::string& destDir, SevenZipExtractEvents& events,
+            SevenZipStatus& status, bool testOnly);
     std::atomic<bool> fCancel{false};
     SevenZipReaderHooks fHooks;
 };

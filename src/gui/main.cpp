@@ -48,10 +48,8 @@ int main(int argc, char** argv) {
     };
     if (StartupCheck(options)) {
         if (gui::AvailableStyleNames().size() >= 2) gui::ApplyVisualStyle(QString::fromStdString(ReadThemeSetting()));
-        // The restore's procedures are not there yet; for them the Go command
-        // says in the pane that they are not available.
         gui::TWindowHooks hooks;
-        hooks.procedures = BackupActionProcedures();
+        hooks.procedures = ActionProcedures();
         gui::TMainWindow main(hooks);
         // The window owns the framework's boxes (they stay registered until shutdown).
         if (dialogs) dialogs->SetOwner(&main);

@@ -55,6 +55,12 @@ public:
     // Removes the entry `name` directly inside: a file or a link, or a folder
     // with everything in it (never following a link).
     bool RemoveEntry(const std::string& name, int& sysError) const;
+    // The names directly inside ("." and ".." left out), in listing order.
+    bool ListNames(std::vector<std::string>& names, int& sysError) const;
+    // Renames the entry `name` of this folder to `toName` in the folder `to`
+    // (the same file system), replacing a file or a link of that name there.
+    bool RenameEntry(const std::string& name, const TDirHandle& to, const std::string& toName,
+                     int& sysError) const;
 
     intptr_t NativeHandle() const { return fFd; }
 

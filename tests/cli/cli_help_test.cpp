@@ -33,7 +33,8 @@ const char* const kHelp =
     "/restore\t\tRežim obnovy\n"
     "/file:<filename>\tCílový/zdrojový soubor\n"
     "\t\t\n"
-    "\t\t<filename> je název souboru včetně plné cesty\n";
+    "\t\t<filename> je název souboru včetně plné cesty\n"
+    "/verify\t\tKontrola zálohy bez obnovy (jen tresorio-cli)\n";
 
 TEST(CliHelp, HelpSwitchesPrintTheHelpExactly) {
     for (const char* args : {"'/?'", "/h", "/help", "-HELP", "/backup '/?'"}) {

@@ -87,12 +87,13 @@ bool WriteAllFd(int fd, const char* data, size_t size) {
     return true;
 }
 
-// Removes the entries of the folder `fd` (which it owns), recursing into
-// folders by descriptor; links are removed, never followed.
-bool RemoveEntries(int fd, int& sysError) {
+// The names in the folder `fd` ("." and ".." left out), read through a
+// duplicate so the caller's descriptor keeps its position.
+bool ListEntries(int fd, std::vector<std::string>& names, int& sysError) {
+    names.clear();
     int dup = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (dup < 0) {
-        sysError = ErrnoOr(EIO);
+        sysError = ErrnoOr(EBADF);
         return false;
     }
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(dup), ::closedir);
@@ -101,12 +102,25 @@ bool RemoveEntries(int fd, int& sysError) {
         ::close(dup);
         return false;
     }
-    bool ok = true;
-    std::vector<std::string> names;
+    ::rewinddir(dir.get());
+    errno = 0;
     while (dirent* e = ::readdir(dir.get())) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+        errno = 0;
     }
+    if (errno != 0) {
+        sysError = errno;
+        return false;
+    }
+    return true;
+}
+
+// Removes the entries of the folder `fd` (which it owns), recursing into
+// folders by descriptor; links are removed, never followed.
+bool RemoveEntries(int fd, int& sysError) {
+    std::vector<std::string> names;
+    if (!ListEntries(fd, names, sysError)) return false;
+    bool ok = true;
     for (const std::string& n : names) {
         struct stat st;
         if (::fstatat(fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
@@ -260,6 +274,17 @@ bool TDirHandle::RemoveEntry(const std::string& name, int& sysError) const {
     } else if (::unlinkat(fFd, name.c_str(), 0) == 0 || errno == ENOENT) {
         return true;
     }
+    sysError = ErrnoOr(EIO);
+    return false;
+}
+
+bool TDirHandle::ListNames(std::vector<std::string>& names, int& sysError) const {
+    return ListEntries(fFd, names, sysError);
+}
+
+bool TDirHandle::RenameEntry(const std::string& name, const TDirHandle& to, const std::string& toName,
+                             int& sysError) const {
+    if (::renameat(fFd, name.c_str(), to.fFd, toName.c_str()) == 0) return true;
     sysError = ErrnoOr(EIO);
     return false;
 }

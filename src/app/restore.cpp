@@ -1,0 +1,220 @@
+// The restore procedure: after a confirmation, stop the product's services,
+// unpack the backup file into the working folder, unpack both of its parts
+// at once into staging folders inside the data folder and the program
+// folder, and only when both are complete put the data and then the programs
+// in place (never the uninstaller files of this computer), point the
+// product's ini file at this computer's data folder, and start the services
+// again however it ended. A damaged backup fails before any file of the
+// installation is touched.
+#include "app/backup_rules.h"
+#include "app/discovery.h"
+#include "app/go_command.h"
+#include "app/korvi_tresorio.h"
+#include "app/services_restart.h"
+#include "app/window_folders.h"
+#include "files/archive.h"
+#include "files/file_utils.h"
+#include "files/staged_tree.h"
+#include "files/unpack_set.h"
+#include "framework/dialogs.h"
+#include "framework/folders.h"
+#include "framework/name_mask.h"
+#include "framework/operation.h"
+#include "framework/settings.h"
+#include "platform/file_system.h"
+#include "platform/path.h"
+#include "platform/text.h"
+
+namespace tresorio {
+
+namespace {
+
+// The uninstaller files of this computer stay as they are.
+constexpr const char* kUninstallerMasks = "unins*.dat;unins00?.exe";
+
+// The source as the log names it: its folder without the folder of this
+// program (every occurrence), then its name.
+std::string SourceDisplayName(const std::string& source) {
+    std::string folder = FolderOfPath(source);
+    const std::string own = ProgramDir();
+    for (size_t pos; !own.empty() && (pos = folder.find(own)) != std::string::npos;) folder.erase(pos, own.size());
+    return folder + NameOfPath(source);
+}
+
+bool SourceUsable(const std::string& source) {
+    return !Trim(source).empty() && FsIsFile(source) && CanReadExclusive(source);
+}
+
+std::string PartFailureLine(const std::string& part) {
+    return "Chyba: část zálohy " + part + " nelze rozbalit (poškozen).";
+}
+
+}  // namespace
+
+bool TKorviTresorio::UnpackArchive(const std::string& destFolder, const std::string& archiveFile,
+                                   const std::string& skipMasks) {
+    TArchive archive;
+    archive.OwnerWin = this;
+    archive.FileList().ContainSkipList() = SplitMaskText(skipMasks, false);
+    archive.RestoreBackupOptions = 0;
+    archive.CommonBackupOptions = 0;
+    return RestoreBackupErr(archive, fErrLink, archiveFile, destFolder) == 1;
+}
+
+void TKorviTresorio::RemoveRestoreStaging() {
+    for (const std::string& folder : {KorviDirDATAName, KorviDirName}) {
+        int sysError = 0;
+        if (!RemoveStagingDir(folder, kRestoreStagingDirName, sysError))
+            fErrLink.AddError(this, 2, folder + kRestoreStagingDirName + ": " + SysErrorText(sysError));
+    }
+}
+
+// Both parts of the backup in the working folder, unpacked at once into
+// their staging folders (or only read through, `testOnly`). On failure
+// "chyba" goes on the running line and each part that failed gets its line.
+bool TKorviTresorio::UnpackBackupParts(bool testOnly) {
+    const std::string work = BackupTempDir();
+    // The staging folder's own name is never written, so no part can reach
+    // into the other's staging.
+    const std::string selfMask = std::string("/") + kRestoreStagingDirName + "/";
+    std::vector<TUnpackJob> jobs(2);
+    jobs[0].archive = work + kBackupDataArchive;
+    jobs[0].destDir = KorviDirDATAName + kRestoreStagingDirName;
+    jobs[0].skipMasks = selfMask;
+    jobs[1].archive = work + kBackupBinArchive;
+    jobs[1].destDir = KorviDirName + kRestoreStagingDirName;
+    jobs[1].skipMasks = selfMask + ";" + kUninstallerMasks;
+    for (TUnpackJob& job : jobs) job.testOnly = testOnly;
+    if (UnpackArchivesAtOnce(jobs, fErrLink, testOnly ? "Kontrola zálohy" : "Příprava zálohy", this)) return true;
+    AppendToLastLogLine("chyba");
+    const bool anyFailed = jobs[0].result == 0 || jobs[1].result == 0;
+    // A cancel names the part that was not finished, the data part first.
+    if (jobs[0].result == 0 || (!anyFailed && jobs[0].result != 1)) AddLogLine(PartFailureLine("KorviData"));
+    if (jobs[1].result == 0 || (!anyFailed && jobs[0].result == 1)) AddLogLine(PartFailureLine("KorviBin"));
+    return false;
+}
+
+int TKorviTresorio::PutStagedPart(const std::string& folder, const std::string& part, const std::string& question) {
+    if (Request.userRestoreMode && !MsgBoxYN(this, question, true)) {
+        AppendToLastLogLine("Vynecháno");
+        return -1;
+    }
+    std::string failed;
+    int sysError = 0;
+    if (!MoveStagedTree(folder + kRestoreStagingDirName, folder, failed, sysError)) {
+        fErrLink.AddError(this, 2, folder + failed + ": " + SysErrorText(sysError));
+        AppendToLastLogLine("chyba");
+        AddLogLine(PartFailureLine(part));
+        return 0;
+    }
+    AppendToLastLogLine("OK");
+    return 1;
+}
+
+void TKorviTresorio::CorrectKorviIni(const std::string& source, const std::string& dataDir) {
+    AddLogLine("Oprava aktuálního adresáře s daty v korvi.ini");
+    const std::string ini = KorviDirName + kKorviIniName;
+    CopyFileChecked(ini, KorviDirName + "korvi." + NameOfPath(source) + ".ini", false, true);
+    std::string error;
+    if (!WriteKorviUserDataDirectory(ini, dataDir, &error)) fErrLink.AddError(this, 2, ini + ": " + error);
+}
+
+// Steps 1/3 to 3/3 and the ini correction, once the services are stopped.
+bool TKorviTresorio::RestoreParts(const std::string& source) {
+    AddLogLine("1/3 Příprava zálohy...");
+    RemoveRestoreStaging();
+    if (!UnpackArchive(BackupTempDir(), source, "")) {
+        AppendToLastLogLine("chyba");
+        AddLogLine("Chyba: soubor " + SourceDisplayName(source) + " nelze rozbalit (poškozen).");
+        return false;
+    }
+    if (!UnpackBackupParts(false)) return false;
+    AppendToLastLogLine("OK");
+    const std::string dataDir = KorviDirDATAName;
+    AddLogLine("2/3 Obnova dat...");
+    if (PutStagedPart(KorviDirDATAName, "KorviData", "Obnovit data") == 0) return false;
+    AddLogLine("3/3 Obnova programů...");
+    int program = PutStagedPart(KorviDirName, "KorviBin", "Obnovit programovou část");
+    if (program == 0) return false;
+    if (program == 1) CorrectKorviIni(source, dataDir);
+    return true;
+}
+
+int TKorviTresorio::RestoreFromFile() {
+    std::string source = Request.sourceFile;
+    if (!SourceUsable(source)) {
+        ChooseRestoreSourceFile();
+        source = Request.sourceFile;
+        if (!SourceUsable(source)) {
+            MsgError(this, 0, "Nejdříve zvolte zdrojový soubor", "", false, false);
+            return 0;
+        }
+    }
+    if (!MsgBoxYN(this, "Touto akcí budou všechna aktuální data ztracena a nahrazena zálohou.\r\nPokračovat?", true,
+                  "Upozornění"))
+        return -1;
+    AddLogLine(std::string("Spuštěno: ") + WindowActionText(Request.action));
+    bool result = true;
+    {
+        // The installation is found again before the services start, so a
+        // restored version that needs the other Firebird gets it.
+        TServicesRestart restart(*this, StartingVersion, true);
+        if (!StopKorviServices(true, true, true)) {
+            AddLogLine("Nelze zastavit služby Korvi.");
+            result = false;
+        } else {
+            result = RestoreParts(source);
+            RemoveRestoreStaging();
+        }
+    }
+    return CloseAction(result, false);
+}
+
+int TKorviTresorio::RestoreFromList() {
+    if (Request.selectedBackup.empty()) {
+        MsgError(this, 0, "Nejdříve zvolte zálohu", "", false, false);
+        return 0;
+    }
+    std::string saved = Request.sourceFile;
+    Request.sourceFile = IncludeTrailingDelimiter(Request.backupDir) + Request.selectedBackup;
+    int result = RestoreFromFile();
+    Request.sourceFile = saved;
+    return result;
+}
+
+void TKorviTresorio::ChooseRestoreSourceFile() {
+    std::string chosen;
+    if (!OpenFileDialog(this, "7z", chosen, "", fdoMustExist, "Obnovit ze souboru", InitialBackupFolder())) return;
+    Request.sourceFile = chosen;
+    RememberedFolders::Remember(RememberedFolders::kKorviBackup, FolderOfPath(chosen), false);
+}
+
+int TKorviTresorio::VerifyBackupFile(const std::string& file) {
+    AddLogLine("Kontrola zálohy: " + file);
+    const std::string work = BackupTempDir();
+    DeleteFolderTree(work, true);
+    FsCreateDirs(work);
+    bool sound = false;
+    AddLogLine("1/2 Rozbalení zálohy...");
+    if (!UnpackArchive(work, file, "")) {
+        AppendToLastLogLine("chyba");
+        AddLogLine("Chyba: soubor " + SourceDisplayName(file) + " nelze rozbalit (poškozen).");
+    } else {
+        AppendToLastLogLine("OK");
+        AddLogLine("2/2 Kontrola částí zálohy...");
+        sound = UnpackBackupParts(true);
+        if (sound) AppendToLastLogLine("OK");
+    }
+    DeleteFolderTree(work, true);
+    AddLogLine(sound ? "Záloha je v pořádku." : "Záloha je poškozená.");
+    const TCancelSource& cancel = ProcessCancel();
+    return sound ? 1 : cancel.CancelRaised() || cancel.ClosingRaised() ? -1 : 0;
+}
+
+int TKorviTresorio::RunRestoreAction(const TActionRequest& request) {
+    Request = request;
+    StartingVersion = KorviActualVerStr;
+    return request.action == waRestoreFromList ? RestoreFromList() : RestoreFromFile();
+}
+
+}  // namespace tresorio

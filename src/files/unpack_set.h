@@ -1,0 +1,33 @@
+// Several archives unpacked at the same time. A restore unpacks its data part
+// (mostly one large database stream) and its program part (many small files)
+// together, so the small files are written while the database decodes.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "framework/err.h"
+#include "framework/sender.h"
+
+namespace tresorio {
+
+struct TUnpackJob {
+    std::string archive;    // the 7z file
+    std::string destDir;    // where its items go; made when missing
+    // ";"-separated filters of items that are not written: an entry with "*"
+    // or "?" matches the file name without case, any other text a part of
+    // the item's path below destDir, written with a leading "/".
+    std::string skipMasks;
+    bool testOnly = false;  // read and check every item, write nothing (destDir unused)
+
+    int result = 0;          // 1 done, 0 failed, -1 cancelled
+    std::string failure;     // why it failed, as the operator reads it
+};
+
+// Unpacks every job on a thread of its own. The calling thread reports their
+// combined progress under `text` and watches the operator's cancel and the
+// application's closing; the first job that fails stops the others (they end
+// cancelled). True when every job is done; each failed job adds error 2 with
+// its archive and the reason to `err`.
+bool UnpackArchivesAtOnce(std::vector<TUnpackJob>& jobs, TErr& err, const std::string& text, Sender sender);
+
+}  // namespace tresorio
