@@ -17,10 +17,7 @@
 #include "platform/system_info.h"
 #include "platform/text.h"
 #include "support/archive_names.h"
-#include "support/memory_registry.h"
-#include "support/recording_dialogs.h"
-#include "support/recording_view.h"
-#include "support/temp_tree.h"
+#include "support/procedure_fixture.h"
 
 namespace tresorio {
 namespace {
@@ -79,86 +76,7 @@ TEST(BackupRules, GeneratedNames) {
               (std::vector<std::string>{"/s", "/e", "/p/a b.reg", KorviRegKeyCurrentUser()}));
 }
 
-// The presenter with the service sequence replaced by a script.
-class ScriptedServices : public TKorviTresorio {
-public:
-    using TKorviTresorio::TKorviTresorio;
-    bool StopKorviServices(bool, bool, bool) override {
-        ++stops;
-        bool ok = stopResults.empty() || stopResults.front();
-        if (!stopResults.empty()) stopResults.pop_front();
-        AddLogLine("(stop)");
-        return ok;
-    }
-    void StartKorviServices(const std::string& version) override {
-        ++starts;
-        AddLogLine("(start " + version + ")");
-    }
-    std::deque<bool> stopResults;
-    int stops = 0, starts = 0;
-};
-
-// Answers the prefix prompt from the script (OK unless told), recording what it proposed.
-class PromptDialogs : public test::RecordingDialogs {
-public:
-    PromptDialogs(Shared& shared, std::vector<std::string>& proposed)
-        : RecordingDialogs(shared), fShared(shared), fProposed(proposed) {}
-    bool ShowInputBox(const std::string&, const std::string&, const std::string&, std::string& value) override {
-        fProposed.push_back(value);
-        if (fShared.answers.empty()) return true;
-        bool ok = fShared.answers.front();
-        fShared.answers.pop_front();
-        return ok;
-    }
-
-private:
-    Shared& fShared;
-    std::vector<std::string>& fProposed;
-};
-
-class BackupTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        TFolderSetup setup;
-        setup.CallDir = tree.Path("cwd");
-        setup.SystemTempDir = tree.Path("tmp");
-        tree.Dir("cwd");
-        tree.Dir("tmp");
-        InitStandardFolders(setup);
-        ResetTempDir();
-        TTempDirSetup temp;
-        temp.SystemTempDir = tree.Path("tmp");
-        temp.UserDataDir = tree.Path("user");
-        InitTempDir(temp);
-        RegisterWinMessages(std::make_unique<PromptDialogs>(dialogs, proposed), kAllDialogKinds);
-        tree.File("prog/korvi.ini", "[Korvi]\n");
-        tree.File("prog/Korvi.exe", "program");
-        tree.File("prog/log/today.txt", "log");
-        tree.File("prog/old.7z", "an older backup");
-        tree.File("prog/.tresorio-restore/staged.txt", "staged");
-        tree.File("data/Data/Server/config.xml", "<config/>");
-        tree.File("data/sub/.tresorio-restore/x.fdb", "staged");
-        tree.File("data/trace.log", "log");
-        presenter.KorviDirName = tree.Path("prog/");
-        presenter.KorviDirDATAName = tree.Path("data/");
-        presenter.StartingVersion = "5.2.1.7";
-        presenter.Request.action = waBackupToFile;
-        std::filesystem::create_directories(BackupTempDir());
-    }
-    void TearDown() override {
-        UnregisterWinMessages();
-        ResetTempDir();
-        ResetStandardFolders();
-    }
-    static std::vector<std::string> Names(const std::string& archive) { return test::ArchiveNames(archive); }
-
-    test::TempTree tree;
-    test::ScopedMemoryRegistry reg;
-    test::RecordingDialogs::Shared dialogs;
-    std::vector<std::string> proposed;  // what the prefix prompt showed
-    test::RecordingView view;
-    ScriptedServices presenter{view};
-};
+class BackupTest : public test::ProcedureTest {};
 
 TEST_F(BackupTest, SecondStopFailingEndsWithTheLinesInTheirOrder) {
     presenter.Request.targetFile = tree.Path("out/x.7z");

@@ -1,0 +1,258 @@
+// The restore procedure over fakes: a backup of a small installation made by
+// the backup procedure, then changed and restored; the lines and questions of
+// the operator's restore mode, the unusable source, the empty list, a damaged
+// part that leaves every file as it was, and the staging helpers on their own.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "app/backup_rules.h"
+#include "app/discovery.h"
+#include "files/staged_tree.h"
+#include "files/unpack_set.h"
+#include "platform/registry.h"
+#include "support/procedure_fixture.h"
+
+namespace tresorio {
+namespace {
+
+namespace fs = std::filesystem;
+using Tree = std::map<std::string, std::string>;  // path below the root -> content ("<link>" for links)
+
+Tree Snapshot(const std::string& root) {
+    Tree t;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        std::string rel = fs::relative(it->path(), root).string();
+        if (it->is_symlink()) t[rel] = "<link " + fs::read_symlink(it->path()).string() + ">";
+        else if (it->is_regular_file()) t[rel] = test::ReadText(it->path().string());
+        else t[rel + "/"] = "";
+    }
+    return t;
+}
+
+class RestoreTest : public test::ProcedureTest {
+protected:
+    void SetUp() override {
+        ProcedureTest::SetUp();
+        tree.File("prog/korvi.ini", "; nastavení\n[Korvi]\nUserDataDirectory=" + tree.Path("data/") + "\nJazyk=cs\n");
+        tree.File("prog/unins000.dat", "uninstaller of the backup");
+        tree.File("prog/sub/unins001.exe", "uninstaller of the backup");
+        fs::remove_all(tree.Path("prog/.tresorio-restore"));
+        fs::remove_all(tree.Path("data/sub"));
+        reg.registry.WriteString(TRegRoot::HKEY_LOCAL_MACHINE, kKorviUninstallKey, "InstallLocation",
+                                 tree.Path("prog"));
+        backup = tree.Path("zalohy/HOTEL_5.2.1.7_20240115_143022.7z");
+        tree.Dir("zalohy");
+        presenter.Request.targetFile = backup;
+        ASSERT_EQ(presenter.BackupToFile(), 1) << view.text;
+        backedUpProgram = Snapshot(tree.Path("prog"));
+        backedUpData = Snapshot(tree.Path("data"));
+        view.text.clear();
+        presenter.stops = presenter.starts = 0;
+        presenter.Request.action = waRestoreFromFile;
+        presenter.Request.sourceFile = backup;
+    }
+    // What the operator changes after the backup.
+    void ChangeInstallation() {
+        tree.File("prog/Korvi.exe", "newer program");
+        fs::remove(tree.Path("prog/log/today.txt"));
+        tree.File("prog/unins000.dat", "uninstaller of this computer");
+        tree.File("data/Data/Server/config.xml", "<changed/>");
+        fs::remove(tree.Path("data/trace.log"));
+    }
+    std::string IniValue() { return ReadKorviUserDataDirectory(tree.Path("prog/korvi.ini")); }
+
+    std::string backup;
+    Tree backedUpProgram, backedUpData;
+};
+
+TEST_F(RestoreTest, RestoresBothFoldersButNotTheUninstallerAndPointsTheIniHere) {
+    ChangeInstallation();
+    // The backup came from a computer whose data folder was elsewhere.
+    presenter.KorviDirDATAName = tree.Path("data/");
+    ASSERT_EQ(presenter.RestoreFromFile(), 1) << view.text;
+    EXPECT_EQ(view.Lines(), (std::vector<std::string>{
+                                "Spuštěno: Obnovit ze souboru", "(stop)", "1/3 Příprava zálohy...OK",
+                                "2/3 Obnova dat...OK", "3/3 Obnova programů...OK",
+                                "Oprava aktuálního adresáře s daty v korvi.ini", "(start 5.2.1.7)", "Dokončeno."}));
+    EXPECT_EQ(Snapshot(tree.Path("data")), backedUpData);
+    Tree program = Snapshot(tree.Path("prog"));
+    EXPECT_EQ(program["Korvi.exe"], "program");
+    EXPECT_EQ(program["log/today.txt"], "log");
+    EXPECT_EQ(program["unins000.dat"], "uninstaller of this computer");
+    EXPECT_EQ(program["sub/unins001.exe"], "uninstaller of the backup");
+    EXPECT_EQ(program.count(".tresorio-restore/"), 0u);
+    EXPECT_EQ(program["korvi.HOTEL_5.2.1.7_20240115_143022.7z.ini"], backedUpProgram["korvi.ini"]);
+    EXPECT_EQ(IniValue(), tree.Path("data/"));
+    EXPECT_NE(program["korvi.ini"].find("; nastavení\n[Korvi]\n"), std::string::npos);
+    EXPECT_EQ(presenter.starts, 1);
+}
+
+TEST_F(RestoreTest, OperatorRestoreModeAsksBeforeEachPart) {
+    struct Case {
+        bool data, programs;
+        const char* dataLine;
+        const char* programLine;
+        bool iniCorrected;
+    } cases[] = {
+        {false, true, "2/3 Obnova dat...Vynecháno", "3/3 Obnova programů...OK", true},
+        {false, false, "2/3 Obnova dat...Vynecháno", "3/3 Obnova programů...Vynecháno", false},
+    };
+    for (const Case& c : cases) {
+        ChangeInstallation();
+        fs::remove(tree.Path("prog/korvi.HOTEL_5.2.1.7_20240115_143022.7z.ini"));
+        Tree dataBefore = Snapshot(tree.Path("data"));
+        view.text.clear();
+        presenter.Request.userRestoreMode = true;
+        dialogs.answers = {true, c.data, c.programs};  // the confirmation, then the two parts
+        ASSERT_EQ(presenter.RestoreFromFile(), 1) << view.text;
+        std::vector<std::string> lines = view.Lines();
+        ASSERT_GE(lines.size(), 6u) << view.text;
+        EXPECT_EQ(lines[3], c.dataLine);
+        EXPECT_EQ(lines[4], c.programLine);
+        EXPECT_EQ(lines.back(), "Dokončeno.");
+        EXPECT_EQ(Snapshot(tree.Path("data")), dataBefore);
+        EXPECT_EQ(test::ReadText(tree.Path("prog/Korvi.exe")), c.programs ? "program" : "newer program");
+        EXPECT_EQ(fs::exists(tree.Path("prog/korvi.HOTEL_5.2.1.7_20240115_143022.7z.ini")), c.iniCorrected);
+        EXPECT_FALSE(fs::exists(tree.Path("data/.tresorio-restore")));
+        EXPECT_FALSE(fs::exists(tree.Path("prog/.tresorio-restore")));
+    }
+}
+
+// A flipped byte in the middle of `file`.
+void Damage(const std::string& file) {
+    std::string bytes = test::ReadText(file);
+    bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x55);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST_F(RestoreTest, DamagedBackupChangesNoFileOfTheInstallation) {
+    const std::string work = BackupTempDir(), bad = tree.Path("zalohy/bad.7z");
+    struct Case {
+        const char* damaged;  // the inner archive damaged, "" for the outer file
+        std::string line;
+    } cases[] = {
+        {kBackupBinArchive, "Chyba: část zálohy KorviBin nelze rozbalit (poškozen)."},
+        {kBackupDataArchive, "Chyba: část zálohy KorviData nelze rozbalit (poškozen)."},
+        // Outside the program's own folder the display name is the whole path.
+        {"", "Chyba: soubor " + bad + " nelze rozbalit (poškozen)."},
+    };
+    ChangeInstallation();
+    const Tree program = Snapshot(tree.Path("prog")), data = Snapshot(tree.Path("data"));
+    for (const Case& c : cases) {
+        // The inner archives of the backup are still in the working folder.
+        presenter.UnpackArchive(work, backup, "");
+        if (*c.damaged) Damage(work + c.damaged);
+        ASSERT_TRUE(presenter.PackFolder(work, "*.*", "", bad));
+        if (!*c.damaged) Damage(bad);
+        view.text.clear();
+        presenter.starts = 0;
+        presenter.Request.sourceFile = bad;
+        EXPECT_EQ(presenter.RestoreFromFile(), 0);
+        EXPECT_EQ(view.Lines(), (std::vector<std::string>{"Spuštěno: Obnovit ze souboru", "(stop)",
+                                                          "1/3 Příprava zálohy...chyba", c.line, "(start 5.2.1.7)",
+                                                          "Chyba při provádění."}))
+            << c.damaged;
+        EXPECT_EQ(Snapshot(tree.Path("prog")), program) << c.damaged;
+        EXPECT_EQ(Snapshot(tree.Path("data")), data) << c.damaged;
+        EXPECT_EQ(presenter.starts, 1);
+    }
+}
+
+TEST_F(RestoreTest, NothingHappensWithoutAUsableSourceOrASelectedBackup) {
+    // A source another program holds open: the chooser is offered, then the message.
+    int fd = ::open(backup.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_SH), 0);
+    EXPECT_EQ(presenter.RestoreFromFile(), 0);
+    ::close(fd);
+    EXPECT_EQ(proposed, std::vector<std::string>{"(file chooser: Obnovit ze souboru)"});
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Nejdříve zvolte zdrojový soubor");
+
+    presenter.Request.action = waRestoreFromList;
+    presenter.Request.selectedBackup = "";
+    EXPECT_EQ(presenter.RestoreFromList(), 0);
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[1].text, "Nejdříve zvolte zálohu");
+    EXPECT_EQ(view.text, "");
+    EXPECT_EQ(presenter.stops + presenter.starts, 0);
+
+    // Declining the confirmation touches nothing either.
+    dialogs.answers = {false};
+    presenter.Request.backupDir = tree.Path("zalohy");
+    presenter.Request.selectedBackup = NameOfPath(backup);
+    presenter.Request.sourceFile = "kept";
+    EXPECT_EQ(presenter.RestoreFromList(), -1);
+    EXPECT_EQ(dialogs.boxes.back().title, "Upozornění");
+    EXPECT_EQ(presenter.Request.sourceFile, "kept");
+    EXPECT_EQ(view.text, "");
+    EXPECT_EQ(presenter.stops + presenter.starts, 0);
+}
+
+TEST_F(RestoreTest, ServicesThatWillNotStopLeaveEverythingAsItWas) {
+    ChangeInstallation();
+    Tree program = Snapshot(tree.Path("prog"));
+    presenter.stopResults = {false};
+    EXPECT_EQ(presenter.RestoreFromFile(), 0);
+    EXPECT_EQ(view.Lines(), (std::vector<std::string>{"Spuštěno: Obnovit ze souboru", "(stop)",
+                                                      "Nelze zastavit služby Korvi.", "(start 5.2.1.7)",
+                                                      "Chyba při provádění."}));
+    EXPECT_EQ(Snapshot(tree.Path("prog")), program);
+}
+
+TEST_F(RestoreTest, VerifyTellsASoundBackupFromADamagedOne) {
+    EXPECT_EQ(presenter.VerifyBackupFile(backup), 1) << view.text;
+    EXPECT_EQ(view.Lines().back(), "Záloha je v pořádku.");
+    tree.File("zalohy/bad.7z", test::ReadText(backup));
+    Damage(tree.Path("zalohy/bad.7z"));
+    EXPECT_EQ(presenter.VerifyBackupFile(tree.Path("zalohy/bad.7z")), 0);
+    EXPECT_EQ(view.Lines().back(), "Záloha je poškozená.");
+    EXPECT_EQ(presenter.stops + presenter.starts, 0);
+}
+
+// The move into place on its own: folders merged, another kind in the way
+// replaced, a link in the target replaced rather than followed, and the
+// staging folder's own name left alone.
+TEST(StagedTree, MergesReplacesAndNeverFollowsLinks) {
+    test::TempTree t;
+    t.File("target/keep.txt", "kept");
+    t.File("target/a/old.txt", "old");
+    t.File("target/a/same.txt", "before");
+    t.File("target/file-becomes-dir", "was a file");
+    t.File("target/dir-becomes-file/x", "was in a folder");
+    t.File("outside/secret.txt", "outside");
+    fs::create_directory_symlink(t.Path("outside"), t.Path("target/linked"));
+    t.File("target/.stage/a/same.txt", "after");
+    t.File("target/.stage/a/new.txt", "new");
+    t.File("target/.stage/file-becomes-dir/y", "y");
+    t.File("target/.stage/dir-becomes-file", "now a file");
+    t.File("target/.stage/linked/secret.txt", "staged");
+    t.File("target/.stage/.stage/never", "never");
+
+    std::string failed;
+    int sysError = 0;
+    ASSERT_TRUE(MoveStagedTree(t.Path("target/.stage"), t.Path("target"), failed, sysError)) << failed;
+    Tree got = Snapshot(t.Path("target"));
+    EXPECT_EQ(got["keep.txt"], "kept");
+    EXPECT_EQ(got["a/old.txt"], "old");
+    EXPECT_EQ(got["a/same.txt"], "after");
+    EXPECT_EQ(got["a/new.txt"], "new");
+    EXPECT_EQ(got["file-becomes-dir/y"], "y");
+    EXPECT_EQ(got["dir-becomes-file"], "now a file");
+    EXPECT_EQ(got["linked/secret.txt"], "staged");
+    EXPECT_EQ(test::ReadText(t.Path("outside/secret.txt")), "outside");
+    EXPECT_EQ(got[".stage/.stage/never"], "never");
+    EXPECT_TRUE(RemoveStagingDir(t.Path("target"), ".stage", sysError));
+    EXPECT_FALSE(fs::exists(t.Path("target/.stage")));
+    EXPECT_TRUE(RemoveStagingDir(t.Path("target"), ".stage", sysError));
+}
+
+}  // namespace
+}  // namespace tresorio

@@ -1,0 +1,117 @@
+// The backup and restore procedures over fakes: a small installation in a
+// temporary folder, the presenter with a scripted service sequence, and
+// dialogs answered from a script.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/go_command.h"
+#include "app/korvi_tresorio.h"
+#include "files/temp_dir.h"
+#include "framework/dialogs.h"
+#include "framework/folders.h"
+#include "framework/win_messages.h"
+#include "support/archive_names.h"
+#include "support/memory_registry.h"
+#include "support/recording_dialogs.h"
+#include "support/recording_view.h"
+#include "support/temp_tree.h"
+
+namespace tresorio::test {
+
+// The presenter with the service sequence replaced by a script.
+class ScriptedServices : public TKorviTresorio {
+public:
+    using TKorviTresorio::TKorviTresorio;
+    bool StopKorviServices(bool, bool, bool) override {
+        ++stops;
+        bool ok = stopResults.empty() || stopResults.front();
+        if (!stopResults.empty()) stopResults.pop_front();
+        AddLogLine("(stop)");
+        return ok;
+    }
+    void StartKorviServices(const std::string& version) override {
+        ++starts;
+        AddLogLine("(start " + version + ")");
+    }
+    std::deque<bool> stopResults;
+    int stops = 0, starts = 0;
+};
+
+// Answers the prefix prompt from the script (OK unless told), recording what
+// it proposed; cancels file choosers, recording their titles.
+class PromptDialogs : public RecordingDialogs {
+public:
+    PromptDialogs(Shared& shared, std::vector<std::string>& proposed)
+        : RecordingDialogs(shared), fShared(shared), fProposed(proposed) {}
+    bool ShowInputBox(const std::string&, const std::string&, const std::string&, std::string& value) override {
+        fProposed.push_back(value);
+        if (fShared.answers.empty()) return true;
+        bool ok = fShared.answers.front();
+        fShared.answers.pop_front();
+        return ok;
+    }
+    // A file chooser is recorded by its title and cancelled.
+    bool ShowFileDialog(const TFileDialogRequest& request, std::string&) override {
+        fProposed.push_back("(file chooser: " + request.title + ")");
+        return false;
+    }
+
+private:
+    Shared& fShared;
+    std::vector<std::string>& fProposed;
+};
+
+// A program folder "prog/" and a data folder "data/" with a few files, the
+// working folder in the test's own temporary folder, the dialogs answered
+// from a script and the presenter's service sequence scripted.
+class ProcedureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TFolderSetup setup;
+        setup.CallDir = tree.Path("cwd");
+        setup.SystemTempDir = tree.Path("tmp");
+        tree.Dir("cwd");
+        tree.Dir("tmp");
+        InitStandardFolders(setup);
+        ResetTempDir();
+        TTempDirSetup temp;
+        temp.SystemTempDir = tree.Path("tmp");
+        temp.UserDataDir = tree.Path("user");
+        InitTempDir(temp);
+        RegisterWinMessages(std::make_unique<PromptDialogs>(dialogs, proposed), kAllDialogKinds);
+        tree.File("prog/korvi.ini", "[Korvi]\n");
+        tree.File("prog/Korvi.exe", "program");
+        tree.File("prog/log/today.txt", "log");
+        tree.File("prog/old.7z", "an older backup");
+        tree.File("prog/.tresorio-restore/staged.txt", "staged");
+        tree.File("data/Data/Server/config.xml", "<config/>");
+        tree.File("data/sub/.tresorio-restore/x.fdb", "staged");
+        tree.File("data/trace.log", "log");
+        presenter.KorviDirName = tree.Path("prog/");
+        presenter.KorviDirDATAName = tree.Path("data/");
+        presenter.StartingVersion = "5.2.1.7";
+        presenter.Request.action = waBackupToFile;
+        std::filesystem::create_directories(BackupTempDir());
+    }
+    void TearDown() override {
+        UnregisterWinMessages();
+        ResetTempDir();
+        ResetStandardFolders();
+    }
+    static std::vector<std::string> Names(const std::string& archive) { return ArchiveNames(archive); }
+
+    TempTree tree;
+    ScopedMemoryRegistry reg;
+    RecordingDialogs::Shared dialogs;
+    std::vector<std::string> proposed;  // what the prefix prompt showed
+    RecordingView view;
+    ScriptedServices presenter{view};
+};
+
+}  // namespace tresorio::test
