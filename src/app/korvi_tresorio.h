@@ -80,6 +80,10 @@ public:
     // checked, without touching the installation or its services: 1 sound,
     // 0 damaged, -1 cancelled.
     int VerifyBackupFile(const std::string& file);
+    // The restore's unpacking once the services are stopped: the backup file
+    // into the working folder, both parts staged at once, then put in place
+    // and the ini file corrected, with their log lines. True when complete.
+    bool RestoreBackupParts(const std::string& source);
     // Unpacks `archiveFile` into `destFolder`, leaving out the items that
     // `skipMasks` (";"-separated) name; true only when complete.
     bool UnpackArchive(const std::string& destFolder, const std::string& archiveFile, const std::string& skipMasks);
@@ -106,7 +110,7 @@ private:
     // The closing line of an action; its result as BackupToFile answers it.
     // A cancelled restore closes with the failure line.
     int CloseAction(bool result, bool sayCancelled);
-    bool RestoreParts(const std::string& source);
+    bool RestoreStagedParts(const std::string& source);
     bool UnpackBackupParts(bool testOnly);
     // Puts the staged part of `folder` in place (asking `question` first in
     // the restore mode of the operator): 1 put, 0 failed, -1 declined.

@@ -114,15 +114,23 @@ int TKorviTresorio::PutStagedPart(const std::string& folder, const std::string& 
 void TKorviTresorio::CorrectKorviIni(const std::string& source, const std::string& dataDir) {
     AddLogLine("Oprava aktuálního adresáře s daty v korvi.ini");
     const std::string ini = KorviDirName + kKorviIniName;
+    if (!FsFileExists(ini)) return;  // a backup without one: nothing to point elsewhere
     CopyFileChecked(ini, KorviDirName + "korvi." + NameOfPath(source) + ".ini", false, true);
     std::string error;
     if (!WriteKorviUserDataDirectory(ini, dataDir, &error)) fErrLink.AddError(this, 2, ini + ": " + error);
 }
 
-// Steps 1/3 to 3/3 and the ini correction, once the services are stopped.
-bool TKorviTresorio::RestoreParts(const std::string& source) {
-    AddLogLine("1/3 Příprava zálohy...");
+bool TKorviTresorio::RestoreBackupParts(const std::string& source) {
+    // What a killed run left goes first; this run's staging goes however it ends.
     RemoveRestoreStaging();
+    bool done = RestoreStagedParts(source);
+    RemoveRestoreStaging();
+    return done;
+}
+
+// Steps 1/3 to 3/3 and the ini correction.
+bool TKorviTresorio::RestoreStagedParts(const std::string& source) {
+    AddLogLine("1/3 Příprava zálohy...");
     if (!UnpackArchive(BackupTempDir(), source, "")) {
         AppendToLastLogLine("chyba");
         AddLogLine("Chyba: soubor " + SourceDisplayName(source) + " nelze rozbalit (poškozen).");
@@ -163,8 +171,7 @@ int TKorviTresorio::RestoreFromFile() {
             AddLogLine("Nelze zastavit služby Korvi.");
             result = false;
         } else {
-            result = RestoreParts(source);
-            RemoveRestoreStaging();
+            result = RestoreBackupParts(source);
         }
     }
     return CloseAction(result, false);
