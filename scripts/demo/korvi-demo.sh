@@ -199,10 +199,12 @@ make_registry() {
   rm -f "$reg"
 }
 
-# A service that runs until it is stopped.
+# A service that runs until it is stopped. A file "ignore-term" in its folder
+# when it starts makes it ignore its stop signal, as a hung service would
+# (sv kill still ends it).
 make_idle_service() {
   mkdir -p "$demo/service/$1"
-  printf '#!/bin/sh\nexec sleep 2147483647\n' >"$demo/service/$1/run"
+  printf '#!/bin/sh\n[ -e ignore-term ] && trap "" TERM\nexec sleep 2147483647\n' >"$demo/service/$1/run"
   chmod 755 "$demo/service/$1/run"
 }
 

@@ -168,8 +168,9 @@ SvStatusInfo ParseSvStatus(std::string_view output, std::string_view servicePath
     bool wantUp = Has(rest, ", want up");
     info.answer = SvAnswer::Ok;
     if (kind == "run") {
-        // A service started once ("sv once") runs with "want down" but no TERM.
-        info.state = term ? kServiceStopPending : paused ? kServicePaused : kServiceRunning;
+        // A service started once ("sv once") runs with "want down" but no TERM;
+        // one wanted up again after its TERM runs on (runsv restarts it).
+        info.state = term && wantDown ? kServiceStopPending : paused ? kServicePaused : kServiceRunning;
     } else if (kind == "finish") {
         info.state = wantDown ? kServiceStopPending : kServiceStartPending;
         info.processId = 0;  // the pid is the finish script's, not the service's
@@ -197,7 +198,7 @@ SvStatusInfo ParseSuperviseStatus(std::string_view record) {
     }
     switch (byte(19)) {
         case 1:
-            info.state = term ? kServiceStopPending : paused ? kServicePaused : kServiceRunning;
+            info.state = term && !wantUp ? kServiceStopPending : paused ? kServicePaused : kServiceRunning;
             info.processId = pid < 0x80000000u ? pid : 0;
             break;
         case 2: info.state = wantUp ? kServiceStartPending : kServiceStopPending; break;

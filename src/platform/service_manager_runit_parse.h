@@ -40,7 +40,8 @@ int SettledRunitState(const SvStatusInfo& info, int64_t nowSec, uint32_t nowNsec
 
 // Parses the output of `sv status SERVICEPATH`, e.g.
 //   "run: /srv/x: (pid 123) 5s, normally down, want down, got TERM"
-// run + got TERM = stop pending, run + paused = paused, other run = running;
+// run + want down + got TERM = stop pending, run + paused = paused, other run
+// (also one wanted up again after its TERM) = running;
 // down + want up = start pending, other down = stopped; finish = stop
 // pending, or start pending when runsv will start it again.
 SvStatusInfo ParseSvStatus(std::string_view output, std::string_view servicePath);

@@ -24,6 +24,8 @@ TEST(SvStatusParse, RecordedOutput) {
         {"run: /tmp/sv/quick: (pid 9956) 12s\n", SvAnswer::Ok, kServiceRunning, 9956},
         {"run: /tmp/sv/quick: (pid 9956) 0s, normally down, want down, got TERM\n", SvAnswer::Ok,
          kServiceStopPending, 9956},
+        // Wanted up again after its TERM: it runs on.
+        {"run: /tmp/sv/quick: (pid 9956) 7s, got TERM\n", SvAnswer::Ok, kServiceRunning, 9956},
         {"run: /tmp/sv/quick: (pid 9951) 1s, normally down, paused, want down\n", SvAnswer::Ok, kServicePaused,
          9951},
         {"run: /tmp/sv/quick: (pid 77) 3s; run: log: (pid 78) 3s\n", SvAnswer::Ok, kServiceRunning, 77},
@@ -174,7 +176,7 @@ TEST(SuperviseStatusParse, RecordedRecords) {
         {"400000006b20d34e2155ca64 c3550000 00 64 00 01", kServiceRunning, 0x55c3},
         {"400000006b20d34e2155ca64 c3550000 01 64 00 01", kServicePaused, 0x55c3},
         {"400000006b20d34e2155ca64 c3550000 00 64 01 01", kServiceStopPending, 0x55c3},
-        {"400000006b20d34e2155ca64 c3550000 00 75 01 01", kServiceStopPending, 0x55c3},
+        {"400000006b20d34e2155ca64 c3550000 00 75 01 01", kServiceRunning, 0x55c3},  // wanted up after its TERM
         {"400000006b20d34f1d007dec 00000000 00 75 00 00", kServiceStartPending, 0},
         {"400000006b20d0880cd1af54 00000000 00 64 00 00", kServiceStopped, 0},
         {"400000006b20d0880cd1af54 10000000 00 64 00 02", kServiceStopPending, 0},

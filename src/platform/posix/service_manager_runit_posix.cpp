@@ -91,6 +91,11 @@ protected:
     int DoStart() override {
         SvStatusInfo info;
         if (int r = Status(info)) return r;
+        // A service told to stop that has not ended (it ignores its stop
+        // signal) is wanted up again, as Windows keeps running a service that
+        // never answered its stop: runsv leaves it running, or runs it again
+        // once it ends.
+        if (info.state == kServiceStopPending) return WantUpAgain();
         if (info.state != kServiceStopped) return winerr::kServiceAlreadyRunning;
         // A service meant to be down until asked runs once, like a Windows
         // service that is not restarted when it ends; one normally up is
@@ -206,6 +211,15 @@ private:
         }
         NoteServiceFailureDetail("runit: sv status " + Name() + ": " + Trim(r.output));
         return winerr::kGenFailure;
+    }
+
+    // runsv takes the command from its control pipe when it gets to it; a
+    // caller that looks at once must not still see the stop pending.
+    int WantUpAgain() {
+        if (int r = RunSv("up", fPath)) return r;
+        SvStatusInfo info;
+        for (int i = 0; i < 50 && Status(info) == 0 && info.state == kServiceStopPending; ++i) GetClock().SleepMs(20);
+        return 0;
     }
 
     int RunSv(const char* cmd, const std::string& path) {
