@@ -60,9 +60,8 @@ bool TKorviTresorio::ExportRegistryKey(const std::string& key, const std::string
     }
 }
 
-bool TKorviTresorio::PackFolder(const std::string& root, const std::string& includeMasks,
-                                const std::string& excludeMasks, const std::string& archiveFile) {
-    TArchive archive;
+void TKorviTresorio::SetUpPack(TArchive& archive, const std::string& root, const std::string& includeMasks,
+                               const std::string& excludeMasks) const {
     archive.OwnerWin = this;
     archive.FileList().RootDir = root;
     archive.FileList().IncludeList() = SplitMaskText(includeMasks, true);
@@ -70,6 +69,12 @@ bool TKorviTresorio::PackFolder(const std::string& root, const std::string& incl
     archive.FileList().ContainSkipList() = {std::string("/") + kRestoreStagingDirName + "/"};
     archive.MakeBackupOptions = mbRecurseDir;
     archive.CommonBackupOptions = 0;
+}
+
+bool TKorviTresorio::PackFolder(const std::string& root, const std::string& includeMasks,
+                                const std::string& excludeMasks, const std::string& archiveFile) {
+    TArchive archive;
+    SetUpPack(archive, root, includeMasks, excludeMasks);
     return MakeBackupErr(archive, fErrLink, archiveFile) == 1;
 }
 
@@ -99,12 +104,17 @@ bool TKorviTresorio::PackBackup(const std::string& target, bool withRegistryExpo
     }
 
     AddLogLine("1/3 Záloha programů...");
-    if (dataInside) excludeMasks += kDataInsideProgramMask;
-    if (!PackFolder(KorviDirName, "*.*", excludeMasks, work + kBackupBinArchive)) return false;
-    AppendToLastLogLine("OK");
-    AddLogLine("2/3 Záloha dat...");
-    if (!PackFolder(KorviDirDATAName, "*.*", excludeMasks, work + kBackupDataArchive)) return false;
-    AppendToLastLogLine("OK");
+    // Both parts are packed at once: the data part is mostly one database
+    // stream on one core, the program part many small files on the others.
+    TArchive program, data;
+    SetUpPack(program, KorviDirName, "*.*", excludeMasks + (dataInside ? kDataInsideProgramMask : ""));
+    SetUpPack(data, KorviDirDATAName, "*.*", excludeMasks);
+    std::vector<TPackJob> parts{{&program, work + kBackupBinArchive}, {&data, work + kBackupDataArchive}};
+    auto partDone = [this](size_t part) {
+        AppendToLastLogLine("OK");
+        if (part == 0) AddLogLine("2/3 Záloha dat...");
+    };
+    if (!MakeBackupsAtOnce(parts, fErrLink, partDone)) return false;
     AddLogLine("3/3 Kompletace zálohy...");
     if (!PackFolder(work, "*.*", "", target)) return false;
     AppendToLastLogLine("OK");

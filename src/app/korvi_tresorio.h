@@ -14,6 +14,8 @@
 
 namespace tresorio {
 
+class TArchive;
+
 class TKorviTresorio : public TLogSender {
 public:
     explicit TKorviTresorio(TKorviView& view);
@@ -63,6 +65,9 @@ public:
     int BackupToDirectory();
     // The prefix prompt; `prefix` gets "_" appended when not empty. True when confirmed.
     bool AskBackupPrefix(std::string& prefix);
+    // Sets `archive` up to pack `root` as the backup packs its folders.
+    void SetUpPack(TArchive& archive, const std::string& root, const std::string& includeMasks,
+                   const std::string& excludeMasks) const;
     // Packs `root` into `archiveFile`; true only when made, not cancelled, without error.
     bool PackFolder(const std::string& root, const std::string& includeMasks, const std::string& excludeMasks,
                     const std::string& archiveFile);

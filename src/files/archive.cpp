@@ -1,8 +1,14 @@
 #include "files/archive.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -356,9 +362,10 @@ int TArchive::CollectSources(const std::string& rootDir, std::vector<SevenZipSou
 
 // Packs the collected files; the library's error number (0 when written).
 int TArchive::WriteArchive(const std::string& archivefn, const std::vector<SevenZipSource>& sources,
-                           SevenZipStatus& status) {
+                           SevenZipWriteEvents& events, SevenZipStatus& status) {
     SevenZipWriterOptions opts;
     opts.source = fSource;
+    opts.threads = Threads;
     std::string target = archivefn;
     if (MakeBackupOptions & mbSFXArchive) {
         opts.sfxModule = FindSfxModule();
@@ -369,35 +376,50 @@ int TArchive::WriteArchive(const std::string& archivefn, const std::vector<Seven
         }
     }
     SevenZipWriter writer(opts);
-    PackEvents events(*this);
     if (writer.Write(target, sources, events, status) == 1) fFinished = true;
     return status.errCode;
 }
 
 void TArchive::MakeBackup(const std::string& archivefn) {
+    TPackRun run;
+    BeginBackup(archivefn, run);
+    if (run.libErr == 0 && !run.pending) {
+        try {
+            PackEvents events(*this);
+            run.libErr = WriteArchive(archivefn, run.sources, events, run.status);
+        } catch (...) {
+            run.pending = std::current_exception();
+        }
+    }
+    EndBackup(run);
+}
+
+// The part of a backup on the calling thread before the writing: the list
+// of files collected and checked (the questions are asked here).
+void TArchive::BeginBackup(const std::string& archivefn, TPackRun& run) {
     // An existing archive is not deleted first (whatever mbAddToArchive says):
     // the new one is written beside it and replaces it only when complete, so
     // a failed backup never destroys the previous good one.
     WriteLibraryLogLine();
     GlobalProgress(0, kProgressRunningMax, "Zálohování do souboru " + archivefn, AbortMode());
-
     fCancelRequested = false;
     fFinished = false;
     SkippedLinks = 0;
-    int libErr = 0;
-    SevenZipStatus status;
-    std::exception_ptr pending;
     try {
-        std::vector<SevenZipSource> sources;
-        libErr = CollectSources(ExpandFolderName(fFileList.RootDir), sources);
-        ProcessErrCode = libErr;
-        if (libErr == 0) libErr = WriteArchive(archivefn, sources, status);
-        if (ProcessCanceled && (MakeBackupOptions & mbAbortIsError)) RaiseQVError(this, 104, "");
+        run.libErr = CollectSources(ExpandFolderName(fFileList.RootDir), run.sources);
+        ProcessErrCode = run.libErr;
     } catch (...) {
-        pending = std::current_exception();
+        run.pending = std::current_exception();
     }
+}
 
+// After the writing, on the calling thread: the outcome raised as the
+// engine's exceptions.
+void TArchive::EndBackup(TPackRun& run) {
+    if (ProcessCanceled && (MakeBackupOptions & mbAbortIsError) && !run.pending)
+        run.pending = std::make_exception_ptr(ExceptionQVError(this, 104, ""));
     GlobalProgress(pcReset, kProgressKeepMax, kProgressKeepText, paNoChange);
+    const SevenZipStatus& status = run.status;
     if (status.Failed() && !status.detail.empty())
         GlobalLog(this, 0, "7zip: " + (status.file.empty() ? std::string() : status.file + ": ") + status.detail);
     if (status.lastError != 0) {
@@ -405,11 +427,11 @@ void TArchive::MakeBackup(const std::string& archivefn) {
                      status.sourceFailed ? std::string("Nepodařilo se komprimovat všechny soubory - chyba sdílení")
                                          : SysErrorText(status.lastError));
     }
-    if (libErr != 0) {
-        if (libErr != szeUserCanceled) RaiseQVError(this, 2, fmt::format("7zip chyba č. {}", libErr));
+    if (run.libErr != 0) {
+        if (run.libErr != szeUserCanceled) RaiseQVError(this, 2, fmt::format("7zip chyba č. {}", run.libErr));
         if (MakeBackupOptions & mbAbortIsError) RaiseQVError(this, 104, "");
     }
-    if (pending) std::rethrow_exception(pending);
+    if (run.pending) std::rethrow_exception(run.pending);
 }
 
 void TArchive::RestoreBackup(const std::string& archivefn, const std::string& destDir) {
@@ -458,6 +480,124 @@ std::string UnpackFailureText(const SevenZipStatus& status) {
     // The operator learns which item was refused and why, not only the log.
     if (status.refused) msg += " - odmítnutá položka " + status.file + ": " + status.detail;
     return msg;
+}
+
+namespace {
+
+// The writer's events of an archive written on a worker thread, kept for
+// the calling thread to read.
+class TRelayEvents : public SevenZipWriteEvents {
+public:
+    void OnTotal(uint64_t total) override { totalBytes = total; }
+    bool OnProgress(const std::string&, uint64_t done, uint64_t) override {
+        doneBytes = done;
+        return !cancel;
+    }
+    std::atomic<uint64_t> totalBytes{0}, doneBytes{0};
+    std::atomic<bool> cancel{false};
+};
+
+// The progress of one archive written elsewhere, in the progress service's
+// 32-bit positions.
+bool ShowPackProgress(const TRelayEvents& events) {
+    uint64_t total = events.totalBytes, done = std::min<uint64_t>(events.doneBytes, total);
+    int shift = 0;
+    while ((total >> shift) > static_cast<uint64_t>(INT_MAX)) ++shift;
+    return GlobalProgress(static_cast<int>(done >> shift), static_cast<int>(total >> shift), kProgressKeepText,
+                          paNoChange);
+}
+
+}  // namespace
+
+bool MakeBackupsAtOnce(std::vector<TPackJob>& jobs, TErr& err, const std::function<void(size_t)>& onDone) {
+    const size_t n = jobs.size();
+    std::vector<TArchive::TPackRun> runs(n);
+    auto finish = [&](size_t i) {
+        try {
+            jobs[i].archive->EndBackup(runs[i]);
+        } catch (const std::exception& e) {
+            err.AddErrorException(e, "", false, true);
+        }
+        return jobs[i].archive->GetResultInt() == 1;
+    };
+    // The archives share the cores (and the memory their coders take).
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (TPackJob& job : jobs)
+        if (job.archive->Threads == 0) job.archive->Threads = std::max<unsigned>(1, cores / std::max<size_t>(1, n));
+    // Every list first: a question about a file must not wait behind the writing.
+    for (size_t i = 0; i < n; ++i) {
+        jobs[i].archive->BeginBackup(jobs[i].target, runs[i]);
+        if (runs[i].libErr != 0 || runs[i].pending) {
+            finish(i);
+            return false;
+        }
+    }
+    std::mutex mu;
+    std::condition_variable changed;
+    std::vector<char> ended(n, 0);
+    std::vector<std::unique_ptr<TRelayEvents>> events;
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < n; ++i) {
+        events.push_back(std::make_unique<TRelayEvents>());
+        auto write = [&, i] {
+            try {
+                runs[i].libErr =
+                    jobs[i].archive->WriteArchive(jobs[i].target, runs[i].sources, *events[i], runs[i].status);
+            } catch (...) {
+                runs[i].pending = std::current_exception();
+            }
+            std::lock_guard<std::mutex> lk(mu);
+            ended[i] = 1;
+            changed.notify_all();
+        };
+        try {
+            threads.emplace_back(write);
+        } catch (const std::system_error&) {
+            // No thread to be had: this archive is written here and now.
+            threads.emplace_back();
+            write();
+        }
+    }
+    auto join = [&](size_t i) {
+        if (threads[i].joinable()) threads[i].join();
+    };
+    auto cancelFrom = [&](size_t first) {
+        for (size_t j = first; j < n; ++j) {
+            events[j]->cancel = true;
+            jobs[j].archive->ProcessCanceled = true;
+        }
+    };
+    size_t next = 0, shown = n;  // the first archive not yet reported, the one the progress names
+    bool allDone = true;
+    while (next < n && allDone) {
+        if (shown != next) {
+            shown = next;
+            GlobalProgress(0, kProgressRunningMax, "Zálohování do souboru " + jobs[next].target,
+                           jobs[next].archive->AbortMode());
+        }
+        {
+            std::unique_lock<std::mutex> lk(mu);
+            changed.wait_for(lk, std::chrono::milliseconds(100), [&] { return ended[next] != 0; });
+            if (!ended[next]) {
+                lk.unlock();
+                if (!ShowPackProgress(*events[next]) || ApplicationClosing()) cancelFrom(next);
+                continue;
+            }
+        }
+        join(next);
+        if (finish(next)) {
+            if (onDone) onDone(next);
+        } else {
+            allDone = false;
+            cancelFrom(next + 1);
+        }
+        ++next;
+    }
+    for (size_t i = next; i < n; ++i) {
+        join(i);
+        finish(i);
+    }
+    return allDone;
 }
 
 int MakeBackupErr(TArchive& archive, TErr& err, const std::string& archivefn) {

@@ -17,7 +17,9 @@
 #pragma once
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "files/file_list.h"
 #include "files/file_source.h"
@@ -40,6 +42,27 @@ enum TCommonBackupOption : unsigned {
     cbNoInteract = 2,  // never ask: a file problem is an error at once
 };
 enum TRestoreBackupOption : unsigned { rbDummy = 1 };
+
+class TArchive;
+
+// One archive of several packed at once: its engine (file list and options
+// set) and its target.
+struct TPackJob {
+    TArchive* archive = nullptr;
+    std::string target;
+};
+
+// Packs several archives at the same time (a backup's program part of many
+// small files beside its data part of one large database). The file lists
+// are collected and checked on the calling thread first, in the order given
+// (questions are asked there); then every archive is written on worker
+// threads of its own while the calling thread shows the progress of the
+// first archive not yet finished and watches the cancel. `onDone(i)` runs on
+// the calling thread when archive i is complete, in the order given. The
+// first archive that fails or is cancelled stops the ones after it (their
+// temporary files removed). Each archive's reasons go into `err` as with
+// MakeBackupErr; true when all are complete.
+bool MakeBackupsAtOnce(std::vector<TPackJob>& jobs, TErr& err, const std::function<void(size_t)>& onDone);
 
 class TArchive : public TLogSender {
 public:
@@ -76,6 +99,7 @@ public:
     unsigned MakeBackupOptions = 0;     // TMakeBackupOption bits
     unsigned CommonBackupOptions = 0;   // TCommonBackupOption bits
     unsigned RestoreBackupOptions = 0;  // TRestoreBackupOption bits
+    unsigned Threads = 0;               // compressing threads; 0 = one per core
 
     // Where a self-extracting archive's module is looked for (tests point it
     // elsewhere); "" restores the built-in candidates.
@@ -90,8 +114,18 @@ public:
     bool OnExtractOverwrite(const std::string& fileName);
 
 private:
+    friend bool MakeBackupsAtOnce(std::vector<TPackJob>& jobs, TErr& err, const std::function<void(size_t)>& onDone);
     class PackEvents;
     class UnpackEvents;
+    // One backup's state between its steps.
+    struct TPackRun {
+        std::vector<SevenZipSource> sources;
+        SevenZipStatus status;
+        int libErr = 0;
+        std::exception_ptr pending;
+    };
+    void BeginBackup(const std::string& archivefn, TPackRun& run);
+    void EndBackup(TPackRun& run);
     enum class TAnswer { Retry, Skip, Stop };
     enum class TSourceKind;
 
@@ -101,7 +135,7 @@ private:
     TSourceKind ClassifySource(const std::string& name, const std::string& storedName, const std::string& rootDir,
                                std::string& linkText);
     int WriteArchive(const std::string& archivefn, const std::vector<SevenZipSource>& sources,
-                     SevenZipStatus& status);
+                     SevenZipWriteEvents& events, SevenZipStatus& status);
 
     TProgressAbort AbortMode() const;
     void WriteLibraryLogLine();

@@ -28,6 +28,7 @@ enum : uint8_t {
 
 constexpr uint8_t kLzmaId[] = {0x03, 0x01, 0x01};
 constexpr uint8_t kBcjId[] = {0x03, 0x03, 0x01, 0x03};
+constexpr uint8_t kLzma2Id[] = {0x21};
 
 void PutByte(std::string& out, uint8_t b) { out.push_back(static_cast<char>(b)); }
 
@@ -72,6 +73,10 @@ void PutFolder(std::string& out, const SevenZipFolder& f) {
     case SevenZipMethod::Lzma:
         PutByte(out, 1);
         PutCoder(out, kLzmaId, sizeof kLzmaId, f.lzmaProps.data(), f.lzmaProps.size());
+        break;
+    case SevenZipMethod::Lzma2:
+        PutByte(out, 1);
+        PutCoder(out, kLzma2Id, sizeof kLzma2Id, f.lzmaProps.data(), 1);
         break;
     case SevenZipMethod::BcjLzma:
         PutByte(out, 2);

@@ -10,13 +10,14 @@
 
 namespace tresorio {
 
-// How one packed stream was coded.
-enum class SevenZipMethod { Copy, Lzma, BcjLzma };
+// How one packed stream was coded. LZMA2 is used for large files, whose
+// blocks are compressed on several cores (each block restarts the dictionary).
+enum class SevenZipMethod { Copy, Lzma, BcjLzma, Lzma2 };
 
 // One folder = one packed stream = the data of one non-empty file.
 struct SevenZipFolder {
     SevenZipMethod method = SevenZipMethod::Copy;
-    std::array<uint8_t, 5> lzmaProps{};  // LZMA coder properties (unused for Copy)
+    std::array<uint8_t, 5> lzmaProps{};  // LZMA coder properties (unused for Copy; LZMA2 uses the first byte)
     uint64_t packSize = 0;
     uint64_t unpackSize = 0;
     uint32_t crc = 0;  // CRC32 of the unpacked data

@@ -30,15 +30,15 @@ uint32_t SevenZipLzmaEncoder::DictSizeFor(uint64_t size) {
     return kMax;
 }
 
-bool SevenZipLzmaEncoder::Start(uint64_t sizeHint, bool x86Filter, const SevenZipLzmaTuning& tuning,
-                                std::string& error) {
-    Impl& m = *fImpl;
-    lzma_options_lzma& o = m.opt;
+namespace {
+
+// The LZMA options of 7-Zip's level 3 with `tuning`, for data of about `sizeHint` bytes.
+bool Level3Options(lzma_options_lzma& o, uint64_t sizeHint, const SevenZipLzmaTuning& tuning, std::string& error) {
     if (lzma_lzma_preset(&o, 3)) {
         error = "liblzma: preset 3 unavailable";
         return false;
     }
-    o.dict_size = DictSizeFor(sizeHint);
+    o.dict_size = SevenZipLzmaEncoder::DictSizeFor(sizeHint);
     o.lc = 3;
     o.lp = 0;
     o.pb = 2;
@@ -46,6 +46,53 @@ bool SevenZipLzmaEncoder::Start(uint64_t sizeHint, bool x86Filter, const SevenZi
     o.nice_len = tuning.niceLen;
     o.mf = LZMA_MF_HC4;
     o.depth = tuning.depth;
+    return true;
+}
+
+std::string CoderError(lzma_ret r) {
+    return r == LZMA_MEM_ERROR ? "liblzma: out of memory" : "liblzma: coder failed (" + std::to_string(r) + ")";
+}
+
+}  // namespace
+
+bool SevenZipLzma2Block(const uint8_t* in, size_t size, bool last, const SevenZipLzmaTuning& tuning,
+                        std::vector<uint8_t>& out, std::string& error) {
+    lzma_options_lzma o{};
+    // Every block gets the full dictionary, so all share the one property byte.
+    if (!Level3Options(o, UINT64_MAX, tuning, error)) return false;
+    lzma_filter filters[2] = {{LZMA_FILTER_LZMA2, &o}, {LZMA_VLI_UNKNOWN, nullptr}};
+    const size_t old = out.size();
+    // Incompressible data is stored in chunks of at most 64 KiB with 3 bytes each.
+    const size_t room = size + size / 16 + 65536;
+    out.resize(old + room);
+    size_t pos = 0;
+    lzma_ret r = lzma_raw_buffer_encode(filters, nullptr, in, size, out.data() + old, &pos, room);
+    if (r != LZMA_OK) {
+        out.resize(old);
+        error = CoderError(r);
+        return false;
+    }
+    // The stream's end marker (a zero control byte) belongs to the last block only.
+    if (!last && pos > 0 && out[old + pos - 1] == 0) --pos;
+    out.resize(old + pos);
+    return true;
+}
+
+uint8_t SevenZipLzma2Prop() {
+    lzma_options_lzma o{};
+    std::string error;
+    Level3Options(o, UINT64_MAX, SevenZipLzmaTuning{}, error);
+    lzma_filter filter{LZMA_FILTER_LZMA2, &o};
+    uint8_t prop = 0;
+    lzma_properties_encode(&filter, &prop);
+    return prop;
+}
+
+bool SevenZipLzmaEncoder::Start(uint64_t sizeHint, bool x86Filter, const SevenZipLzmaTuning& tuning,
+                                std::string& error) {
+    Impl& m = *fImpl;
+    lzma_options_lzma& o = m.opt;
+    if (!Level3Options(o, sizeHint, tuning, error)) return false;
     o.ext_flags = 0;  // no end marker: the archive header holds the size
     o.ext_size_low = UINT32_MAX;
     o.ext_size_high = UINT32_MAX;
@@ -93,7 +140,7 @@ bool SevenZipLzmaEncoder::Code(const uint8_t* in, size_t size, bool finish, std:
             return true;
         }
         if (r != LZMA_OK && r != LZMA_BUF_ERROR) {
-            error = r == LZMA_MEM_ERROR ? "liblzma: out of memory" : "liblzma: coder failed (" + std::to_string(r) + ")";
+            error = CoderError(r);
             m.started = false;
             return false;
         }
@@ -102,6 +149,12 @@ bool SevenZipLzmaEncoder::Code(const uint8_t* in, size_t size, bool finish, std:
         // encoded data is still pending inside).
         if (!finish && m.strm.avail_in == 0 && m.strm.avail_out != 0) return true;
     }
+}
+
+void SevenZipLzmaEncoder::Release() {
+    lzma_end(&fImpl->strm);
+    fImpl->strm = LZMA_STREAM_INIT;
+    fImpl->started = false;
 }
 
 std::array<uint8_t, 5> SevenZipLzmaEncoder::Props() const {

@@ -34,6 +34,8 @@ public:
     // Compresses `in` and appends what the coder emits to `out`; `finish`
     // ends the stream. Returns false with a reason on a coder failure.
     bool Code(const uint8_t* in, size_t size, bool finish, std::vector<uint8_t>& out, std::string& error);
+    // Gives the coder's memory back (a later Start takes it again).
+    void Release();
     // The 5 property bytes of the stream (lc/lp/pb and dictionary size).
     std::array<uint8_t, 5> Props() const;
 
@@ -46,6 +48,15 @@ private:
     struct Impl;
     std::unique_ptr<Impl> fImpl;
 };
+
+// One block of a large file as a self-contained piece of an LZMA2 stream: the
+// block starts with a dictionary reset, so blocks can be compressed on
+// several cores and their outputs put one after the other. `last` keeps the
+// stream's end marker, which only the last block may carry. Appends to `out`.
+bool SevenZipLzma2Block(const uint8_t* in, size_t size, bool last, const SevenZipLzmaTuning& tuning,
+                        std::vector<uint8_t>& out, std::string& error);
+// The LZMA2 coder's property byte for the blocks of SevenZipLzma2Block.
+uint8_t SevenZipLzma2Prop();
 
 // Whether 7-Zip would put the x86 branch filter in front of LZMA for a file
 // with this name that starts with `head` (an executable module by name and

@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "files/sevenzip_header.h"
@@ -31,6 +32,11 @@ constexpr uint64_t kEarlyStartSize = 8u << 20;  // files from this size on may s
 // LZMA is slowest on data it cannot shrink (about 2 MB/s), so finding out
 // from a short start keeps already-compressed files near copy speed.
 constexpr uint64_t kProbeSize = 256u << 10;
+// A file this large is one LZMA stream that would keep a single core busy
+// long after the others are done: it is compressed as LZMA2 in blocks, several
+// at a time.
+constexpr uint64_t kSplitSize = 24u << 20;
+constexpr size_t kSplitBlock = 8u << 20;
 
 // One file of the list and, once a worker has been at it, its packed output.
 struct Job {
@@ -68,6 +74,7 @@ private:
     void PackLink(Packing& p);
     bool PackStored(Packing& p, std::vector<Bytes>& inputs);
     bool PackCompressed(Packing& p, SevenZipLzmaEncoder& enc, Bytes& packed);
+    bool PackInBlocks(Packing& p, std::vector<Bytes>& inputs);
     void FinishJob(Packing& p, bool hasStream);
     bool Emit(size_t index, Bytes&& chunk);
     void WorkerFail(int code, int sysError, const std::string& file, const std::string& text);
@@ -305,6 +312,61 @@ bool WriteSession::PackCompressed(Packing& p, SevenZipLzmaEncoder& enc, Bytes& p
     return true;
 }
 
+// A large file LZMA shrinks, as LZMA2 blocks compressed on as many threads
+// as there are cores; `inputs` holds the start already read.
+bool WriteSession::PackInBlocks(Packing& p, std::vector<Bytes>& inputs) {
+    Bytes start;
+    for (Bytes& b : inputs) start.insert(start.end(), b.begin(), b.end());
+    inputs.clear();
+    const SevenZipLzmaTuning tuning = fOpt.tuning;
+    const size_t perRound = std::max(1u, std::thread::hardware_concurrency());
+    uint64_t packSize = 0;
+    while (!p.finished) {
+        if (Stopping()) return false;
+        // Read a round of blocks in file order (the CRC runs in order), then
+        // compress them at once and hand them on in order.
+        std::vector<Bytes> blocks;
+        while (blocks.size() < perRound && !p.finished) {
+            Bytes block = std::move(start);
+            start = Bytes();
+            Bytes more;
+            size_t want = static_cast<size_t>(std::min<uint64_t>(p.size - p.readTotal, kSplitBlock - block.size()));
+            if (want > 0 && !ReadBlock(p, more, want)) return false;
+            block.insert(block.end(), more.begin(), more.end());
+            blocks.push_back(std::move(block));
+        }
+        std::vector<Bytes> packed(blocks.size());
+        std::vector<std::string> errors(blocks.size());
+        std::vector<char> ok(blocks.size(), 0);
+        auto pack = [&](size_t i) {
+            bool last = p.finished && i + 1 == blocks.size();
+            ok[i] = SevenZipLzma2Block(blocks[i].data(), blocks[i].size(), last, tuning, packed[i], errors[i]);
+        };
+        std::vector<std::thread> helpers;
+        for (size_t i = 1; i < blocks.size(); ++i) {
+            try {
+                helpers.emplace_back(pack, i);
+            } catch (const std::system_error&) {
+                pack(i);
+            }
+        }
+        pack(0);
+        for (std::thread& t : helpers) t.join();
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            if (!ok[i]) {
+                WorkerFail(szeDataError, 0, p.path, errors[i]);
+                return false;
+            }
+            packSize += packed[i].size();
+            if (!Emit(p.index, std::move(packed[i]))) return false;
+        }
+    }
+    p.job.folder.method = SevenZipMethod::Lzma2;
+    p.job.folder.lzmaProps = {SevenZipLzma2Prop(), 0, 0, 0, 0};
+    p.job.folder.packSize = packSize;
+    return true;
+}
+
 void WriteSession::PackOne(size_t index, SevenZipLzmaEncoder& enc) {
     Packing p{index, fJobs[index], fJobs[index].src->path, nullptr};
     if (!p.job.src->linkTarget.empty()) return PackLink(p);
@@ -345,6 +407,10 @@ void WriteSession::PackOne(size_t index, SevenZipLzmaEncoder& enc) {
     }
     if (worthless()) {
         if (!PackStored(p, inputs)) return;
+    } else if (!x86 && p.size >= kSplitSize) {
+        // The blocks have coders of their own: this one's memory is not needed meanwhile.
+        enc.Release();
+        if (!PackInBlocks(p, inputs)) return;
     } else {
         p.job.folder.method = x86 ? SevenZipMethod::BcjLzma : SevenZipMethod::Lzma;
         p.job.folder.lzmaProps = enc.Props();

@@ -74,6 +74,7 @@ void BuildTree(const fs::path& root) {
     std::string text;
     for (int i = 0; text.size() < (6u << 20); ++i) text += "2024-06-05 receipt " + std::to_string(i * 7919 % 100003) + " total 12.50 CZK\n";
     Write(root / "big" / "journal.log", text);
+
     Write(root / "small" / "noise.bin", Random(100000, 2));
     Write(root / "ro.txt", "read only\n");
     fs::permissions(root / "ro.txt", fs::perms(0444));
@@ -163,6 +164,25 @@ TEST_F(SevenZipRoundTrip, OursIsTestedAndExtractedBy7zz) {
     EXPECT_EQ(methodOf("small/noise.bin"), "Copy");
     EXPECT_EQ(methodOf("bin/Tool.exe").rfind("BCJ LZMA:", 0), 0u) << methodOf("bin/Tool.exe");
     EXPECT_EQ(methodOf("big/journal.log").rfind("LZMA:", 0), 0u) << methodOf("big/journal.log");
+}
+
+// A file above the size packed in LZMA2 blocks on several cores (the lines
+// repeat across the block borders): 7zz and our reader both take it whole.
+TEST_F(SevenZipRoundTrip, LargeFileInBlocks) {
+    std::string pages;
+    for (int i = 0; pages.size() < (26u << 20); ++i)
+        pages += "page " + std::to_string(i % 4099) + " item " + std::to_string(i * 104729 % 1000003) + " ok\n";
+    Write(work.Path("src/pages.fdb"), pages);
+    Write(work.Path("src/after.txt"), "after the large one\n");
+    SevenZipStatus st;
+    std::string archive = work.Path("large.7z");
+    ASSERT_EQ(Pack(archive, Sources(work.Path("src")), st), 1) << st.detail;
+    EXPECT_EQ(Shell("7zz t " + Quote(archive)), 0);
+    std::string listing = work.Path("list.txt");
+    ASSERT_EQ(std::system(("LC_ALL=C.UTF-8 7zz l -slt " + Quote(archive) + " > " + Quote(listing)).c_str()), 0);
+    EXPECT_NE(Read(listing).find("Method = LZMA2:"), std::string::npos);
+    ASSERT_EQ(Unpack(archive, work.Path("x"), st), 1) << st.detail;
+    ExpectSameTree(work.Path("src"), work.Path("x"), false);
 }
 
 // Lists of unusual shape: only empty files, empty files around and between
