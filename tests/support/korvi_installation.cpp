@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -143,6 +145,49 @@ std::string KorviInstallation::Setting(const std::string& name) const {
         return value;
     }
     return "";
+}
+
+namespace {
+
+// Replaces the lines of `file` that begin with `prefix` by prefix + value;
+// false when there is none.
+bool ReplaceLines(const std::string& file, const std::string& prefix, const std::string& value) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    in.close();
+    std::string out, line;
+    bool found = false;
+    while (std::getline(text, line)) {
+        if (line.rfind(prefix, 0) == 0) {
+            const bool cr = !line.empty() && line.back() == '\r';
+            line = prefix + value + (cr ? "\r" : "");
+            found = true;
+        }
+        out += line + "\n";
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << out;
+    return found;
+}
+
+}  // namespace
+
+bool KorviInstallation::MoveDataDir(const std::string& dir) {
+    std::string from = DataDir(), to = dir;
+    while (to.size() > 1 && to.back() == '/') to.pop_back();
+    from.pop_back();
+    if (rename(from.c_str(), to.c_str()) != 0) {
+        fFailure = "cannot move " + from + " to " + to + ": " + strerror(errno);
+        return false;
+    }
+    const std::string db = DatabaseFile();
+    if (!ReplaceLines(ProgramDir() + "korvi.ini", "UserDataDirectory=", to) ||
+        !ReplaceLines(fTree.Path("demo/demo.conf"), "DATA_DIR=", to) ||
+        !ReplaceLines(fTree.Path("demo/demo.conf"), "DB_FILE=", to + db.substr(from.size()))) {
+        fFailure = "korvi.ini or demo.conf lacks the data folder's line";
+        return false;
+    }
+    return true;
 }
 
 int KorviInstallation::RunCli(const std::vector<std::string>& args, std::string* output) const {

@@ -75,6 +75,11 @@ public:
     // A value of the demo's settings file (demo.conf), "" when missing.
     std::string Setting(const std::string& name) const;
 
+    // Moves the data folder to `dir` (absolute; the services stopped) and
+    // points korvi.ini's UserDataDirectory and the demo's settings at it, as
+    // an installation that keeps its data elsewhere.
+    bool MoveDataDir(const std::string& dir);
+
     // The environment for tresorio and tresorio-cli: KEY=VALUE entries.
     std::vector<std::string> Environment() const;
 
