@@ -381,5 +381,41 @@ TEST_F(ArchiveTest, LibraryLineOncePerRun) {
     EXPECT_EQ(n, 1);
 }
 
+// Several archives at once: each is reported complete in the order given;
+// the first that fails stops the others and none leaves a file behind; a
+// stop by the operator ends them all.
+TEST_F(ArchiveTest, SeveralAtOnceReportInOrderAndStopTogether) {
+    src.File("p/a.txt", std::string(300000, 'a'));
+    src.File("p/shrinks.txt", std::string(300000, 's'));
+    src.File("d/db.fdb", std::string(3000000, 'd'));
+    enum class Fault { None, FirstFails, OperatorStops };
+    for (Fault fault : {Fault::None, Fault::FirstFails, Fault::OperatorStops}) {
+        TempTree dest;
+        source.shrinking.clear();
+        if (fault == Fault::FirstFails) source.shrinking[src.Path("p/shrinks.txt")] = 1000;
+        progress.stopAt = fault == Fault::OperatorStops ? 1 : 0;
+        progress.positive = 0;
+        err.ClearError();
+        TArchive program, data;
+        Setup(program, src.Path("p"));
+        Setup(data, src.Path("d"));
+        std::vector<TPackJob> jobs{{&program, dest.Path("p.7z")}, {&data, dest.Path("d.7z")}};
+        std::vector<size_t> done;
+        bool all = MakeBackupsAtOnce(jobs, err, [&](size_t i) { done.push_back(i); });
+        const int f = static_cast<int>(fault);
+        EXPECT_EQ(all, fault == Fault::None) << f;
+        const std::vector<size_t> reported = fault == Fault::None ? std::vector<size_t>{0, 1} : std::vector<size_t>();
+        EXPECT_EQ(done, reported) << f;
+        EXPECT_EQ(err.IsError(), fault == Fault::FirstFails) << f;
+        EXPECT_EQ(fs::exists(dest.Path("p.7z")), fault == Fault::None) << f;
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(dest.Root()))
+            if (e.path().filename() != "d.7z") left.push_back(e.path().filename().string());
+        const std::vector<std::string> kept = fault == Fault::None ? std::vector<std::string>{"p.7z"}
+                                                                   : std::vector<std::string>();
+        EXPECT_EQ(left, kept) << f;
+    }
+}
+
 }  // namespace
 }  // namespace tresorio
