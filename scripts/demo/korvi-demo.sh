@@ -345,9 +345,16 @@ start() {
   local watch=
   [[ ${1:-} == --watch ]] && watch=${2:?--watch needs a process id}
   load
+  local s
   if ! supervisor_pid >/dev/null; then
     setsid runsvdir "$demo/service" </dev/null >>"$demo/run/runsvdir.log" 2>&1 &
     echo $! >"$demo/run/runsvdir.pid"
+  else
+    # Already supervised: a service the program stopped (the ORM clients,
+    # which it never starts again) is wanted up once more.
+    while read -r s; do
+      [[ -e $s/down ]] || sv up "$s" >/dev/null 2>&1 || true
+    done < <(services)
   fi
   if [[ -n $watch ]]; then
     setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; exec bash "$2" stop "$3"' \
