@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/korvi_view.h"
 #include "app/window_action.h"
@@ -15,6 +16,7 @@
 namespace tresorio {
 
 class TArchive;
+struct TUnpackJob;
 
 class TKorviTresorio : public TLogSender {
 public:
@@ -117,6 +119,7 @@ private:
     int CloseAction(bool result, bool sayCancelled);
     bool RestoreStagedParts(const std::string& source);
     bool UnpackBackupParts(bool testOnly);
+    bool RoomForParts(const std::vector<TUnpackJob>& jobs);
     // Puts the staged part of `folder` in place (asking `question` first in
     // the restore mode of the operator): 1 put, 0 failed, -1 declined.
     int PutStagedPart(const std::string& folder, const std::string& part, const std::string& question);

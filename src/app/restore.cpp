@@ -6,6 +6,8 @@
 // product's ini file at this computer's data folder, and start the services
 // again however it ended. A damaged backup fails before any file of the
 // installation is touched.
+#include <map>
+
 #include "app/backup_rules.h"
 #include "app/discovery.h"
 #include "app/go_command.h"
@@ -14,6 +16,7 @@
 #include "app/window_folders.h"
 #include "files/archive.h"
 #include "files/file_utils.h"
+#include "files/sevenzip_reader.h"
 #include "files/staged_tree.h"
 #include "files/unpack_set.h"
 #include "framework/dialogs.h"
@@ -85,6 +88,11 @@ bool TKorviTresorio::UnpackBackupParts(bool testOnly) {
     jobs[1].destDir = KorviDirName + kRestoreStagingDirName;
     jobs[1].skipMasks = selfMask + ";" + kUninstallerMasks;
     for (TUnpackJob& job : jobs) job.testOnly = testOnly;
+    if (!testOnly && !RoomForParts(jobs)) {
+        AppendToLastLogLine("chyba");
+        AddLogLine("Chyba: na disku není dost místa pro obnovu zálohy.");
+        return false;
+    }
     if (UnpackArchivesAtOnce(jobs, fErrLink, testOnly ? "Kontrola zálohy" : "Příprava zálohy", this)) return true;
     AppendToLastLogLine("chyba");
     const bool anyFailed = jobs[0].result == 0 || jobs[1].result == 0;
@@ -92,6 +100,30 @@ bool TKorviTresorio::UnpackBackupParts(bool testOnly) {
     if (jobs[0].result == 0 || (!anyFailed && jobs[0].result != 1)) AddLogLine(PartFailureLine("KorviData"));
     if (jobs[1].result == 0 || (!anyFailed && jobs[0].result == 1)) AddLogLine(PartFailureLine("KorviBin"));
     return false;
+}
+
+// Whether the folders the parts go to have room for them, staged beside
+// what they replace; parts on one volume count together. A part whose size
+// cannot be read is left for its unpacking to judge.
+bool TKorviTresorio::RoomForParts(const std::vector<TUnpackJob>& jobs) {
+    std::map<std::string, std::pair<std::string, uint64_t>> perVolume;  // volume -> a folder on it, bytes
+    for (const TUnpackJob& job : jobs) {
+        uint64_t bytes = 0;
+        if (!SevenZipReader::UnpackedSize(job.archive, bytes)) continue;
+        const std::string folder = FolderOfPath(job.destDir);
+        auto& entry = perVolume[FsVolumeOf(folder)];
+        entry.first = folder;
+        entry.second += bytes;
+    }
+    for (const auto& [volume, need] : perVolume) {
+        uint64_t free = 0;
+        if (!DiskFreeBytes(need.first, true, free) || free >= need.second) continue;
+        fErrLink.AddError(this, 145,
+                          volume + ": " + FormatByteSize(kByteSizeFormat, static_cast<int64_t>(free)) + " < " +
+                              FormatByteSize(kByteSizeFormat, static_cast<int64_t>(need.second)));
+        return false;
+    }
+    return true;
 }
 
 int TKorviTresorio::PutStagedPart(const std::string& folder, const std::string& part, const std::string& question) {

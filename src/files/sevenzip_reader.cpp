@@ -328,6 +328,25 @@ int SevenZipReader::Run(const std::string& archivePath, const std::string& destD
     return 0;
 }
 
+bool SevenZipReader::UnpackedSize(const std::string& archivePath, uint64_t& bytes) {
+    bytes = 0;
+    ScopedUtf8Locale utf8;
+    ArchivePtr a(archive_read_new());
+    if (!a) return false;
+    archive_read_support_format_7zip(a.get());
+    if (archive_read_open_filename(a.get(), archivePath.c_str(), 1 << 16) != ARCHIVE_OK) return false;
+    // The sizes come from the archive's header; skipping an item that has
+    // not been read decodes nothing.
+    for (;;) {
+        archive_entry* e = nullptr;
+        int r = archive_read_next_header(a.get(), &e);
+        if (r == ARCHIVE_EOF) return true;
+        if (r < ARCHIVE_WARN) return false;
+        if (archive_entry_size_is_set(e) && archive_entry_size(e) > 0) bytes += static_cast<uint64_t>(archive_entry_size(e));
+        if (archive_read_data_skip(a.get()) < ARCHIVE_WARN) return false;
+    }
+}
+
 std::string SevenZipReader::LibraryVersion() { return archive_version_details(); }
 
 }  // namespace tresorio

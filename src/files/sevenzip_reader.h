@@ -56,6 +56,10 @@ public:
     // Makes a running Extract stop at its next step (callable from the events).
     void Cancel() { fCancel = true; }
 
+    // The bytes the items of `archivePath` take when unpacked, as its header
+    // tells them (nothing is decoded). False when it cannot be read as 7z.
+    static bool UnpackedSize(const std::string& archivePath, uint64_t& bytes);
+
     // "libarchive 3.6.2 ..." for the log.
     static std::string LibraryVersion();
 

@@ -14,7 +14,9 @@
 
 #include "app/backup_rules.h"
 #include "app/discovery.h"
+#include "files/sevenzip_header.h"
 #include "files/staged_tree.h"
+#include "framework/data_ini_file.h"
 #include "files/unpack_set.h"
 #include "platform/registry.h"
 #include "support/procedure_fixture.h"
@@ -163,6 +165,34 @@ TEST_F(RestoreTest, DamagedBackupChangesNoFileOfTheInstallation) {
         EXPECT_EQ(Snapshot(tree.Path("data")), data) << c.damaged;
         EXPECT_EQ(presenter.starts, 1);
     }
+}
+
+// A part too large for the disk is refused before anything is unpacked: its
+// header claims 2^60 bytes for a stream of 10.
+TEST_F(RestoreTest, PartLargerThanTheFreeSpaceIsRefusedFirst) {
+    const std::string work = BackupTempDir(), bad = tree.Path("zalohy/huge.7z");
+    SevenZipFolder folder;
+    folder.packSize = 10;
+    folder.unpackSize = uint64_t{1} << 60;
+    SevenZipItemInfo item;
+    item.name = "huge.fdb";
+    item.hasStream = true;
+    const std::string header = BuildSevenZipHeader({item}, {folder});
+    auto sig = BuildSevenZipSignatureHeader(10, header.size(), Crc32(header));
+    std::ofstream(work + kBackupDataArchive, std::ios::binary | std::ios::trunc)
+        << std::string(reinterpret_cast<const char*>(sig.data()), sig.size()) + "0123456789" + header;
+    ASSERT_TRUE(presenter.PackFolder(work, "*.*", "", bad));
+    ChangeInstallation();
+    const Tree program = Snapshot(tree.Path("prog")), data = Snapshot(tree.Path("data"));
+    presenter.Request.sourceFile = bad;
+    EXPECT_EQ(presenter.RestoreFromFile(), 0);
+    std::vector<std::string> lines = view.Lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "1/3 Příprava zálohy...chyba");
+    EXPECT_EQ(lines[3], "Chyba: na disku není dost místa pro obnovu zálohy.");
+    EXPECT_EQ(presenter.ErrLink().XLastError(), 145);
+    EXPECT_EQ(Snapshot(tree.Path("prog")), program);
+    EXPECT_EQ(Snapshot(tree.Path("data")), data);
 }
 
 TEST_F(RestoreTest, NothingHappensWithoutAUsableSourceOrASelectedBackup) {
