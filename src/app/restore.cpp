@@ -48,6 +48,12 @@ bool SourceUsable(const std::string& source) {
     return !Trim(source).empty() && FsIsFile(source) && CanReadExclusive(source);
 }
 
+// Where a part is staged: a folder of its own inside the staging folder, so
+// the parts stay apart even when the data folder is the program folder.
+std::string StagingOf(const std::string& folder, const std::string& part) {
+    return folder + kRestoreStagingDirName + "/" + part;
+}
+
 std::string PartFailureLine(const std::string& part) {
     return "Chyba: část zálohy " + part + " nelze rozbalit (poškozen).";
 }
@@ -82,10 +88,10 @@ bool TKorviTresorio::UnpackBackupParts(bool testOnly) {
     const std::string selfMask = std::string("/") + kRestoreStagingDirName + "/";
     std::vector<TUnpackJob> jobs(2);
     jobs[0].archive = work + kBackupDataArchive;
-    jobs[0].destDir = KorviDirDATAName + kRestoreStagingDirName;
+    jobs[0].destDir = StagingOf(KorviDirDATAName, "KorviData");
     jobs[0].skipMasks = selfMask;
     jobs[1].archive = work + kBackupBinArchive;
-    jobs[1].destDir = KorviDirName + kRestoreStagingDirName;
+    jobs[1].destDir = StagingOf(KorviDirName, "KorviBin");
     jobs[1].skipMasks = selfMask + ";" + kUninstallerMasks;
     for (TUnpackJob& job : jobs) job.testOnly = testOnly;
     if (!testOnly && !RoomForParts(jobs)) {
@@ -110,7 +116,7 @@ bool TKorviTresorio::RoomForParts(const std::vector<TUnpackJob>& jobs) {
     for (const TUnpackJob& job : jobs) {
         uint64_t bytes = 0;
         if (!SevenZipReader::UnpackedSize(job.archive, bytes)) continue;
-        const std::string folder = FolderOfPath(job.destDir);
+        const std::string folder = job.destDir.substr(0, job.destDir.rfind(kRestoreStagingDirName));
         auto& entry = perVolume[FsVolumeOf(folder)];
         entry.first = folder;
         entry.second += bytes;
@@ -133,7 +139,7 @@ int TKorviTresorio::PutStagedPart(const std::string& folder, const std::string& 
     }
     std::string failed;
     int sysError = 0;
-    if (!MoveStagedTree(folder + kRestoreStagingDirName, folder, failed, sysError)) {
+    if (!MoveStagedTree(StagingOf(folder, part), folder, kRestoreStagingDirName, failed, sysError)) {
         fErrLink.AddError(this, 2, folder + failed + ": " + SysErrorText(sysError));
         AppendToLastLogLine("chyba");
         AddLogLine(PartFailureLine(part));

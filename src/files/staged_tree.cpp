@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
-#include "platform/path.h"
 
 namespace tresorio {
 namespace {
@@ -63,7 +62,8 @@ bool RemoveStagingDir(const std::string& folder, const std::string& name, int& s
     return dir.RemoveEntry(name, sysError);
 }
 
-bool MoveStagedTree(const std::string& staging, const std::string& target, std::string& failed, int& sysError) {
+bool MoveStagedTree(const std::string& staging, const std::string& target, const std::string& keep,
+                    std::string& failed, int& sysError) {
     failed.clear();
     TDirHandle from = TDirHandle::Open(staging, sysError);
     if (!from.Valid()) {
@@ -75,10 +75,8 @@ bool MoveStagedTree(const std::string& staging, const std::string& target, std::
         failed = target;
         return false;
     }
-    std::string self = staging;
-    while (!self.empty() && self.back() == '/') self.pop_back();
     TTreeMove move(failed, sysError);
-    return move.Merge(from, to, "", NameOfPath(self));
+    return move.Merge(from, to, "", keep);
 }
 
 }  // namespace tresorio

@@ -16,9 +16,11 @@ namespace tresorio {
 bool RemoveStagingDir(const std::string& folder, const std::string& name, int& sysError);
 
 // Moves everything inside `staging` into `target` and removes the emptied
-// staging folders. An entry named like the staging folder itself is left
-// where it is. False at the first entry that cannot be moved: `failed`
-// names it and `sysError` tells why; what was moved before stays moved.
-bool MoveStagedTree(const std::string& staging, const std::string& target, std::string& failed, int& sysError);
+// staging folders. A top-level entry named `keep` (the staging folder's own
+// name inside the target) is left where it is. False at the first entry that
+// cannot be moved: `failed` names it and `sysError` tells why; what was moved
+// before stays moved.
+bool MoveStagedTree(const std::string& staging, const std::string& target, const std::string& keep,
+                    std::string& failed, int& sysError);
 
 }  // namespace tresorio

@@ -96,6 +96,27 @@ TEST_F(RestoreTest, RestoresBothFoldersButNotTheUninstallerAndPointsTheIniHere) 
     EXPECT_EQ(presenter.starts, 1);
 }
 
+// With no data folder of its own the data part is the program folder too:
+// both parts are staged apart and both put back.
+TEST_F(RestoreTest, DataFolderThatIsTheProgramFolder) {
+    tree.File("prog/korvi.ini", "[Korvi]\nUserDataDirectory=\n");
+    presenter.KorviDirDATAName = tree.Path("prog/");
+    presenter.Request.targetFile = tree.Path("zalohy/same.7z");
+    presenter.Request.action = waBackupToFile;
+    ASSERT_EQ(presenter.BackupToFile(), 1) << view.text;
+    const Tree backedUp = Snapshot(tree.Path("prog"));
+    tree.File("prog/Korvi.exe", "newer program");
+    fs::remove(tree.Path("prog/log/today.txt"));
+    view.text.clear();
+    presenter.Request.action = waRestoreFromFile;
+    presenter.Request.sourceFile = tree.Path("zalohy/same.7z");
+    ASSERT_EQ(presenter.RestoreFromFile(), 1) << view.text;
+    Tree program = Snapshot(tree.Path("prog"));
+    program.erase("korvi.same.7z.ini");
+    program["korvi.ini"] = backedUp.at("korvi.ini");  // pointed at this folder again
+    EXPECT_EQ(program, backedUp);
+}
+
 TEST_F(RestoreTest, OperatorRestoreModeAsksBeforeEachPart) {
     struct Case {
         bool data, programs;
@@ -268,7 +289,7 @@ TEST(StagedTree, MergesReplacesAndNeverFollowsLinks) {
 
     std::string failed;
     int sysError = 0;
-    ASSERT_TRUE(MoveStagedTree(t.Path("target/.stage"), t.Path("target"), failed, sysError)) << failed;
+    ASSERT_TRUE(MoveStagedTree(t.Path("target/.stage"), t.Path("target"), ".stage", failed, sysError)) << failed;
     Tree got = Snapshot(t.Path("target"));
     EXPECT_EQ(got["keep.txt"], "kept");
     EXPECT_EQ(got["a/old.txt"], "old");
