@@ -32,18 +32,13 @@
 #include "gui/visual_styles.h"
 #include "support/program_folder.h"
 #include "support/recording_dialogs.h"
+#include "widget_lookup.h"
 
 namespace tresorio::gui {
 namespace {
 
-template <typename T>
-T* Child(QWidget& w, const char* name) {
-    T* child = w.findChild<T*>(name);
-    if (!child) ADD_FAILURE() << "no control " << name;
-    return child;
-}
-
-void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+using test::Child;
+using test::Click;
 
 bool WaitFor(const std::function<bool()>& done, int ms = 5000) { return QTest::qWaitFor(done, ms); }
 
