@@ -18,6 +18,10 @@ namespace tresorio {
 class TArchive;
 struct TUnpackJob;
 
+inline const char* const kVerifyBackupMenuText = "Ověřit zálohu";
+inline const char* const kBackupSoundText = "Záloha je v pořádku.";
+inline const char* const kBackupDamagedText = "Záloha je poškozená.";
+
 class TKorviTresorio : public TLogSender {
 public:
     explicit TKorviTresorio(TKorviView& view);
@@ -87,6 +91,11 @@ public:
     // checked, without touching the installation or its services: 1 sound,
     // 0 damaged, -1 cancelled.
     int VerifyBackupFile(const std::string& file);
+    // "Ověřit zálohu" of the backup list: VerifyBackupFile for the entry
+    // `name` of `folder`, then the verdict in a message box (the information
+    // kBackupSoundText, or kBackupDamagedText with what was found); a
+    // stopped check shows no box. 0 for no entry.
+    int VerifyListedBackup(const std::string& folder, const std::string& name);
     // The restore's unpacking once the services are stopped: the backup file
     // into the working folder, both parts staged at once, then put in place
     // and the ini file corrected, with their log lines. True when complete.

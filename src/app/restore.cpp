@@ -8,6 +8,7 @@
 // installation is touched.
 #include <map>
 
+#include "app/backup_list.h"
 #include "app/backup_rules.h"
 #include "app/discovery.h"
 #include "app/go_command.h"
@@ -251,9 +252,22 @@ int TKorviTresorio::VerifyBackupFile(const std::string& file) {
         if (sound) AppendToLastLogLine("OK");
     }
     DeleteFolderTree(work, true);
-    AddLogLine(sound ? "Záloha je v pořádku." : "Záloha je poškozená.");
+    // A check the operator stopped says so rather than calling the backup damaged.
     const TCancelSource& cancel = ProcessCancel();
-    return sound ? 1 : cancel.CancelRaised() || cancel.ClosingRaised() ? -1 : 0;
+    const int result = sound ? 1 : FStornoPress || cancel.CancelRaised() || cancel.ClosingRaised() ? -1 : 0;
+    AddLogLine(result == 1 ? kBackupSoundText : result == 0 ? kBackupDamagedText : "Přerušeno uživatelem.");
+    return result;
+}
+
+int TKorviTresorio::VerifyListedBackup(const std::string& folder, const std::string& name) {
+    if (name.empty()) return 0;
+    const int result = VerifyBackupFile(BackupFilePath(folder, name));
+    // What was found damaged follows the verdict in the same box.
+    const std::string found = fErrLink.EStr();
+    fErrLink.ClearError();
+    if (result == 1) MsgInfo(this, kBackupSoundText);
+    if (result == 0) MsgError(this, 0, kBackupDamagedText + (found.empty() ? "" : "\r\n" + found), "", false, false);
+    return result;
 }
 
 int TKorviTresorio::RunRestoreAction(const TActionRequest& request) {

@@ -173,6 +173,7 @@ QWidget* TMainWindow::BuildActionPage(int index) {
         pmBacklist = new QMenu(BackupList);
         pmBacklist->setObjectName("pmBacklist");
         pmBacklist->addAction(QString::fromUtf8("&Odstranit zálohu (i z disku)"))->setObjectName("mnirvaleodstranitzlohu1");
+        pmBacklist->addAction(QString::fromUtf8(kVerifyBackupMenuText))->setObjectName("mniVerifyBackup");
     } else {
         auto* edit = new TButtonEdit(index == waBackupToFile ? "e3BackupFileName" : "e4BackupFileName", page);
         (index == waBackupToFile ? e3BackupFileName : e4BackupFileName) = edit;

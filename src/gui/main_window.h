@@ -74,6 +74,9 @@ public:
     // The Go command; false when an action already runs.
     bool RunSelectedAction();
     bool ActionRunning() const { return fBackupRunning; }
+    // "Ověřit zálohu": the selected backup read through on the worker
+    // thread like an action, its verdict in a message box.
+    void VerifySelectedBackup();
     // The command-line mode of the first activation; true when it started an
     // action or closed the window.
     bool RunCommandLineMode();
@@ -106,7 +109,10 @@ private:
     void DeleteSelectedBackup();
     void ThemeButClick();
     void Discover(bool clearLog, bool logInfo);
-    void ActionFinished(const TActionRequest& request);
+    // Runs `work` on the worker thread with the action controls disabled;
+    // false when an action already runs.
+    bool RunOnWorker(std::function<void()> work);
+    void ActionFinished();
     TActionRequest Snapshot() const;
     QString SelectedBackup() const;
 

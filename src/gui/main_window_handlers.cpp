@@ -49,7 +49,8 @@ void TMainWindow::ConnectHandlers() {
     connect(e4BackupFileName, &TButtonEdit::RightButtonClicked, this, [this] { SourceFileChooser(); });
     connect(BackupList, &QTreeWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { BackupListContextMenu(pos); });
-    connect(pmBacklist->actions().first(), &QAction::triggered, this, [this] { DeleteSelectedBackup(); });
+    connect(pmBacklist->actions().at(0), &QAction::triggered, this, [this] { DeleteSelectedBackup(); });
+    connect(pmBacklist->actions().at(1), &QAction::triggered, this, [this] { VerifySelectedBackup(); });
     connect(ThemeBut, &QToolButton::clicked, this, [this] { ThemeButClick(); });
 }
 
@@ -164,8 +165,8 @@ void TMainWindow::DefaultBackupDirChooser() {
 }
 
 void TMainWindow::BackupListContextMenu(const QPoint& pos) {
-    // pmBacklistPopup: the item acts only on a selected entry.
-    pmBacklist->actions().first()->setEnabled(!SelectedBackup().isEmpty());
+    // pmBacklistPopup: the items act only on a selected entry.
+    for (QAction* item : pmBacklist->actions()) item->setEnabled(!SelectedBackup().isEmpty());
     pmBacklist->popup(BackupList->viewport()->mapToGlobal(pos));
 }
 

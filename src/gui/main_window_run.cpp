@@ -51,26 +51,38 @@ TActionRequest TMainWindow::Snapshot() const {
 
 bool TMainWindow::RunSelectedAction() {
     if (fBackupRunning || fRunner->Running()) return false;
+    TActionRequest request = Snapshot();
+    request.userRestoreMode = ReadUserRestoreMode(ShiftAndCtrlHeld());
+    return RunOnWorker([this, request] {
+        if (fHooks.runAction) fHooks.runAction(*fPresenter, request);
+        else RunGoCommandWork(*fPresenter, request, fHooks.procedures);
+    });
+}
+
+void TMainWindow::VerifySelectedBackup() {
+    QString name = SelectedBackup();
+    if (name.isEmpty()) return;
+    RunOnWorker([this, folder = S(e1BackupDir->text()), name = S(name)] {
+        fPresenter->VerifyListedBackup(folder, name);
+    });
+}
+
+bool TMainWindow::RunOnWorker(std::function<void()> work) {
+    if (fBackupRunning || fRunner->Running()) return false;
     btnRefresh->setEnabled(false);
     fBackupRunning = true;
     fPresenter->fBackupRunning = true;
     fPresenter->FStornoPress = false;
     ProcessCancel().ResetCancel();  // a Cancel of the last action does not stop this one
-    TActionRequest request = Snapshot();
-    request.userRestoreMode = ReadUserRestoreMode(ShiftAndCtrlHeld());
     btnGO->hide();
     btnGO->setEnabled(false);
     btnGO->show();
     SetActionControlsEnabled(false);
-    auto work = [this, request] {
-        if (fHooks.runAction) fHooks.runAction(*fPresenter, request);
-        else RunGoCommandWork(*fPresenter, request, fHooks.procedures);
-    };
-    fRunner->Start(work, [this, request] { ActionFinished(request); });
+    fRunner->Start(std::move(work), [this] { ActionFinished(); });
     return true;
 }
 
-void TMainWindow::ActionFinished(const TActionRequest&) {
+void TMainWindow::ActionFinished() {
     btnGO->setEnabled(true);
     SetActionControlsEnabled(true);
     GroupBox1Click();

@@ -268,6 +268,31 @@ TEST_F(RestoreTest, VerifyTellsASoundBackupFromADamagedOne) {
     EXPECT_EQ(presenter.stops + presenter.starts, 0);
 }
 
+// "Ověřit zálohu" of the list: the verdict in a box, the damage found with
+// it; a check the operator stopped shows no box and says so in the pane.
+TEST_F(RestoreTest, VerifyFromTheListShowsTheVerdict) {
+    tree.File("zalohy/bad.7z", test::ReadText(backup));
+    Damage(tree.Path("zalohy/bad.7z"));
+    const std::string folder = tree.Path("zalohy");  // as the field may hold it: no trailing delimiter
+    EXPECT_EQ(presenter.VerifyListedBackup(folder, ""), 0);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(presenter.VerifyListedBackup(folder, fs::path(backup).filename().string()), 1) << view.text;
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, dkInfo);
+    EXPECT_EQ(dialogs.boxes[0].text, "Záloha je v pořádku.");
+    EXPECT_EQ(presenter.VerifyListedBackup(folder, "bad.7z"), 0) << view.text;
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[1].kind, dkError);
+    EXPECT_EQ(dialogs.boxes[1].text.rfind("Záloha je poškozená.", 0), 0u) << dialogs.boxes[1].text;
+    EXPECT_TRUE(presenter.ErrLink().EStr().empty());
+    presenter.FStornoPress = true;  // Cancel pressed
+    EXPECT_EQ(presenter.VerifyListedBackup(folder, "bad.7z"), -1);
+    EXPECT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(view.Lines().back(), "Přerušeno uživatelem.");
+    EXPECT_TRUE(presenter.ErrLink().EStr().empty());
+    EXPECT_EQ(presenter.stops + presenter.starts, 0);
+}
+
 // The move into place on its own: folders merged, another kind in the way
 // replaced, a link in the target replaced rather than followed, and the
 // staging folder's own name left alone.

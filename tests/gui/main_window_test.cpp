@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -156,6 +157,44 @@ TEST_F(InstalledWindowTest, GoRunsOnAWorkerAndCancelStopsIt) {
     EXPECT_TRUE(Child<QToolButton>(w, "btnRefresh")->isEnabled());
     EXPECT_EQ(Child<QStackedWidget>(w, "pcSettings")->currentIndex(), waBackupToFile);
     ProcessCancel().Reset();
+}
+
+TEST_F(InstalledWindowTest, VerifyFromTheListRunsOnTheWorkerAndShowsTheVerdict) {
+    test::RecordingDialogs::Shared shared;
+    RegisterWinMessages(std::make_unique<test::RecordingDialogs>(shared));
+    folder.Tree().File("zalohy/poskozena.7z", "not an archive at all");
+    TMainWindow w;
+    w.show();
+    Child<TButtonEdit>(w, "e1BackupDir")->setText(QString::fromStdString(folder.Tree().Path("zalohy")));
+    Click(Child<QRadioButton>(w, "GroupBox1Item1"));
+    auto* list = Child<QTreeWidget>(w, "BackupList");
+    auto* verify = Child<QAction>(w, "mniVerifyBackup");
+    auto* menu = Child<QMenu>(w, "pmBacklist");
+    EXPECT_EQ(verify->text(), "Ověřit zálohu");
+    EXPECT_EQ(menu->actions().indexOf(verify), 1);  // beside "&Odstranit zálohu (i z disku)"
+    list->clearSelection();
+    emit list->customContextMenuRequested(QPoint(4, 4));
+    EXPECT_FALSE(verify->isEnabled());
+    menu->close();
+    list->setCurrentItem(list->topLevelItem(0));
+    emit list->customContextMenuRequested(QPoint(4, 4));
+    EXPECT_TRUE(verify->isEnabled());
+    menu->close();
+
+    verify->trigger();
+    EXPECT_TRUE(w.ActionRunning());
+    EXPECT_FALSE(Child<QWidget>(w, "GroupBox1")->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(w, "btnGO")->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return !w.ActionRunning(); }));
+    ASSERT_EQ(shared.boxes.size(), 1u);
+    EXPECT_EQ(shared.boxes[0].kind, dkError) << shared.boxes[0].text;
+    EXPECT_EQ(shared.boxes[0].text.rfind("Záloha je poškozená.", 0), 0u) << shared.boxes[0].text;
+    EXPECT_TRUE(w.LogText().contains(QString::fromUtf8("Kontrola zálohy: ")));
+    EXPECT_TRUE(w.LogText().endsWith(QString::fromUtf8("Záloha je poškozená."))) << w.LogText().toStdString();
+    EXPECT_TRUE(Child<QWidget>(w, "GroupBox1")->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(w, "btnGO")->isEnabled());
+    EXPECT_EQ(list->currentItem()->text(0), "poskozena.7z");
+    UnregisterWinMessages();
 }
 
 TEST_F(InstalledWindowTest, CommandLineBackupRunsOnceAndClosesTheWindow) {
