@@ -26,6 +26,7 @@
 #include "framework/progress_base.h"
 #include "gui/action_runner.h"
 #include "gui/button_edit.h"
+#include "gui/qt_form_placement.h"
 #include "gui/qt_log_pane.h"
 #include "gui/qt_progress.h"
 #include "gui/visual_styles.h"
@@ -70,7 +71,8 @@ QHBoxLayout* FooterRow(QVBoxLayout* page) {
 }  // namespace
 
 TMainWindow::TMainWindow(TWindowHooks hooks, QWidget* parent)
-    : QWidget(parent), fHooks(std::move(hooks)), fRunner(std::make_unique<TActionRunner>()) {
+    : QWidget(parent), fHooks(std::move(hooks)), fRunner(std::make_unique<TActionRunner>()),
+      fPlacement(std::make_unique<TQtFormPlacement>(this)) {
     setObjectName("KorviTresorio");
     setWindowTitle(QString::fromUtf8("Tresorio pro Korvi"));
     setMinimumSize(720, 360);
@@ -78,6 +80,7 @@ TMainWindow::TMainWindow(TWindowHooks hooks, QWidget* parent)
     // The whole application's font: the style sheet of a style gives every
     // widget the application's font, and the boxes use it too.
     QApplication::setFont(WindowFont());
+    fFormLoader.InitOptionsFromCmdLine();  // "noloadform", "nosaveform"
     BuildLayout();
     fLogPane = std::make_unique<TQtLogPane>(mmLog);
     fPresenter = std::make_unique<TKorviTresorio>(*fLogPane);

@@ -12,6 +12,7 @@
 #include "app/korvi_tresorio.h"
 #include "app/window_action.h"
 #include "app/window_settings.h"
+#include "framework/form_loader.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -41,6 +42,7 @@ class TQtProgressBar;
 class TQtProgressButton;
 class TQtProgressText;
 class TQtLogPane;
+class TQtFormPlacement;
 
 struct TWindowHooks {
     // The procedures of the four actions (RunGoCommandWork runs them).
@@ -159,6 +161,9 @@ private:
     std::unique_ptr<TProgressBase> ProgressBase;
     std::unique_ptr<TQtLogPane> fLogPane;
     std::unique_ptr<TKorviTresorio> fPresenter;
+    // The window's position and size, stored with the settings.
+    TFormLoader fFormLoader;
+    std::unique_ptr<TQtFormPlacement> fPlacement;
 };
 
 }  // namespace tresorio::gui

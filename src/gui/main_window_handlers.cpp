@@ -24,6 +24,7 @@
 #include "gui/button_edit.h"
 #include "gui/gui_thread.h"
 #include "gui/main_window.h"
+#include "gui/qt_form_placement.h"
 #include "gui/qt_messages.h"
 #include "gui/visual_styles.h"
 
@@ -77,6 +78,7 @@ TWindowSettings TMainWindow::ShownSettings() const {
 }
 
 void TMainWindow::LoadSettings() {
+    fFormLoader.LoadForm(*fPlacement, lfAllowCommandLinePos);
     TWindowSettings s = LoadWindowSettings(ShownSettings());
     eDefaultBackupDir->setText(Q(s.DefaultDir));
     chDoGBAK->setChecked(s.GBAKBefore);
@@ -86,7 +88,10 @@ void TMainWindow::LoadSettings() {
     cbInsFBK->setChecked(s.IncFBK);
 }
 
-void TMainWindow::SaveSettings() { SaveWindowSettings(ShownSettings()); }
+void TMainWindow::SaveSettings() {
+    fFormLoader.SaveForm(*fPlacement);
+    SaveWindowSettings(ShownSettings());
+}
 
 void TMainWindow::MoveSharedControls(int page) {
     if (fSharedOn == page) return;

@@ -27,6 +27,7 @@
 #include "support/discoverable_installation.h"
 #include "framework/app_closing.h"
 #include "framework/dialogs.h"
+#include "framework/form_loader.h"
 #include "framework/progress.h"
 #include "framework/settings.h"
 #include "gui/button_edit.h"
@@ -94,6 +95,36 @@ TEST_F(MainWindowTest, TheSettingsPageRoundTripsThroughTheSettingsFile) {
     EXPECT_TRUE(Child<QCheckBox>(again, "cbInsSQL")->isChecked());
     EXPECT_TRUE(Child<QCheckBox>(again, "cbInsFBK")->isChecked());
     EXPECT_TRUE(Child<QCheckBox>(again, "chDoGBAK")->isChecked());
+}
+
+TEST_F(MainWindowTest, ThePlacementIsStoredThroughTheFormLoaderAndRestored) {
+    {
+        TMainWindow w(NoDiscovery());
+        w.show();
+        w.move(60, 40);
+        w.resize(760, 420);
+        EXPECT_TRUE(w.close());
+    }
+    std::string forms = test::ReadText(TFormLoader::FormsIniFile());
+    for (const char* line : {"[Forms\\KorviTresorio]", "Left=60", "Top=40", "Width=760", "Height=420", "WindowState=0"})
+        EXPECT_NE(forms.find(line), std::string::npos) << line << "\n" << forms;
+    {
+        TMainWindow w(NoDiscovery());
+        EXPECT_EQ(w.pos(), QPoint(60, 40));
+        EXPECT_EQ(w.size(), QSize(760, 420));
+        w.showMaximized();
+        ASSERT_TRUE(WaitFor([&] { return w.isMaximized(); }));
+        EXPECT_TRUE(w.close());
+    }
+    // Maximised: the state, and the normal rectangle rather than the screen's.
+    forms = test::ReadText(TFormLoader::FormsIniFile());
+    for (const char* line : {"WindowState=2", "Left=60", "Width=760"})
+        EXPECT_NE(forms.find(line), std::string::npos) << line << "\n" << forms;
+    TMainWindow maximised(NoDiscovery());
+    maximised.show();
+    EXPECT_TRUE(maximised.isMaximized());
+    // The normal rectangle stays the one the operator gave it.
+    EXPECT_EQ(maximised.normalGeometry().size(), QSize(760, 420));
 }
 
 TEST_F(MainWindowTest, TheBackupListShowsTheFolderAndKeepsTheSelection) {
