@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <atomic>
@@ -125,6 +126,41 @@ TEST_F(MainWindowTest, ThePlacementIsStoredThroughTheFormLoaderAndRestored) {
     EXPECT_TRUE(maximised.isMaximized());
     // The normal rectangle stays the one the operator gave it.
     EXPECT_EQ(maximised.normalGeometry().size(), QSize(760, 420));
+}
+
+TEST_F(MainWindowTest, TheStyleMenuListsEveryStyleAndSwitchingAsksForARestart) {
+    test::RecordingDialogs::Shared shared;
+    RegisterWinMessages(std::make_unique<test::RecordingDialogs>(shared));
+    ASSERT_TRUE(ApplyVisualStyle("Golden Graphite"));
+    const QStringList styles = AvailableStyleNames();
+    ASSERT_GE(styles.size(), 2);
+    const QString other = styles.at(1);
+    TMainWindow w(NoDiscovery());
+    w.show();
+    QStringList captions, checked;
+    // The menu is modal: it is read and answered once it is open.
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return ADD_FAILURE() << "no style menu";
+        for (QAction* item : menu->actions()) {
+            captions << item->text();
+            if (item->isChecked()) checked << item->text();
+            if (item->data().toString() == other) menu->setActiveAction(item);
+        }
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    Click(Child<QToolButton>(w, "ThemeBut"));
+    QStringList expected;
+    for (const QString& name : styles) expected << "Přepnout na [" + name + "]";
+    EXPECT_EQ(captions, expected);
+    EXPECT_EQ(checked, QStringList{"Přepnout na [Golden Graphite]"});
+    EXPECT_EQ(CurrentVisualStyle(), other);
+    EXPECT_EQ(ReadIniString("General", "Theme", "?"), other.toStdString());
+    ASSERT_EQ(shared.boxes.size(), 1u);
+    EXPECT_EQ(shared.boxes[0].kind, dkInfo);
+    EXPECT_EQ(shared.boxes[0].text, "Pro dokončení změny restartujte aplikaci");
+    UnregisterWinMessages();
+    ApplyVisualStyle("Golden Graphite");
 }
 
 TEST_F(MainWindowTest, TheBackupListShowsTheFolderAndKeepsTheSelection) {
