@@ -161,7 +161,7 @@ int TKorviTresorio::CloseAction(bool result, bool sayCancelled) {
 }
 
 std::string TKorviTresorio::InitialBackupFolder() const {
-    std::string dir = RememberedFolders::Lookup(RememberedFolders::kKorviBackup, false);
+    std::string dir = RememberedFolders::Lookup(RememberedFolders::kKorviBackup, Request.shiftHeld);
     if (dir.empty()) {
         const std::string& field = Request.settings.DefaultDir;
         dir = ResolveRelativeDir(PathMacrosExpanded(field.empty() ? DefaultBackupDir() : field), ProgramDir());
@@ -170,15 +170,16 @@ std::string TKorviTresorio::InitialBackupFolder() const {
     return dir;
 }
 
-void TKorviTresorio::ChooseBackupTargetFile() {
+bool TKorviTresorio::ChooseBackupTargetFile() {
     std::string prefix;
-    if (!AskBackupPrefix(prefix)) return;
+    if (!AskBackupPrefix(prefix)) return false;
     std::string chosen;
     if (!SaveFileDialog(this, "7z", chosen, GeneratedBackupName(prefix, KorviActualVerStr, NowDateTime()),
                         fdoOverwritePrompt, "Zálohovat do souboru...", InitialBackupFolder()))
-        return;
+        return false;
     Request.targetFile = chosen;
-    RememberedFolders::Remember(RememberedFolders::kKorviBackup, FolderOfPath(chosen), false);
+    RememberedFolders::Remember(RememberedFolders::kKorviBackup, FolderOfPath(chosen), Request.shiftHeld);
+    return true;
 }
 
 int TKorviTresorio::BackupToDirectory() {

@@ -81,6 +81,13 @@ public:
     // masks, the registry exports (when asked), the program archive, the
     // data archive and the target, with their log lines. True when complete.
     bool PackBackup(const std::string& target, bool withRegistryExports);
+    // The file choosers of the two file fields, with the fields of Request:
+    // the target of a backup (the prefix prompt first, nothing more when it
+    // is not confirmed; the generated name proposed) and the source of a
+    // restore. True with Request.targetFile or Request.sourceFile set to the
+    // chosen file, whose folder is remembered.
+    bool ChooseBackupTargetFile();
+    bool ChooseRestoreSourceFile();
     // The restore (restore.cpp); each answers 1 done, 0 failed, -1 cancelled
     // or declined.
     int RestoreFromFile();
@@ -118,8 +125,6 @@ public:
 
 private:
     void RunGbakBeforeBackup();
-    void ChooseBackupTargetFile();
-    void ChooseRestoreSourceFile();
     // Where the file choosers of backups open: the remembered folder, else
     // the default backup folder of the settings (made when missing).
     std::string InitialBackupFolder() const;

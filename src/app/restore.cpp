@@ -228,11 +228,13 @@ int TKorviTresorio::RestoreFromList() {
     return result;
 }
 
-void TKorviTresorio::ChooseRestoreSourceFile() {
+bool TKorviTresorio::ChooseRestoreSourceFile() {
     std::string chosen;
-    if (!OpenFileDialog(this, "7z", chosen, "", fdoMustExist, "Obnovit ze souboru", InitialBackupFolder())) return;
+    if (!OpenFileDialog(this, "7z", chosen, "", fdoMustExist, "Obnovit ze souboru", InitialBackupFolder()))
+        return false;
     Request.sourceFile = chosen;
-    RememberedFolders::Remember(RememberedFolders::kKorviBackup, FolderOfPath(chosen), false);
+    RememberedFolders::Remember(RememberedFolders::kKorviBackup, FolderOfPath(chosen), Request.shiftHeld);
+    return true;
 }
 
 int TKorviTresorio::VerifyBackupFile(const std::string& file) {

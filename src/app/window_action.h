@@ -26,6 +26,7 @@ struct TActionRequest {
     std::string targetFile;      // e3BackupFileName
     std::string sourceFile;      // e4BackupFileName
     bool userRestoreMode = false;
+    bool shiftHeld = false;      // Shift held: the file choosers neither use nor remember a folder
     TWindowSettings settings;    // the settings page as shown
 };
 

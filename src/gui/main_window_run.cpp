@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QDir>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -13,17 +12,11 @@
 
 #include "app/close_query.h"
 #include "app/command_line_mode.h"
-#include "app/window_folders.h"
-#include "files/path_macros.h"
 #include "framework/dialogs.h"
-#include "framework/folders.h"
 #include "framework/operation.h"
-#include "framework/path_names.h"
 #include "gui/action_runner.h"
 #include "gui/button_edit.h"
 #include "gui/main_window.h"
-#include "gui/qt_messages.h"
-#include "platform/file_system.h"
 
 namespace tresorio::gui {
 
@@ -134,42 +127,20 @@ bool TMainWindow::RunCommandLineMode() {
     return true;
 }
 
-namespace {
-// The folder the backup file choosers open in: the one remembered for backup
-// files, else the default backup folder with its macros expanded, made
-// absolute and created when missing.
-QString BackupFileStartDir(const QString& defaultDir) {
-    std::string remembered = RememberedFolders::Lookup(RememberedFolders::kKorviBackup, ShiftHeld());
-    if (!remembered.empty()) return Q(remembered);
-    std::string dir = ResolveRelativeDir(PathMacrosExpanded(S(defaultDir)), ProgramDir());
-    FsCreateDirs(dir);
-    return Q(dir);
-}
-
-bool ChooseBackupFile(QWidget* owner, bool save, const QString& defaultDir, std::string& chosen) {
-    TFileDialogRequest request;
-    request.save = save;
-    request.title = save ? "Zálohovat do souboru..." : "Obnovit ze souboru";
-    request.filter = {{"Komprinovaná data 7zip", "*.7z"}};
-    request.defaultExt = "*.7z";
-    request.initialDir = S(BackupFileStartDir(defaultDir));
-    request.mustExist = !save;
-    request.overwritePrompt = save;
-    TQtMessages dialogs(owner);
-    if (!dialogs.ShowFileDialog(request, chosen)) return false;
-    RememberedFolders::Remember(RememberedFolders::kKorviBackup, FolderOfPath(chosen), ShiftHeld());
-    return true;
-}
-}  // namespace
-
+// The choosers of the two file fields are the presenter's (the fields
+// handed over first); the fields are disabled while an action runs.
 void TMainWindow::TargetFileChooser() {
-    std::string chosen;
-    if (ChooseBackupFile(this, true, eDefaultBackupDir->text(), chosen)) e3BackupFileName->setText(Q(chosen));
+    if (fBackupRunning) return;
+    fPresenter->Request = Snapshot();
+    fPresenter->Request.shiftHeld = ShiftHeld();
+    if (fPresenter->ChooseBackupTargetFile()) e3BackupFileName->setText(Q(fPresenter->Request.targetFile));
 }
 
 void TMainWindow::SourceFileChooser() {
-    std::string chosen;
-    if (ChooseBackupFile(this, false, eDefaultBackupDir->text(), chosen)) e4BackupFileName->setText(Q(chosen));
+    if (fBackupRunning) return;
+    fPresenter->Request = Snapshot();
+    fPresenter->Request.shiftHeld = ShiftHeld();
+    if (fPresenter->ChooseRestoreSourceFile()) e4BackupFileName->setText(Q(fPresenter->Request.sourceFile));
 }
 
 }  // namespace tresorio::gui

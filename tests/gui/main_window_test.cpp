@@ -20,9 +20,11 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <atomic>
+#include <regex>
 #include <thread>
 
 #include "app/window_action.h"
+#include "app/window_folders.h"
 #include "framework/cmdline.h"
 #include "framework/operation.h"
 #include "support/discoverable_installation.h"
@@ -31,9 +33,11 @@
 #include "framework/form_loader.h"
 #include "framework/progress.h"
 #include "framework/settings.h"
+#include "framework/settings_registry.h"
 #include "gui/button_edit.h"
 #include "gui/visual_styles.h"
 #include "support/program_folder.h"
+#include "support/prompt_dialogs.h"
 #include "support/recording_dialogs.h"
 #include "widget_lookup.h"
 
@@ -262,6 +266,55 @@ TEST_F(InstalledWindowTest, VerifyFromTheListRunsOnTheWorkerAndShowsTheVerdict) 
     EXPECT_TRUE(Child<QPushButton>(w, "btnGO")->isEnabled());
     EXPECT_EQ(list->currentItem()->text(0), "poskozena.7z");
     UnregisterWinMessages();
+}
+
+// The target file chooser of "Zálohovat do souboru", from the field's button
+// and from "Spusť" with the field empty: the prefix prompt first, then the
+// save dialog proposing the generated name.
+TEST_F(InstalledWindowTest, TheTargetChooserAsksThePrefixAndProposesTheGeneratedName) {
+    test::RecordingDialogs::Shared shared;
+    std::vector<std::string> prompts;
+    std::vector<TFileDialogRequest> files;
+    std::string chosen;
+    RegisterWinMessages(std::make_unique<test::PromptDialogs>(shared, prompts, &files, &chosen));
+    RememberedFolders::Clear();
+    WriteRegIniValue("KorviBackup", "BackupPrefix", "HOTEL");
+    TWindowHooks hooks;
+    hooks.procedures = ActionProcedures();
+    TMainWindow w(hooks);
+    w.show();
+    Click(Child<QRadioButton>(w, "GroupBox1Item2"));
+    auto* target = Child<TButtonEdit>(w, "e3BackupFileName");
+
+    shared.answers = {false};  // the prompt cancelled: nothing more
+    target->RightButton()->trigger();
+    EXPECT_EQ(prompts, std::vector<std::string>{"HOTEL"});
+    EXPECT_TRUE(files.empty());
+
+    chosen = folder.Tree().Path("jinde/zvoleny.7z");
+    target->RightButton()->trigger();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(files[0].save);
+    EXPECT_EQ(files[0].title, "Zálohovat do souboru...");
+    EXPECT_TRUE(files[0].overwritePrompt);
+    EXPECT_EQ(files[0].initialDir, DefaultBackupDir());
+    // prefix + "_" + version (none installed here) + "_" + yyyymmdd_hhnnss
+    EXPECT_TRUE(std::regex_match(files[0].initialName, std::regex("HOTEL__[0-9]{8}_[0-9]{6}\\.7z"))) << files[0].initialName;
+    EXPECT_EQ(target->text().toStdString(), chosen);
+
+    // "Spusť" with the field empty asks the same from the worker; cancelled, it says so.
+    target->clear();
+    chosen.clear();
+    Click(Child<QPushButton>(w, "btnGO"));
+    ASSERT_TRUE(WaitFor([&] { return !w.ActionRunning(); }));
+    EXPECT_EQ(prompts.size(), 5u);  // three prompts, the last two each followed by its file chooser
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[1].initialDir, folder.Tree().Path("jinde/"));  // the folder chosen before
+    ASSERT_EQ(shared.boxes.size(), 1u);
+    EXPECT_EQ(shared.boxes[0].text, "Nejdříve vyberte cílový soubor");
+    EXPECT_EQ(target->text(), "");
+    UnregisterWinMessages();
+    RememberedFolders::Clear();
 }
 
 TEST_F(InstalledWindowTest, CommandLineBackupRunsOnceAndClosesTheWindow) {

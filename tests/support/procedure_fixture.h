@@ -18,6 +18,7 @@
 #include "framework/win_messages.h"
 #include "support/archive_names.h"
 #include "support/memory_registry.h"
+#include "support/prompt_dialogs.h"
 #include "support/recording_dialogs.h"
 #include "support/recording_view.h"
 #include "support/temp_tree.h"
@@ -41,30 +42,6 @@ public:
     }
     std::deque<bool> stopResults;
     int stops = 0, starts = 0;
-};
-
-// Answers the prefix prompt from the script (OK unless told), recording what
-// it proposed; cancels file choosers, recording their titles.
-class PromptDialogs : public RecordingDialogs {
-public:
-    PromptDialogs(Shared& shared, std::vector<std::string>& proposed)
-        : RecordingDialogs(shared), fShared(shared), fProposed(proposed) {}
-    bool ShowInputBox(const std::string&, const std::string&, const std::string&, std::string& value) override {
-        fProposed.push_back(value);
-        if (fShared.answers.empty()) return true;
-        bool ok = fShared.answers.front();
-        fShared.answers.pop_front();
-        return ok;
-    }
-    // A file chooser is recorded by its title and cancelled.
-    bool ShowFileDialog(const TFileDialogRequest& request, std::string&) override {
-        fProposed.push_back("(file chooser: " + request.title + ")");
-        return false;
-    }
-
-private:
-    Shared& fShared;
-    std::vector<std::string>& fProposed;
 };
 
 // A program folder "prog/" and a data folder "data/" with a few files, the
