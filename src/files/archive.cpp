@@ -17,8 +17,6 @@
 #include "files/sevenzip_paths.h"
 #include "files/sevenzip_reader.h"
 #include "files/sevenzip_writer.h"
-#include "framework/app_closing.h"
-#include "framework/dialogs.h"
 #include "framework/log.h"
 #include "framework/path_names.h"
 #include "platform/file_system.h"
@@ -28,10 +26,6 @@
 
 namespace tresorio {
 namespace {
-
-// The platform message box's type and button numbers (Win32 numbering).
-constexpr unsigned kMbYesNoCancel = 0x03, kMbIconQuestion = 0x20;
-constexpr int kIdCancel = 2, kIdYes = 6, kIdNo = 7;
 
 std::atomic<bool> gLibraryLineWritten{false};
 std::mutex gSfxMu;
@@ -177,9 +171,10 @@ private:
 };
 
 TArchive::TArchive() {
-    fFileList.OnProgress = [](Sender sender, int position, int max, const std::string& text, TProgressAbort abort) {
-        (void)sender;
-        return GlobalProgress(position, max, text, abort);
+    // The listing reports and stops as the rest of the operation.
+    fFileList.OnProgress = [this](Sender, int position, int max, const std::string& text, TProgressAbort) {
+        Operation.Progress(position, max, text);
+        return !Operation.StopRequested();
     };
     OwnerWin = nullptr;
     Clear();
@@ -228,44 +223,36 @@ void TArchive::WriteLibraryLogLine() {
                   SevenZipReader::LibraryVersion() + " (7z reader)");
 }
 
-int TArchive::ProgressPos(uint64_t bytes) const {
-    uint64_t v = bytes >> fProgressShift;
-    return v > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(v);
+TProblemAnswer TArchive::AskFileProblem(const void* owner, const std::string& problem,
+                                        const std::string& skipQuestion, const std::string& stopQuestion) {
+    TQuestions& questions = Operation.questions ? *Operation.questions : DialogQuestions();
+    return questions.FileProblem(TFileProblem{owner, problem, skipQuestion, stopQuestion, this});
 }
 
-TArchive::TAnswer TArchive::AskFileProblem(const void* owner, const std::string& problem,
-                                           const std::string& skipQuestion, const std::string& stopQuestion) {
-    for (;;) {
-        // A box that cannot be shown answers Cancel.
-        int r = MsgBoxUni(owner, problem + "\r\n\r\nOpakovat?", "", kIdCancel, kMbYesNoCancel | kMbIconQuestion);
-        if (r == kIdYes) return TAnswer::Retry;
-        if (r == kIdNo) {
-            if (MsgBoxYN(this, skipQuestion, true)) return TAnswer::Skip;
-            return TAnswer::Retry;
-        }
-        if (MsgBoxYN(this, stopQuestion, true)) return TAnswer::Stop;
-        return TAnswer::Retry;
+// Whether the cancel source asks to stop; remembered for the library
+// operation running.
+bool TArchive::StopRequested() {
+    if (Operation.StopRequested()) {
+        fCancelRequested = true;
+        ProcessCanceled = true;
     }
+    return fCancelRequested;
 }
 
 void TArchive::OnPreProgress(uint64_t maxProgress) {
     ProcessCanceled = false;
     ProcessFileCount = 0;
-    // The progress service takes 32-bit values: larger totals are scaled.
-    fProgressShift = 0;
-    while ((maxProgress >> fProgressShift) > static_cast<uint64_t>(INT_MAX)) ++fProgressShift;
-    GlobalProgress(0, ProgressPos(maxProgress), kProgressKeepText, paNoChange);
+    fTotal = maxProgress;
+    Operation.Progress(0, static_cast<int64_t>(std::min<uint64_t>(maxProgress, INT64_MAX)), "");
 }
 
 void TArchive::OnProgress(const std::string& fileName, uint64_t filePosArc, uint64_t filePosFile) {
     (void)filePosFile;
     ++ProcessFileCount;
-    bool go = GlobalProgress(ProgressPos(filePosArc), kProgressKeepMax, "7Zip zpracování " + BaseName(fileName),
-                             paNoChange);
-    if (!go || ApplicationClosing()) {
-        fCancelRequested = true;
-        ProcessCanceled = true;
-    }
+    Operation.Progress(static_cast<int64_t>(std::min<uint64_t>(filePosArc, INT64_MAX)),
+                       static_cast<int64_t>(std::min<uint64_t>(fTotal, INT64_MAX)),
+                       "7Zip zpracování " + BaseName(fileName));
+    StopRequested();
 }
 
 bool TArchive::OnDoExtract(const std::string& fileName) { return fFileList.CheckContainLists(fileName); }
@@ -275,11 +262,11 @@ bool TArchive::OnExtractOverwrite(const std::string& fileName) {
     while (!CanWriteFile(fileName)) {
         std::string problem = "Nelze zapsat soubor " + fileName;
         if (CommonBackupOptions & cbNoInteract) RaiseQVError(this, 2, problem);
-        TAnswer a = AskFileProblem(nullptr, problem, "Pokračovat na další soubor - výsledek nebude kompletní?",
-                                   "Skutečně přerušit dearchivaci?");
-        if (a == TAnswer::Retry) continue;
+        TProblemAnswer a = AskFileProblem(nullptr, problem, "Pokračovat na další soubor - výsledek nebude kompletní?",
+                                          "Skutečně přerušit dearchivaci?");
+        if (a == TProblemAnswer::qaRetry) continue;
         doOverwrite = false;
-        if (a == TAnswer::Stop) {
+        if (a == TProblemAnswer::qaStop) {
             fCancelRequested = true;
             ProcessCanceled = true;
         }
@@ -332,10 +319,10 @@ bool TArchive::AddSource(const std::string& name, const std::string& rootDir, st
             return true;
         }
         if (CommonBackupOptions & cbNoInteract) RaiseQVError(this, 2, problem);
-        TAnswer a = AskFileProblem(OwnerWin, problem, "Pokračovat na další soubor - archiv nebude kompletní?",
-                                   "Skutečně přerušit archivaci?");
-        if (a == TAnswer::Retry) continue;
-        if (a == TAnswer::Skip) return true;
+        TProblemAnswer a = AskFileProblem(OwnerWin, problem, "Pokračovat na další soubor - archiv nebude kompletní?",
+                                          "Skutečně přerušit archivaci?");
+        if (a == TProblemAnswer::qaRetry) continue;
+        if (a == TProblemAnswer::qaSkip) return true;
         if (MakeBackupOptions & mbAbortIsError) RaiseQVError(this, 104, "Chyba " + problem);
         ProcessCanceled = true;
         return false;
@@ -497,14 +484,11 @@ public:
     std::atomic<bool> cancel{false};
 };
 
-// The progress of one archive written elsewhere, in the progress service's
-// 32-bit positions.
-bool ShowPackProgress(const TRelayEvents& events) {
-    uint64_t total = events.totalBytes, done = std::min<uint64_t>(events.doneBytes, total);
-    int shift = 0;
-    while ((total >> shift) > static_cast<uint64_t>(INT_MAX)) ++shift;
-    return GlobalProgress(static_cast<int>(done >> shift), static_cast<int>(total >> shift), kProgressKeepText,
-                          paNoChange);
+// The progress of one archive written elsewhere.
+void ShowPackProgress(const TOperation& op, const TRelayEvents& events) {
+    uint64_t total = std::min<uint64_t>(events.totalBytes, INT64_MAX);
+    uint64_t done = std::min<uint64_t>(events.doneBytes, total);
+    op.Progress(static_cast<int64_t>(done), static_cast<int64_t>(total), "");
 }
 
 }  // namespace
@@ -580,7 +564,9 @@ bool MakeBackupsAtOnce(std::vector<TPackJob>& jobs, TErr& err, const std::functi
             changed.wait_for(lk, std::chrono::milliseconds(100), [&] { return ended[next] != 0; });
             if (!ended[next]) {
                 lk.unlock();
-                if (!ShowPackProgress(*events[next]) || ApplicationClosing()) cancelFrom(next);
+                const TOperation& op = jobs[next].archive->Operation;
+                ShowPackProgress(op, *events[next]);
+                if (op.StopRequested()) cancelFrom(next);
                 continue;
             }
         }

@@ -1,9 +1,11 @@
 // The archive engine: packs the files of a file list into one 7z archive and
 // unpacks a 7z archive into a folder, checking every file before packing (and
-// asking the operator about one that cannot be read), asking again when an
-// existing file cannot be overwritten while unpacking, reporting progress
-// through GlobalProgress, honouring the stop button and the application's
-// shutdown, and turning failures into TErr entries.
+// asking about one that cannot be read), asking again when an existing file
+// cannot be overwritten while unpacking, and turning failures into TErr
+// entries. It runs as an operation (framework/operation.h): it stops when the
+// cancel source asks, reports positions to the progress sink and asks the
+// questions it is handed; the progress window's start text, stop button and
+// reset still go through GlobalProgress.
 //
 // Symbolic links among the files to pack: a link that leads to a place inside
 // the packed folder is stored as a link (and restored as one); a link that
@@ -26,6 +28,7 @@
 #include "files/sevenzip_status.h"
 #include "files/sevenzip_writer.h"
 #include "framework/err.h"
+#include "framework/operation.h"
 #include "framework/progress.h"
 #include "framework/sender.h"
 
@@ -100,6 +103,9 @@ public:
     unsigned CommonBackupOptions = 0;   // TCommonBackupOption bits
     unsigned RestoreBackupOptions = 0;  // TRestoreBackupOption bits
     unsigned Threads = 0;               // compressing threads; 0 = one per core
+    // The cancel source, progress sink and questions of the operation; by
+    // default the process-wide ones (a question not handed: the dialogs).
+    TOperation Operation = ProcessOperation();
 
     // Where a self-extracting archive's module is looked for (tests point it
     // elsewhere); "" restores the built-in candidates.
@@ -126,7 +132,6 @@ private:
     };
     void BeginBackup(const std::string& archivefn, TPackRun& run);
     void EndBackup(TPackRun& run);
-    enum class TAnswer { Retry, Skip, Stop };
     enum class TSourceKind;
 
     TFileSource& Source() const;
@@ -139,15 +144,15 @@ private:
 
     TProgressAbort AbortMode() const;
     void WriteLibraryLogLine();
-    TAnswer AskFileProblem(const void* owner, const std::string& problem, const std::string& skipQuestion,
-                           const std::string& stopQuestion);
-    int ProgressPos(uint64_t bytes) const;
+    TProblemAnswer AskFileProblem(const void* owner, const std::string& problem, const std::string& skipQuestion,
+                                  const std::string& stopQuestion);
+    bool StopRequested();
 
     TFileList fFileList;
     TFileSource* fSource = nullptr;
     bool fCancelRequested = false;  // the running library operation is to stop
     bool fFinished = false;         // the library operation ran to its end
-    int fProgressShift = 0;         // positions above 2^31-1 are scaled down by this shift
+    uint64_t fTotal = 0;            // the bytes of the running library operation
 };
 
 // The log line of a failed unpack's technical detail (none for a cancel).

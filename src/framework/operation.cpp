@@ -35,8 +35,8 @@ public:
         // A box that cannot be shown answers Cancel.
         int r = MsgBoxUni(p.owner, p.problem + "\r\n\r\nOpakovat?", "", kIdCancel, kMbYesNoCancel | kMbIconQuestion);
         if (r == kIdYes) return TProblemAnswer::qaRetry;
-        if (r == kIdNo) return MsgBoxYN(nullptr, p.skipQuestion, true) ? TProblemAnswer::qaSkip : TProblemAnswer::qaRetry;
-        return MsgBoxYN(nullptr, p.stopQuestion, true) ? TProblemAnswer::qaStop : TProblemAnswer::qaRetry;
+        if (r == kIdNo) return MsgBoxYN(p.sender, p.skipQuestion, true) ? TProblemAnswer::qaSkip : TProblemAnswer::qaRetry;
+        return MsgBoxYN(p.sender, p.stopQuestion, true) ? TProblemAnswer::qaStop : TProblemAnswer::qaRetry;
     }
     bool YesNo(Sender sender, const std::string& text, bool defaultYes, const std::string& title) override {
         return MsgBoxYN(sender, text, defaultYes, title);

@@ -92,6 +92,7 @@ struct TFileProblem {
     std::string problem;          // "Nelze číst soubor " + name
     std::string skipQuestion;     // the confirmation before skipping
     std::string stopQuestion;     // the confirmation before stopping
+    Sender sender = nullptr;      // who asks (named in the log of the confirmations)
 };
 
 // The questions an operation may ask; the caller supplies the answers.

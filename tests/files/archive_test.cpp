@@ -13,6 +13,7 @@
 
 #include "framework/dialogs.h"
 #include "framework/log.h"
+#include "framework/operation.h"
 #include "framework/progress.h"
 #include "framework/win_messages.h"
 #include "support/faulty_file_source.h"
@@ -57,13 +58,17 @@ private:
     Shared& fS;
 };
 
-// Records progress calls; `stopAt` makes the n-th call with a position >= 0
-// answer "stop".
+// Records progress calls; `stopAt` presses the stop button at the n-th call
+// with a position >= 0: the process cancel source is raised, as the window
+// does.
 class RecordingProgress : public TProgressReceiver {
 public:
     bool ShowPB(Sender, int position, TProgressAbort abort, const std::string& text, int max) override {
         calls.push_back({position, max, text, abort});
-        if (position >= 0 && stopAt > 0 && ++positive >= stopAt) return false;
+        if (position >= 0 && stopAt > 0 && ++positive >= stopAt) {
+            ProcessCancel().RequestCancel();
+            return false;
+        }
         return true;
     }
     struct Call {
@@ -78,6 +83,7 @@ public:
 class ArchiveTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ProcessCancel().Reset();
         SetProgressReceiver(&progress);
         RegisterWinMessages(std::make_unique<ScriptedDialogs>(dialogs));
         TArchive::ResetLibraryLogLine();
@@ -87,6 +93,7 @@ protected:
         UnregisterWinMessages();
         SetProgressReceiver(nullptr);
         TArchive::SetSfxModuleCandidates("");
+        ProcessCancel().Reset();
     }
     int Pack(TArchive& a, const std::string& archive) { return MakeBackupErr(a, err, archive); }
     void Setup(TArchive& a, const std::string& root, const std::string& include = "*.*") {
@@ -185,6 +192,54 @@ TEST_F(ArchiveTest, SkippingAProblemFileLeavesItOut) {
     ASSERT_EQ(RestoreBackupErr(r, err, out.Path("x.7z"), out.Path("d")), 1);
     EXPECT_TRUE(fs::exists(out.Path("d/ok.txt")));
     EXPECT_FALSE(fs::exists(out.Path("d/gone.txt")));
+}
+
+// The engine asks the questions and watches the cancel source it is handed,
+// not the process-wide ones: no dialog appears, the process cancel stays down.
+TEST_F(ArchiveTest, HandedQuestionsAndCancelSource) {
+    struct Questions : TQuestions {
+        TProblemAnswer FileProblem(const TFileProblem& p) override {
+            asked.push_back(p.problem + " | " + p.skipQuestion + " | " + p.stopQuestion);
+            return answer;
+        }
+        bool YesNo(Sender, const std::string&, bool defaultYes, const std::string&) override { return defaultYes; }
+        TProblemAnswer answer = TProblemAnswer::qaSkip;
+        std::vector<std::string> asked;
+    };
+    struct Case {
+        TProblemAnswer answer;
+        bool cancelled;
+        int result;
+    } cases[] = {
+        {TProblemAnswer::qaSkip, false, 1},
+        {TProblemAnswer::qaStop, false, -2},
+        {TProblemAnswer::qaSkip, true, -2},
+    };
+    src.File("ok.txt", std::string(300000, 'o'));
+    src.File("gone.txt", "secret");
+    source.unreadable.insert(src.Path("gone.txt"));
+    for (const auto& c : cases) {
+        Questions questions;
+        questions.answer = c.answer;
+        TCancelSource cancel;
+        if (c.cancelled) cancel.RequestCancel();
+        TErr e;
+        TArchive a;
+        Setup(a, src.Root(), "*.txt");
+        a.Operation.cancel = &cancel;
+        a.Operation.questions = &questions;
+        EXPECT_EQ(MakeBackupErr(a, e, out.Path("x.7z")), c.result) << e.XLastErrorExtraText();
+        // A cancel already raised stops the listing before any question.
+        ASSERT_EQ(questions.asked.size(), c.cancelled ? 0u : 1u);
+        if (!c.cancelled)
+            EXPECT_EQ(questions.asked[0], "Nelze číst soubor " + src.Path("gone.txt") +
+                                              " | Pokračovat na další soubor - archiv nebude kompletní?"
+                                              " | Skutečně přerušit archivaci?");
+        EXPECT_TRUE(dialogs.texts.empty());
+        EXPECT_FALSE(ProcessCancel().CancelRaised());
+        EXPECT_EQ(fs::exists(out.Path("x.7z")), c.result == 1);
+        fs::remove(out.Path("x.7z"));
+    }
 }
 
 TEST_F(ArchiveTest, StoppingInTheQuestionLoop) {
