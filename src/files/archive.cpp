@@ -493,97 +493,140 @@ void ShowPackProgress(const TOperation& op, const TRelayEvents& events) {
 
 }  // namespace
 
-bool MakeBackupsAtOnce(std::vector<TPackJob>& jobs, TErr& err, const std::function<void(size_t)>& onDone) {
-    const size_t n = jobs.size();
-    std::vector<TArchive::TPackRun> runs(n);
-    auto finish = [&](size_t i) {
-        try {
-            jobs[i].archive->EndBackup(runs[i]);
-        } catch (const std::exception& e) {
-            err.AddErrorException(e, "", false, true);
-        }
-        return jobs[i].archive->GetResultInt() == 1;
-    };
+// Several archives written at once: the lists checked here first, then one
+// writer thread per archive, watched from here in the order given.
+class TArchive::PackAtOnce {
+public:
+    PackAtOnce(std::vector<TPackJob>& jobs, TErr& err)
+        : fJobs(jobs), fErr(err), fN(jobs.size()), fRuns(fN), fEnded(fN, 0) {}
+    ~PackAtOnce() {
+        for (size_t i = 0; i < fThreads.size(); ++i) Join(i);
+    }
+
+    bool Run(const std::function<void(size_t)>& onDone) {
+        ShareCores();
+        if (!BeginAll()) return false;
+        StartWriters();
+        return Watch(onDone);
+    }
+
+private:
     // The archives share the cores (and the memory their coders take).
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    for (TPackJob& job : jobs)
-        if (job.archive->Threads == 0) job.archive->Threads = std::max<unsigned>(1, cores / std::max<size_t>(1, n));
+    void ShareCores() {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        for (TPackJob& job : fJobs)
+            if (job.archive->Threads == 0) job.archive->Threads = std::max<unsigned>(1, cores / std::max<size_t>(1, fN));
+    }
+
     // Every list first: a question about a file must not wait behind the writing.
-    for (size_t i = 0; i < n; ++i) {
-        jobs[i].archive->BeginBackup(jobs[i].target, runs[i]);
-        if (runs[i].libErr != 0 || runs[i].pending) {
-            finish(i);
-            return false;
-        }
-    }
-    std::mutex mu;
-    std::condition_variable changed;
-    std::vector<char> ended(n, 0);
-    std::vector<std::unique_ptr<TRelayEvents>> events;
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < n; ++i) {
-        events.push_back(std::make_unique<TRelayEvents>());
-        auto write = [&, i] {
-            try {
-                runs[i].libErr =
-                    jobs[i].archive->WriteArchive(jobs[i].target, runs[i].sources, *events[i], runs[i].status);
-            } catch (...) {
-                runs[i].pending = std::current_exception();
+    bool BeginAll() {
+        for (size_t i = 0; i < fN; ++i) {
+            fJobs[i].archive->BeginBackup(fJobs[i].target, fRuns[i]);
+            if (fRuns[i].libErr != 0 || fRuns[i].pending) {
+                Finish(i);
+                return false;
             }
-            std::lock_guard<std::mutex> lk(mu);
-            ended[i] = 1;
-            changed.notify_all();
-        };
+        }
+        return true;
+    }
+
+    void Write(size_t i) {
         try {
-            threads.emplace_back(write);
-        } catch (const std::system_error&) {
-            // No thread to be had: this archive is written here and now.
-            threads.emplace_back();
-            write();
+            fRuns[i].libErr = fJobs[i].archive->WriteArchive(fJobs[i].target, fRuns[i].sources, *fEvents[i],
+                                                              fRuns[i].status);
+        } catch (...) {
+            fRuns[i].pending = std::current_exception();
         }
+        std::lock_guard<std::mutex> lk(fMu);
+        fEnded[i] = 1;
+        fChanged.notify_all();
     }
-    auto join = [&](size_t i) {
-        if (threads[i].joinable()) threads[i].join();
-    };
-    auto cancelFrom = [&](size_t first) {
-        for (size_t j = first; j < n; ++j) {
-            events[j]->cancel = true;
-            jobs[j].archive->ProcessCanceled = true;
-        }
-    };
-    size_t next = 0, shown = n;  // the first archive not yet reported, the one the progress names
-    bool allDone = true;
-    while (next < n && allDone) {
-        if (shown != next) {
-            shown = next;
-            GlobalProgress(0, kProgressRunningMax, "Zálohování do souboru " + jobs[next].target,
-                           jobs[next].archive->AbortMode());
-        }
-        {
-            std::unique_lock<std::mutex> lk(mu);
-            changed.wait_for(lk, std::chrono::milliseconds(100), [&] { return ended[next] != 0; });
-            if (!ended[next]) {
-                lk.unlock();
-                const TOperation& op = jobs[next].archive->Operation;
-                ShowPackProgress(op, *events[next]);
-                if (op.StopRequested()) cancelFrom(next);
-                continue;
+
+    void StartWriters() {
+        for (size_t i = 0; i < fN; ++i) fEvents.push_back(std::make_unique<TRelayEvents>());
+        for (size_t i = 0; i < fN; ++i) {
+            try {
+                fThreads.emplace_back([this, i] { Write(i); });
+            } catch (const std::system_error&) {
+                // No thread to be had: this archive is written here and now.
+                fThreads.emplace_back();
+                Write(i);
             }
         }
-        join(next);
-        if (finish(next)) {
-            if (onDone) onDone(next);
-        } else {
-            allDone = false;
-            cancelFrom(next + 1);
+    }
+
+    // Waits for archive `next` while showing its progress; true once it has
+    // ended.
+    bool WaitFor(size_t next) {
+        {
+            std::unique_lock<std::mutex> lk(fMu);
+            fChanged.wait_for(lk, std::chrono::milliseconds(100), [&] { return fEnded[next] != 0; });
+            if (fEnded[next]) return true;
         }
-        ++next;
+        const TOperation& op = fJobs[next].archive->Operation;
+        ShowPackProgress(op, *fEvents[next]);
+        if (op.StopRequested()) CancelFrom(next);
+        return false;
     }
-    for (size_t i = next; i < n; ++i) {
-        join(i);
-        finish(i);
+
+    bool Watch(const std::function<void(size_t)>& onDone) {
+        size_t next = 0, shown = fN;  // the first archive not yet reported, the one the progress names
+        bool allDone = true;
+        while (next < fN && allDone) {
+            if (shown != next) {
+                shown = next;
+                GlobalProgress(0, kProgressRunningMax, "Zálohování do souboru " + fJobs[next].target,
+                               fJobs[next].archive->AbortMode());
+            }
+            if (!WaitFor(next)) continue;
+            Join(next);
+            if (Finish(next)) {
+                if (onDone) onDone(next);
+            } else {
+                allDone = false;
+                CancelFrom(next + 1);
+            }
+            ++next;
+        }
+        for (size_t i = next; i < fN; ++i) {
+            Join(i);
+            Finish(i);
+        }
+        return allDone;
     }
-    return allDone;
+
+    bool Finish(size_t i) {
+        try {
+            fJobs[i].archive->EndBackup(fRuns[i]);
+        } catch (const std::exception& e) {
+            fErr.AddErrorException(e, "", false, true);
+        }
+        return fJobs[i].archive->GetResultInt() == 1;
+    }
+    void Join(size_t i) {
+        if (fThreads[i].joinable()) fThreads[i].join();
+    }
+    void CancelFrom(size_t first) {
+        for (size_t j = first; j < fN; ++j) {
+            fEvents[j]->cancel = true;
+            fJobs[j].archive->ProcessCanceled = true;
+        }
+    }
+
+    std::vector<TPackJob>& fJobs;
+    TErr& fErr;
+    const size_t fN;
+    std::vector<TArchive::TPackRun> fRuns;
+    std::mutex fMu;
+    std::condition_variable fChanged;
+    std::vector<char> fEnded;
+    std::vector<std::unique_ptr<TRelayEvents>> fEvents;
+    std::vector<std::thread> fThreads;
+};
+
+bool MakeBackupsAtOnce(std::vector<TPackJob>& jobs, TErr& err, const std::function<void(size_t)>& onDone) {
+    TArchive::PackAtOnce pack(jobs, err);
+    return pack.Run(onDone);
 }
 
 int MakeBackupErr(TArchive& archive, TErr& err, const std::string& archivefn) {

@@ -121,6 +121,7 @@ public:
 
 private:
     friend bool MakeBackupsAtOnce(std::vector<TPackJob>& jobs, TErr& err, const std::function<void(size_t)>& onDone);
+    class PackAtOnce;  // MakeBackupsAtOnce's state
     class PackEvents;
     class UnpackEvents;
     // One backup's state between its steps.
