@@ -33,7 +33,8 @@ done
 # platform's interfaces: no C file streams, no std::filesystem (it takes
 # UTF-8 texts as the system's narrow encoding on some platforms), no
 # environment reads, no compiler ABI headers, no installation paths of the
-# system, no POSIX permission bits and no "absolute = starts with /".
+# system, no POSIX permission bits (neither the S_I* names nor octal mode
+# literals such as 0644 or 0120777) and no "absolute = starts with /".
 declare -A forbidden=(
   [fopen]='\bf(re)?open(64)?\s*\('
   [filesystem]='#include\s*<filesystem>|std::filesystem'
@@ -42,10 +43,13 @@ declare -A forbidden=(
   [system-paths]='"/usr/(lib|libexec|local/lib)/'
   [mode-bits]='\bS_I[RWX](USR|GRP|OTH)\b|\bS_IRWX[UGO]\b|\b(chmod|fchmod|umask)\s*\('
   [slash-absolute]="(\[0\]|front\(\))\s*[!=]=\s*'/'"
+  [octal-mode]="(^|[^.[:alnum:]_'])0[0-7]{3,}\b"
 )
 for what in "${!forbidden[@]}"; do
   hits=$(grep -rnE "${forbidden[$what]}" --include='*.h' --include='*.cpp' . | grep -v '^\./platform/' |
-         grep -vE "'-'" )
+         grep -vE "'-'")
+  # A comment may name a mode.
+  [ "$what" = octal-mode ] && hits=$(grep -vE '^[^:]+:[0-9]+:\s*//' <<<"$hits")
   [ -n "$hits" ] && report "$what outside src/platform: $hits"
 done
 exit $fail

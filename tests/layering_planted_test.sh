@@ -30,7 +30,19 @@ cxxabi|#include <cxxabi.h>
 system-paths|const char* kSfx = "/usr/lib/p7zip/7zCon.sfx";
 mode-bits|int m = S_IRUSR;
 slash-absolute|bool absolute = path[0] == '/';
+octal-mode|uint32_t attrib = 0100000 | (mode & 07777);
+octal-mode|if (perm & 0644) keep = true;
 OS calls|#include <unistd.h>
 CASES
+# Numbers that are no modes pass.
+while IFS= read -r line; do
+  [ -z "$line" ] && continue
+  plant none framework "$line"
+  if [ $rc -ne 0 ]; then echo "refused a number that is no mode: $line: $out"; status=1; fi
+done <<'PASSING'
+double y = 0.2126 * r + 0.0722 * b;
+uint64_t t = 10000000ULL + 0x0777;
+// the file is created 0666 less the umask
+PASSING
 [ $status -eq 0 ] && echo "every planted use was caught"
 exit $status

@@ -2,6 +2,8 @@
 
 #include <lzma.h>
 
+#include "platform/file_mode.h"
+
 namespace tresorio {
 namespace {
 
@@ -331,7 +333,7 @@ uint64_t UnixTimeToFileTime(int64_t seconds, uint32_t nanoseconds) {
 uint32_t SevenZipPosixFileAttrib(uint32_t mode) {
     constexpr uint32_t kReadOnly = 0x01, kArchive = 0x20, kUnixExtension = 0x8000;
     uint32_t attrib = kArchive | kUnixExtension | ((mode & 0xFFFF) << 16);
-    if (!(mode & 0200)) attrib |= kReadOnly;
+    if (!OwnerCanWrite(mode)) attrib |= kReadOnly;
     return attrib;
 }
 

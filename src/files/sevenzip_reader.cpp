@@ -13,6 +13,7 @@
 #include "files/sevenzip_header.h"
 #include "files/sevenzip_paths.h"
 #include "platform/atomic_file.h"
+#include "platform/file_mode.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
 #include "platform/utf8_locale.h"
@@ -159,7 +160,7 @@ int ExtractSession::ExtractFile(archive* a, archive_entry* e, const TDirHandle& 
     if (res != 1) return res;
     // Set-id bits are not restored (an archive should not hand out
     // privileges), and the file is never more open than the umask allows.
-    if (unsigned perm = archive_entry_perm(e) & 0777) out.SetMode(TAtomicFile::WithUmask(perm));
+    if (unsigned perm = archive_entry_perm(e) & kModeAccessBits) out.SetMode(TAtomicFile::WithUmask(perm));
     if (archive_entry_mtime_is_set(e)) {
         int64_t sec = std::clamp<int64_t>(archive_entry_mtime(e), -kLatestFileTime, kLatestFileTime);
         long nsec = archive_entry_mtime_nsec(e);

@@ -16,6 +16,7 @@
 #include "files/sevenzip_header.h"
 #include "files/sevenzip_lzma.h"
 #include "platform/atomic_file.h"
+#include "platform/file_mode.h"
 #include "platform/file_system.h"
 #include "platform/read_file.h"
 
@@ -251,7 +252,7 @@ bool WriteSession::OpenSource(Packing& p) {
         return false;
     }
     p.size = info.size;
-    p.job.attrib = SevenZipPosixFileAttrib(0100000 | (info.mode & 07777));
+    p.job.attrib = SevenZipPosixFileAttrib(RegularFileMode(info.mode));
     p.job.mtime = UnixTimeToFileTime(info.mtimeSec, info.mtimeNsec);
     p.job.hasMTime = true;
     return true;
@@ -261,7 +262,7 @@ bool WriteSession::OpenSource(Packing& p) {
 // content of an item whose mode says "link".
 void WriteSession::PackLink(Packing& p) {
     const std::string& text = p.job.src->linkTarget;
-    p.job.attrib = SevenZipPosixFileAttrib(0120777);
+    p.job.attrib = SevenZipPosixFileAttrib(SymLinkMode());
     p.size = text.size();
     p.crc = lzma_crc32(reinterpret_cast<const uint8_t*>(text.data()), text.size(), 0);
     p.job.folder.method = SevenZipMethod::Copy;
