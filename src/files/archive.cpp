@@ -20,6 +20,7 @@
 #include "framework/log.h"
 #include "framework/path_names.h"
 #include "platform/file_system.h"
+#include "platform/path.h"
 #include "platform/system_info.h"
 #include "platform/read_file.h"
 #include "platform/text.h"
@@ -48,16 +49,11 @@ std::string FindSfxModule() {
     return "";
 }
 
-std::string BaseName(const std::string& path) {
-    size_t p = path.find_last_of("/\\");
-    return p == std::string::npos ? path : path.substr(p + 1);
-}
-
 // The archive name with its extension replaced by ".exe".
 std::string SfxName(const std::string& archivefn) {
-    size_t slash = archivefn.find_last_of("/\\");
+    const size_t nameStart = archivefn.size() - NameOfPath(ToNativePath(archivefn)).size();
     size_t dot = archivefn.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return archivefn + ".exe";
+    if (dot == std::string::npos || dot < nameStart) return archivefn + ".exe";
     return archivefn.substr(0, dot) + ".exe";
 }
 
@@ -251,7 +247,7 @@ void TArchive::OnProgress(const std::string& fileName, uint64_t filePosArc, uint
     ++ProcessFileCount;
     Operation.Progress(static_cast<int64_t>(std::min<uint64_t>(filePosArc, INT64_MAX)),
                        static_cast<int64_t>(std::min<uint64_t>(fTotal, INT64_MAX)),
-                       "7Zip zpracování " + BaseName(fileName));
+                       "7Zip zpracování " + NameOfPath(ToNativePath(fileName)));
     StopRequested();
 }
 

@@ -8,15 +8,11 @@
 #include "framework/log.h"
 #include "framework/name_mask.h"
 #include "platform/dir_walk.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace tresorio {
 namespace {
-
-std::string ToSlash(std::string s) {
-    std::replace(s.begin(), s.end(), '\\', '/');
-    return s;
-}
 
 void Notify(TFilesProcFile& w) {
     if (w.OnChangePath) w.OnChangePath(w);
@@ -124,12 +120,12 @@ void TFilesProcFile::ClearOwn() {
 }
 
 void TFilesProcFile::SetPathAndMask(const std::string& rootOfSearchPath, const std::string& searchedMask) {
-    std::string root = ToSlash(rootOfSearchPath);
-    std::string mask = ToSlash(searchedMask);
+    std::string root = ToNativePath(rootOfSearchPath);
+    std::string mask = ToNativePath(searchedMask);
     if (root.empty()) root = ProgramDir();
     fRootOfSearchPath = ExpandFolderName(PathMacrosExpanded(root));
     fActualSearchPath = fRootOfSearchPath;
-    if (mask.find('/') != std::string::npos) {
+    if (mask.find(kPathDelimiter) != std::string::npos) {
         // A folder inside the mask ("log/*.*") belongs to the root.
         std::string folder, rest;
         SplitPathMask(ExpandFolderName(root) + mask, folder, rest, "*.*");

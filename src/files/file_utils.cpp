@@ -9,20 +9,14 @@
 #include "framework/name_mask.h"
 #include "framework/path_names.h"
 #include "platform/dir_walk.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace tresorio {
 namespace {
 
-std::string Native(const std::string& path) {
-    std::string p = path;
-    for (char& c : p)
-        if (c == '\\') c = '/';
-    return p;
-}
-
 std::string AbsoluteDir(const std::string& dir) {
-    return ResolveRelativeDir(dir, DirCurrentFolder() + "/");
+    return ResolveRelativeDir(dir, IncludeTrailingDelimiter(DirCurrentFolder()));
 }
 
 std::string ReplaceAllText(std::string text, const std::string& what, const std::string& with) {
@@ -40,7 +34,7 @@ std::string ReplaceAllText(std::string text, const std::string& what, const std:
 
 bool CreateDirIfNotExists(const std::string& dir, bool log) {
     if (Trim(dir).empty()) return true;
-    std::string abs = AbsoluteDir(Native(dir));
+    std::string abs = AbsoluteDir(ToNativePath(dir));
     if (FsIsDir(abs)) return true;
     if (FsCreateDirs(abs)) return true;
     if (log) GlobalLog(nullptr, 0, "CreateDirIfNotExists: Direcory: \"" + dir + "\" cannot create!");
@@ -49,7 +43,7 @@ bool CreateDirIfNotExists(const std::string& dir, bool log) {
 
 bool CheckDirWritable(const std::string& dir, bool log) {
     bool ok = CreateDirIfNotExists(dir, log);
-    std::string folder = AbsoluteDir(Native(dir));
+    std::string folder = AbsoluteDir(ToNativePath(dir));
     std::string name = folder + "tmp.tmp";
     for (int i = 1; FsExists(name) && i <= 65535; ++i) {
         char counter[16];
@@ -73,11 +67,11 @@ bool CheckDirWritable(const std::string& dir, bool log) {
 void DeleteFolderTree(const std::string& dir, bool withFolder) {
     TDeleteFilesEx del;
     del.Options = dfeRecursive | dfeDeleteDirs | (withFolder ? dfeDeleteMainDir : 0u);
-    del.DeleteFilesEx(Native(dir), "*.*");
+    del.DeleteFilesEx(ToNativePath(dir), "*.*");
 }
 
 bool DeleteFilesByMask(const std::string& dir, const std::string& mask, bool clearReadOnly) {
-    std::string folder = AbsoluteDir(Native(dir));
+    std::string folder = AbsoluteDir(ToNativePath(dir));
     const TNameMask nameMask(mask);
     std::vector<std::string> files;
     {
@@ -94,14 +88,14 @@ bool DeleteFilesByMask(const std::string& dir, const std::string& mask, bool cle
 }
 
 bool DeleteFileChecked(const std::string& file) {
-    std::string f = Native(file);
+    std::string f = ToNativePath(file);
     if (f.empty()) return false;
     FsDeleteFile(f);
     return !FsExists(f);
 }
 
 bool DeleteFileClearRO(const std::string& file, bool clearReadOnly) {
-    std::string f = Native(file);
+    std::string f = ToNativePath(file);
     if (clearReadOnly) {
         TFileInfo info;
         if (FsGetInfo(f, info) && (info.attr & faReadOnly)) FsSetReadOnly(f, false);
@@ -111,13 +105,10 @@ bool DeleteFileClearRO(const std::string& file, bool clearReadOnly) {
 
 bool CopyFileChecked(const std::string& source, const std::string& target, bool failIfExists,
                      bool createDir) {
-    std::string src = Native(source);
-    std::string dst = Native(target);
+    std::string src = ToNativePath(source);
+    std::string dst = ToNativePath(target);
     if (dst.empty()) return false;
-    if (dst.back() == '/') {
-        size_t pos = src.find_last_of('/');
-        dst += pos == std::string::npos ? src : src.substr(pos + 1);
-    }
+    if (dst.back() == kPathDelimiter) dst += NameOfPath(src);
     if (createDir) {
         std::string folder = FolderOfPath(dst);
         if (!folder.empty() && !CreateDirIfNotExists(folder, false)) return false;
@@ -125,10 +116,10 @@ bool CopyFileChecked(const std::string& source, const std::string& target, bool 
     return FsCopyFile(src, dst, failIfExists);
 }
 
-bool CanOpenFile(const std::string& file, TOpenMode mode) { return FsCanOpen(Native(file), mode); }
+bool CanOpenFile(const std::string& file, TOpenMode mode) { return FsCanOpen(ToNativePath(file), mode); }
 
 bool CanWriteFile(const std::string& file) {
-    std::string f = Native(file);
+    std::string f = ToNativePath(file);
     TFileInfo info;
     if (!FsGetInfo(f, info)) return true;
     // A symbolic link is replaced itself (the new file is renamed over it),
@@ -139,14 +130,14 @@ bool CanWriteFile(const std::string& file) {
 
 int64_t FileSizeOf(const std::string& file, int64_t def) {
     TFileInfo info;
-    if (!FsGetInfo(Native(file), info) || info.IsDir()) return def;
+    if (!FsGetInfo(ToNativePath(file), info) || info.IsDir()) return def;
     return static_cast<int64_t>(info.size);
 }
 
 bool DiskFreeBytes(const std::string& path, bool forCaller, uint64_t& bytes) {
     uint64_t avail = 0, total = 0;
     bytes = 0;
-    if (!FsDiskFree(AbsoluteDir(Native(path)), avail, total)) return false;
+    if (!FsDiskFree(AbsoluteDir(ToNativePath(path)), avail, total)) return false;
     bytes = forCaller ? avail : total;
     return true;
 }
@@ -156,7 +147,7 @@ bool CheckDiskSpace(const std::string& path, bool report, int64_t minimum) {
     if (!DiskFreeBytes(path, true, free)) return true;
     if (static_cast<int64_t>(free) >= minimum) return true;
     if (report) {
-        std::string drive = FsVolumeOf(AbsoluteDir(Native(path)));
+        std::string drive = FsVolumeOf(AbsoluteDir(ToNativePath(path)));
         GlobalLog(nullptr, 145,
                   "Disk " + drive + ", volných " + FormatByteSize(kByteSizeFormat, static_cast<int64_t>(free)) +
                       ", min. " + FormatByteSize(kByteSizeFormat, minimum));
@@ -168,7 +159,7 @@ std::string FillDiskMacros(const std::string& path, const std::string& tmpl) {
     if (tmpl.empty()) return "";
     uint64_t free = 0;
     if (!DiskFreeBytes(path, true, free)) return "";
-    std::string drive = FsVolumeOf(AbsoluteDir(Native(path)));
+    std::string drive = FsVolumeOf(AbsoluteDir(ToNativePath(path)));
     std::string out = ReplaceAllText(tmpl, "%DISK%", drive);
     return ReplaceAllText(out, "%FREE%", FormatByteSize(kByteSizeFormat, static_cast<int64_t>(free)));
 }

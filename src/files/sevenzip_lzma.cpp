@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace tresorio {
@@ -170,8 +171,7 @@ std::string SevenZipLzmaEncoder::LibraryVersion() { return lzma_version_string()
 bool SevenZipWantsX86Filter(const std::string& name, const uint8_t* head, size_t headSize) {
     static const char* const kExts[] = {"exe", "dll", "ocx", "sys", "cpl", "scr", "com", "sfx",
                                         "bpl", "drv", "so",  "ax",  "efi", "mui"};
-    size_t slash = name.find_last_of("/\\");
-    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    std::string base = NameOfPath(ToNativePath(name));
     size_t dot = base.rfind('.');
     bool extOk = false;
     if (dot != std::string::npos) {

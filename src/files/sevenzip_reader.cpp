@@ -15,6 +15,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_mode.h"
 #include "platform/file_system.h"
+#include "platform/path.h"
 #include "platform/text.h"
 #include "platform/utf8_locale.h"
 
@@ -50,7 +51,7 @@ public:
     ExtractSession(const std::string& destDir, SevenZipExtractEvents& events, SevenZipStatus& status,
                    std::atomic<bool>& cancel, const SevenZipReaderHooks& hooks, bool testOnly)
         : fDest(destDir), fEvents(events), fStatus(status), fCancel(cancel), fHooks(hooks), fTestOnly(testOnly) {
-        while (fDest.size() > 1 && (fDest.back() == '/' || fDest.back() == '\\')) fDest.pop_back();
+        while (fDest.size() > 1 && IsPathDelimiter(fDest.back())) fDest.pop_back();
     }
     int Run(const std::string& archivePath);
 
