@@ -427,7 +427,7 @@ void TArchive::RestoreBackup(const std::string& archivefn, const std::string& de
     std::exception_ptr pending;
     try {
         std::string dest = destDir;
-        if (dest.empty() || (dest.back() != '/' && dest.back() != '\\')) dest += '/';
+        if (dest.empty() || !IsPathDelimiter(dest.back())) dest += kPathDelimiter;
         SevenZipReader reader;
         UnpackEvents events(*this, reader);
         fFinished = reader.Extract(archivefn, dest, events, status) == 1;

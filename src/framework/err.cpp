@@ -76,20 +76,20 @@ void TErr::AssignMessages(TMMsgError onError, TMMsgInfo onInfo, TMMsgLog onLog) 
 void TErr::AssignAppDefaultMessages() { AssignMessages(AppErrorHandler(), AppInfoHandler(), AppLogHandler()); }
 
 void TErr::AddError(int code, const std::string& extra, bool handleError, bool logError) {
-    DoAddError(nullptr, code, extra, handleError, logError);
+    AddAndHandle(nullptr, code, extra, handleError, logError);
 }
 
 void TErr::AddError(Sender sender, int code, const std::string& extra, bool handleError, bool logError) {
-    DoAddError(sender, code, extra, handleError, logError);
+    AddAndHandle(sender, code, extra, handleError, logError);
 }
 
 void TErr::AddError(const std::string& code, const std::string& extra, bool handleError, bool logError) {
-    DoAddError(nullptr, ErrorStrToCode(code, 2), extra, handleError, logError);
+    AddAndHandle(nullptr, ErrorStrToCode(code, 2), extra, handleError, logError);
 }
 
 void TErr::AddError(Sender sender, const std::string& code, const std::string& extra, bool handleError,
                     bool logError) {
-    DoAddError(sender, ErrorStrToCode(code, 2), extra, handleError, logError);
+    AddAndHandle(sender, ErrorStrToCode(code, 2), extra, handleError, logError);
 }
 
 void TErr::SetError(int code, const std::string& extra, bool handleError, bool logError) {
@@ -104,6 +104,9 @@ void TErr::SetError(Sender sender, int code, const std::string& extra, bool hand
 
 void TErr::AddErrorNew(Sender sender, int code, const std::string& extra, bool handleError, bool logError) {
     {
+        // The check and the adding under one hold of the lock: of two threads
+        // adding the same error, the second sees the first one's and counts a
+        // repeat.
         std::lock_guard lock(FCriticalSection);
         if (code == fLastECod && SameText(extra, fLastEExtraText)) {
             ++fAddCounter;
@@ -116,8 +119,9 @@ void TErr::AddErrorNew(Sender sender, int code, const std::string& extra, bool h
             }
             return;
         }
+        DoAddError(sender, code, extra, handleError, logError);
     }
-    DoAddError(sender, code, extra, handleError, logError);
+    if (handleError) HandleError("");
 }
 
 void TErr::AddErrorIfNotSet(Sender sender, int codeIfNoError, const std::string& extra, bool handleError,
@@ -142,7 +146,7 @@ void TErr::AddErrorException(const std::exception& e, const std::string& excepti
     std::string extra;
     if (!Trim(exceptionPrefix).empty()) extra = exceptionPrefix + ":";
     extra += ExceptionClassName(e) + " " + e.what();
-    DoAddError(nullptr, 101, extra, handleError, logError);
+    AddAndHandle(nullptr, 101, extra, handleError, logError);
 }
 
 void TErr::AddGetLastError(Sender sender, int code, const std::string& errText, bool addErrIfGetLastError0,
@@ -194,10 +198,13 @@ void TErr::SetErrorTyp(TSetErrorStyle style, Sender sender, int errCode, const s
 }
 
 void TErr::DoAddError(Sender sender, int code, const std::string& extra, bool handleError, bool logError) {
-    {
-        std::lock_guard lock(FCriticalSection);
-        AddLocked(sender, code, extra, handleError, logError);
-    }
+    std::lock_guard lock(FCriticalSection);
+    AddLocked(sender, code, extra, handleError, logError);
+}
+
+void TErr::AddAndHandle(Sender sender, int code, const std::string& extra, bool handleError, bool logError) {
+    DoAddError(sender, code, extra, handleError, logError);
+    // The dialog runs outside the lock.
     if (handleError) HandleError("");
 }
 

@@ -124,11 +124,15 @@ public:
     void SetOnAddError(TAddError handler);
 
 protected:
+    // Records the error under the lock (`handleError` only tells the add
+    // hook); the callers show it afterwards, outside the lock.
     virtual void DoAddError(Sender sender, int code, const std::string& extra, bool handleError, bool logError);
     virtual void DoClearError();
     virtual void DoClearGeneralError();
 
 private:
+    // DoAddError, then HandleError when asked.
+    void AddAndHandle(Sender sender, int code, const std::string& extra, bool handleError, bool logError);
     // DoAddError's work, with the lock held.
     void AddLocked(Sender sender, int code, const std::string& extra, bool handleError, bool logError);
 

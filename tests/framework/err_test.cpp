@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include "framework/error_texts.h"
 #include "platform/last_error.h"
 #include "support/recording_err_handlers.h"
@@ -92,6 +95,33 @@ TEST_F(ErrTest, AddErrorNewRecordsARepeatOnce) {
     err.AddErrorNew(nullptr, 105, "g.txt");
     EXPECT_EQ(err.AddCounter(), 3);
     EXPECT_NE(err.EStr().find("g.txt"), std::string::npos);
+}
+
+// Two threads add the same error: the second must see the first one's entry
+// and count a repeat. The first adder lets the second run in the middle of its
+// adding (between the check and the record, where an unguarded check lets it
+// through) and waits for it a while; with the check and the record under one
+// lock the second waits instead and finds the repeat.
+TEST_F(ErrTest, AddErrorNewFromTwoThreadsRecordsTheErrorOnce) {
+    class InterleavingErr : public TErr {
+    public:
+        std::future<void> second;
+
+    protected:
+        void DoAddError(Sender sender, int code, const std::string& extra, bool handleError,
+                        bool logError) override {
+            if (!second.valid()) {
+                second = std::async(std::launch::async, [this, code, extra] { AddErrorNew(nullptr, code, extra); });
+                second.wait_for(std::chrono::milliseconds(200));
+            }
+            TErr::DoAddError(sender, code, extra, handleError, logError);
+        }
+    } e;
+    e.AddErrorNew(nullptr, 105, "f.txt");
+    e.second.wait();
+    EXPECT_EQ(e.EStr(), "[105]:Chyba IO u souboru f.txt  ");
+    EXPECT_EQ(e.AddCounter(), 2);
+    EXPECT_EQ(e.ErrCounter(), 2);
 }
 
 TEST_F(ErrTest, DisabledHandlingKeepsTheErrors) {
