@@ -77,7 +77,10 @@ namespace {
 // probe rarely touches a line) over the list itself, which stays the only copy
 // of the text. Equal lines already in the list when it is built (a caller's
 // list may hold them) are chained in list order, so the first one is always
-// the one found.
+// the one found. Hand-made because the standard containers measured slower in
+// bench/file_list_bench (100000 files): a std::unordered_set of line numbers
+// keyed by their text about 20 % slower, a std::unordered_map of the texts
+// about 70 % slower.
 class TLineIndex {
 public:
     TLineIndex(const std::vector<std::string>& lines, bool caseSensitive)
