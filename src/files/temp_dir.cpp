@@ -9,6 +9,7 @@
 #include "platform/atomic_file.h"
 #include "platform/dir_walk.h"
 #include "platform/file_system.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace tresorio {
@@ -43,7 +44,7 @@ std::string WithSlash(const std::string& dir) { return IncludeTrailingDelimiter(
 std::string TryBase(std::string base, const std::string& sysTemp, const std::string& userDataDir,
                     const std::string& prog, TempDirPlace& place) {
     if (Trim(base).size() <= 3) base = userDataDir;
-    base = ResolveRelativeDir(base, DirCurrentFolder() + "/");
+    base = ResolveRelativeDir(base, IncludeTrailingDelimiter(DirCurrentFolder()));
     const std::string own[2] = {WithSlash(base + "/Temp_QV/" + prog + "/"),
                                 WithSlash(base + "/Temp_QV/" + prog + ".dir/")};
     const char* const ownMsg[2] = {"Nelze zapisovat do ", "Nelze (2) zapisovat do "};

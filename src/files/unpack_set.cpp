@@ -16,6 +16,7 @@
 #include "framework/name_mask.h"
 #include "framework/progress.h"
 #include "platform/file_system.h"
+#include "platform/path.h"
 
 namespace tresorio {
 namespace {
@@ -37,7 +38,7 @@ public:
     TJobRun(TUnpackJob& job, TShared& shared) : fJob(job), fShared(shared) {
         fFilter.ContainSkipList() = SplitMaskText(job.skipMasks, false);
         fDest = job.destDir;
-        if (fDest.empty() || fDest.back() != '/') fDest += '/';
+        if (fDest.empty() || fDest.back() != kPathDelimiter) fDest += kPathDelimiter;
     }
 
     void Run() {

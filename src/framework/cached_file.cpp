@@ -5,6 +5,7 @@
 #include "framework/path_names.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace tresorio {
@@ -63,8 +64,7 @@ void TCachedFileWithBak::SetFileNameCached(const std::string& fileName) {
 std::string TCachedFileWithBak::BakDir() const { return LockedGet(fLockBak, fBakDir); }
 void TCachedFileWithBak::SetBakDir(const std::string& dir) {
     std::lock_guard lock(fLockBak);
-    fBakDir = dir;
-    if (!fBakDir.empty() && fBakDir.back() != '/') fBakDir += '/';
+    fBakDir = IncludeTrailingDelimiter(dir);
 }
 std::string TCachedFileWithBak::BakExt() const { return LockedGet(fLockBak, fBakExt); }
 void TCachedFileWithBak::SetBakExt(const std::string& ext) { LockedSet(fLockBak, fBakExt, ext); }

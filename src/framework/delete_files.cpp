@@ -74,7 +74,7 @@ bool TDeleteFilesEx::IsExcluded(const std::string& fullPath) const {
 
 bool TDeleteFilesEx::DeleteFilesEx(const std::string& aPath, const std::string& aMask) {
     DeletedCount = 0;
-    std::string path = ResolveRelativeDir(aPath.empty() ? "." : aPath, DirCurrentFolder() + "/");
+    std::string path = ResolveRelativeDir(aPath.empty() ? "." : aPath, IncludeTrailingDelimiter(DirCurrentFolder()));
     std::string line = "DeleteFileEx in " + path + aMask + " " + ((Options & dfeRecursive) ? "1" : "0");
     if (OnlyFileOlderThan != 0) line += " Older:" + FormatDateTimeQV("YYYYMMDDHHNNSSZZZ", OnlyFileOlderThan);
     DoDirLog(false, line, 0);
