@@ -1,8 +1,9 @@
 #include "files/unpack_set.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <climits>
+#include <cstdint>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -12,7 +13,6 @@
 #include "files/archive.h"
 #include "files/file_list.h"
 #include "files/sevenzip_reader.h"
-#include "framework/app_closing.h"
 #include "framework/name_mask.h"
 #include "framework/progress.h"
 #include "platform/file_system.h"
@@ -89,10 +89,10 @@ uint64_t TotalSize(const std::vector<TUnpackJob>& jobs) {
 // Reports progress until every job has ended; stops them all at the first
 // failure, cancel or closing.
 void Supervise(std::vector<std::unique_ptr<TJobRun>>& runs, TShared& shared, uint64_t total,
-               const std::string& text) {
-    int shift = 0;
-    while ((total >> shift) > static_cast<uint64_t>(INT_MAX)) ++shift;
-    GlobalProgress(0, static_cast<int>(total >> shift), text, paEnabled);
+               const std::string& text, const TOperation& op) {
+    GlobalProgress(pcKeep, kProgressKeepMax, text, paEnabled);  // the text and the stop button
+    total = std::min<uint64_t>(total, INT64_MAX);
+    op.Progress(0, static_cast<int64_t>(total), "");
     bool stopped = false;
     std::unique_lock<std::mutex> lk(shared.mu);
     while (shared.running > 0) {
@@ -101,9 +101,8 @@ void Supervise(std::vector<std::unique_ptr<TJobRun>>& runs, TShared& shared, uin
         lk.unlock();
         uint64_t done = 0;
         for (const auto& run : runs) done += run->Done();
-        bool go = GlobalProgress(static_cast<int>(std::min(done, total) >> shift), kProgressKeepMax,
-                                 kProgressKeepText, paNoChange);
-        if (!stopped && (failed || !go || ApplicationClosing())) {
+        op.Progress(static_cast<int64_t>(std::min(done, total)), static_cast<int64_t>(total), "");
+        if (!stopped && (failed || op.StopRequested())) {
             stopped = true;
             for (const auto& run : runs) run->Cancel();
         }
@@ -113,7 +112,8 @@ void Supervise(std::vector<std::unique_ptr<TJobRun>>& runs, TShared& shared, uin
 
 }  // namespace
 
-bool UnpackArchivesAtOnce(std::vector<TUnpackJob>& jobs, TErr& err, const std::string& text, Sender sender) {
+bool UnpackArchivesAtOnce(std::vector<TUnpackJob>& jobs, TErr& err, const std::string& text, Sender sender,
+                          const TOperation& op) {
     TShared shared;
     std::vector<std::unique_ptr<TJobRun>> runs;
     for (TUnpackJob& job : jobs) {
@@ -134,7 +134,7 @@ bool UnpackArchivesAtOnce(std::vector<TUnpackJob>& jobs, TErr& err, const std::s
             shared.failed = true;
         }
     }
-    Supervise(runs, shared, total, text);
+    Supervise(runs, shared, total, text, op);
     for (std::thread& t : threads) t.join();
     GlobalProgress(pcReset, kProgressKeepMax, kProgressKeepText, paNoChange);
 

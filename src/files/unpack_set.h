@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/err.h"
+#include "framework/operation.h"
 #include "framework/sender.h"
 
 namespace tresorio {
@@ -24,10 +25,11 @@ struct TUnpackJob {
 };
 
 // Unpacks every job on a thread of its own. The calling thread reports their
-// combined progress under `text` and watches the operator's cancel and the
-// application's closing; the first job that fails stops the others (they end
-// cancelled). True when every job is done; each failed job adds error 2 with
-// its archive and the reason to `err`.
-bool UnpackArchivesAtOnce(std::vector<TUnpackJob>& jobs, TErr& err, const std::string& text, Sender sender);
+// combined progress to the operation's sink (the progress window shows `text`)
+// and watches its cancel source; the first job that fails stops the others
+// (they end cancelled). True when every job is done; each failed job adds
+// error 2 with its archive and the reason to `err`.
+bool UnpackArchivesAtOnce(std::vector<TUnpackJob>& jobs, TErr& err, const std::string& text, Sender sender,
+                          const TOperation& op = ProcessOperation());
 
 }  // namespace tresorio
