@@ -11,6 +11,11 @@ function(tresorio_layer name)
     set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   add_library(tresorio_${name} SHARED ${srcs})
+  # A Windows build exports every function and class of a layer, as the ELF
+  # build does by default. The layers share no data across their borders
+  # (no extern variables, no static data members), which is what a
+  # declspec macro per library would otherwise have to mark.
+  set_target_properties(tresorio_${name} PROPERTIES WINDOWS_EXPORT_ALL_SYMBOLS ON)
   target_include_directories(tresorio_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(tresorio_${name} PUBLIC ${L_DEPS})
 endfunction()
