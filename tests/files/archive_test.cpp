@@ -10,11 +10,13 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "framework/dialogs.h"
 #include "framework/log.h"
 #include "framework/operation.h"
 #include "framework/progress.h"
+#include "framework/services.h"
 #include "framework/win_messages.h"
 #include "support/faulty_file_source.h"
 #include "support/temp_tree.h"
@@ -83,17 +85,18 @@ public:
 class ArchiveTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ProcessCancel().Reset();
-        SetProgressReceiver(&progress);
-        RegisterWinMessages(std::make_unique<ScriptedDialogs>(dialogs));
+        // The progress and the dialogs for this test only; the scope also
+        // takes the cancel source down before and after.
+        TServices mine;
+        mine.progress = &progress;
+        mine.dialogs = std::make_shared<ScriptedDialogs>(dialogs);
+        services.emplace(mine);
         TArchive::ResetLibraryLogLine();
         TArchive::SetSfxModuleCandidates("");
     }
     void TearDown() override {
-        UnregisterWinMessages();
-        SetProgressReceiver(nullptr);
+        services.reset();
         TArchive::SetSfxModuleCandidates("");
-        ProcessCancel().Reset();
     }
     int Pack(TArchive& a, const std::string& archive) { return MakeBackupErr(a, err, archive); }
     void Setup(TArchive& a, const std::string& root, const std::string& include = "*.*") {
@@ -107,6 +110,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(f), {});
     }
 
+    std::optional<TScopedServices> services;
     test::FaultyFileSource source;  // files the tests make unreadable
     TErr err;
     RecordingProgress progress;
