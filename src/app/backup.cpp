@@ -206,31 +206,4 @@ int TKorviTresorio::RunBackupAction(const TActionRequest& request) {
     return request.action == waBackupToDirectory ? BackupToDirectory() : BackupToFile();
 }
 
-TActionProcedures ActionProcedures(int* result) {
-    auto backup = [result](TKorviTresorio& p, const TActionRequest& r) {
-        int done = p.RunBackupAction(r);
-        if (result) *result = done;
-    };
-    auto restore = [result](TKorviTresorio& p, const TActionRequest& r) {
-        int done = p.RunRestoreAction(r);
-        if (result) *result = done;
-    };
-    TActionProcedures procedures;
-    procedures.run[waBackupToDirectory] = backup;
-    procedures.run[waBackupToFile] = backup;
-    procedures.run[waRestoreFromList] = restore;
-    procedures.run[waRestoreFromFile] = restore;
-    return procedures;
-}
-
-int TKorviTresorio::RunSelectedAction(const TActionRequest& request) {
-    int result = 0;
-    fBackupRunning = true;
-    SetActionControlsEnabled(false);
-    RunGoCommandWork(*this, request, ActionProcedures(&result));
-    SetActionControlsEnabled(true);
-    fBackupRunning = false;
-    return result;
-}
-
 }  // namespace tresorio

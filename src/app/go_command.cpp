@@ -10,6 +10,13 @@ namespace tresorio {
 
 std::string BackupTempDir() { return IncludeTrailingDelimiter(TempDir()) + "BackupTemp/"; }
 
+std::string FreshBackupTempDir() {
+    const std::string work = BackupTempDir();
+    DeleteFolderTree(work, true);
+    FsCreateDirs(work);
+    return work;
+}
+
 std::string ActionNotAvailableText(int action) {
     return std::string("Akce „") + WindowActionText(action) + "“ zatím není k dispozici.";
 }
@@ -31,9 +38,7 @@ void RunProcedure(TKorviTresorio& p, const TActionRequest& r, const TActionProce
 
 void RunGoCommandWork(TKorviTresorio& p, const TActionRequest& r, const TActionProcedures& procedures) {
     p.DiscoverInstallation(true, true);
-    const std::string work = BackupTempDir();
-    DeleteFolderTree(work, true);
-    FsCreateDirs(work);
+    const std::string work = FreshBackupTempDir();
     try {
         CheckDirWritable(work, true);
         RunProcedure(p, r, procedures);
@@ -42,6 +47,33 @@ void RunGoCommandWork(TKorviTresorio& p, const TActionRequest& r, const TActionP
     }
     DeleteFilesByMask(work, "*.7z", true);
     p.ErrLink().HandleError();
+}
+
+TActionProcedures ActionProcedures(int* result) {
+    auto backup = [result](TKorviTresorio& p, const TActionRequest& r) {
+        int done = p.RunBackupAction(r);
+        if (result) *result = done;
+    };
+    auto restore = [result](TKorviTresorio& p, const TActionRequest& r) {
+        int done = p.RunRestoreAction(r);
+        if (result) *result = done;
+    };
+    TActionProcedures procedures;
+    procedures.run[waBackupToDirectory] = backup;
+    procedures.run[waBackupToFile] = backup;
+    procedures.run[waRestoreFromList] = restore;
+    procedures.run[waRestoreFromFile] = restore;
+    return procedures;
+}
+
+int TKorviTresorio::RunSelectedAction(const TActionRequest& request) {
+    int result = 0;
+    fBackupRunning = true;
+    SetActionControlsEnabled(false);
+    RunGoCommandWork(*this, request, ActionProcedures(&result));
+    SetActionControlsEnabled(true);
+    fBackupRunning = false;
+    return result;
 }
 
 }  // namespace tresorio

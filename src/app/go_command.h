@@ -14,6 +14,8 @@ class TKorviTresorio;
 
 // The working folder of the backup and the restore: TempDir + "BackupTemp/".
 std::string BackupTempDir();
+// The working folder deleted with all it held and made again; its path.
+std::string FreshBackupTempDir();
 
 // One procedure per action (index TWindowActionIndex); an empty one says in
 // the pane that the action is not available yet.
@@ -22,7 +24,8 @@ struct TActionProcedures {
     TActionProcedure run[kWindowActionCount];
 };
 
-// The procedures of the four actions: the two backups and the two restores.
+// The procedures of the four actions: the two backups (backup.cpp) and the
+// two restores (restore.cpp).
 // `result`, when given, receives the answer of the action that ran.
 TActionProcedures ActionProcedures(int* result = nullptr);
 

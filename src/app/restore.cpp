@@ -6,6 +6,8 @@
 // product's ini file at this computer's data folder, and start the services
 // again however it ended. A damaged backup fails before any file of the
 // installation is touched.
+#include <algorithm>
+#include <cstdint>
 #include <map>
 
 #include "app/backup_list.h"
@@ -120,14 +122,13 @@ bool TKorviTresorio::RoomForParts(const std::vector<TUnpackJob>& jobs) {
         const std::string folder = job.destDir.substr(0, job.destDir.rfind(kRestoreStagingDirName));
         auto& entry = perVolume[FsVolumeOf(folder)];
         entry.first = folder;
-        entry.second += bytes;
+        entry.second += std::min<uint64_t>(bytes, INT64_MAX);  // two parts at most: no overflow
     }
     for (const auto& [volume, need] : perVolume) {
-        uint64_t free = 0;
-        if (!DiskFreeBytes(need.first, true, free) || free >= need.second) continue;
-        fErrLink.AddError(this, 145,
-                          volume + ": " + FormatByteSize(kByteSizeFormat, static_cast<int64_t>(free)) + " < " +
-                              FormatByteSize(kByteSizeFormat, static_cast<int64_t>(need.second)));
+        // The log gets the figures; the operator the volume.
+        const uint64_t bytes = std::min<uint64_t>(need.second, INT64_MAX);
+        if (CheckDiskSpace(need.first, true, static_cast<int64_t>(bytes))) continue;
+        fErrLink.AddError(this, 145, volume, false, false);
         return false;
     }
     return true;
@@ -239,9 +240,7 @@ bool TKorviTresorio::ChooseRestoreSourceFile() {
 
 int TKorviTresorio::VerifyBackupFile(const std::string& file) {
     AddLogLine("Kontrola zálohy: " + file);
-    const std::string work = BackupTempDir();
-    DeleteFolderTree(work, true);
-    FsCreateDirs(work);
+    const std::string work = FreshBackupTempDir();
     bool sound = false;
     AddLogLine("1/2 Rozbalení zálohy...");
     if (!UnpackArchive(work, file, "")) {

@@ -42,6 +42,20 @@ int ClassifyArchiveError(const char* msg) {
     return szeDataError;
 }
 
+// `archivePath` opened as a 7z archive; nullptr with the library's reason in
+// `why` ("" when out of memory).
+ArchivePtr OpenSevenZip(const std::string& archivePath, std::string& why) {
+    ArchivePtr a(archive_read_new());
+    if (!a) return nullptr;
+    archive_read_support_format_7zip(a.get());
+    if (archive_read_open_filename(a.get(), archivePath.c_str(), 1 << 16) != ARCHIVE_OK) {
+        const char* msg = archive_error_string(a.get());
+        why = msg ? msg : "not a 7z archive";
+        return nullptr;
+    }
+    return a;
+}
+
 // Every step below the target folder is taken relative to open folder
 // handles and never through a symbolic link: a folder that somebody swaps
 // for a link while a large file is written keeps the writes where they were
@@ -205,15 +219,10 @@ ArchivePtr ExtractSession::OpenArchive(const std::string& archivePath) {
         fStatus.Fail(szeCouldNotCreateFile, err, fDest, "cannot open the target folder");
         return nullptr;
     }
-    ArchivePtr a(archive_read_new());
+    std::string why;
+    ArchivePtr a = OpenSevenZip(archivePath, why);
     if (!a) {
-        fStatus.Fail(szeFileNotFound, ENOMEM, archivePath, "out of memory");
-        return nullptr;
-    }
-    archive_read_support_format_7zip(a.get());
-    if (archive_read_open_filename(a.get(), archivePath.c_str(), 1 << 16) != ARCHIVE_OK) {
-        const char* msg = archive_error_string(a.get());
-        fStatus.Fail(szeFileNotFound, 0, archivePath, msg ? msg : "not a 7z archive");
+        fStatus.Fail(szeFileNotFound, why.empty() ? ENOMEM : 0, archivePath, why.empty() ? "out of memory" : why);
         return nullptr;
     }
     fEvents.OnTotal(info.size);
@@ -333,10 +342,9 @@ int SevenZipReader::Run(const std::string& archivePath, const std::string& destD
 bool SevenZipReader::UnpackedSize(const std::string& archivePath, uint64_t& bytes) {
     bytes = 0;
     ScopedUtf8Locale utf8;
-    ArchivePtr a(archive_read_new());
+    std::string why;
+    ArchivePtr a = OpenSevenZip(archivePath, why);
     if (!a) return false;
-    archive_read_support_format_7zip(a.get());
-    if (archive_read_open_filename(a.get(), archivePath.c_str(), 1 << 16) != ARCHIVE_OK) return false;
     // The sizes come from the archive's header; skipping an item that has
     // not been read decodes nothing.
     for (;;) {
@@ -344,7 +352,11 @@ bool SevenZipReader::UnpackedSize(const std::string& archivePath, uint64_t& byte
         int r = archive_read_next_header(a.get(), &e);
         if (r == ARCHIVE_EOF) return true;
         if (r < ARCHIVE_WARN) return false;
-        if (archive_entry_size_is_set(e) && archive_entry_size(e) > 0) bytes += static_cast<uint64_t>(archive_entry_size(e));
+        if (archive_entry_size_is_set(e) && archive_entry_size(e) > 0) {
+            // A header may claim absurd sizes: the sum stops at the largest.
+            const uint64_t size = static_cast<uint64_t>(archive_entry_size(e));
+            bytes = size > UINT64_MAX - bytes ? UINT64_MAX : bytes + size;
+        }
         if (archive_read_data_skip(a.get()) < ARCHIVE_WARN) return false;
     }
 }

@@ -2,10 +2,6 @@
 // the backup procedure, then changed and restored; the lines and questions of
 // the operator's restore mode, the unusable source, the empty list, a damaged
 // part that leaves every file as it was, and the staging helpers on their own.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +14,7 @@
 #include "files/staged_tree.h"
 #include "framework/data_ini_file.h"
 #include "files/unpack_set.h"
+#include "platform/read_file.h"
 #include "platform/registry.h"
 #include "support/procedure_fixture.h"
 
@@ -218,11 +215,12 @@ TEST_F(RestoreTest, PartLargerThanTheFreeSpaceIsRefusedFirst) {
 
 TEST_F(RestoreTest, NothingHappensWithoutAUsableSourceOrASelectedBackup) {
     // A source another program holds open: the chooser is offered, then the message.
-    int fd = ::open(backup.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_SH), 0);
-    EXPECT_EQ(presenter.RestoreFromFile(), 0);
-    ::close(fd);
+    {
+        TReadFile holder;
+        int sysError = 0;
+        ASSERT_TRUE(holder.Open(backup, sysError));
+        EXPECT_EQ(presenter.RestoreFromFile(), 0);
+    }
     EXPECT_EQ(proposed, std::vector<std::string>{"(file chooser: Obnovit ze souboru)"});
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Nejdříve zvolte zdrojový soubor");
