@@ -10,7 +10,6 @@
 #include "framework/folders.h"
 #include "framework/ini_file.h"
 #include "framework/settings.h"
-#include "framework/text_decode.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
 #include "platform/system_info.h"
@@ -30,18 +29,10 @@ std::string ResolveKorviDataDir(const std::string& value, const std::string& pro
 }
 
 std::string ReadKorviUserDataDirectory(const std::string& iniFile) {
-    TIniFileQV file(iniFile);
-    TIniText text(DecodeTextBytes(file.Ini().Text()));
-    return text.ReadString(kKorviIniSection, kKorviUserDataKey, "");
+    return TIniFileQV(iniFile).Ini().ReadString(kKorviIniSection, kKorviUserDataKey, "");
 }
 
 bool WriteKorviUserDataDirectory(const std::string& iniFile, const std::string& value, std::string* error) {
-    TIniFileQV file(iniFile);
-    const std::string text = file.Ini().Text();
-    if (text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0) {
-        if (error) *error = "ini file in UTF-16 is not rewritten";
-        return false;
-    }
     return WriteIniValue(kKorviIniSection, kKorviUserDataKey, value, iniFile, 0, error);
 }
 

@@ -27,8 +27,8 @@ std::string ResolveKorviDataDir(const std::string& value, const std::string& pro
 // windows-1250); "" when the key is missing.
 std::string ReadKorviUserDataDirectory(const std::string& iniFile);
 // Sets "UserDataDirectory" in the ini file `iniFile` to `value`, changing
-// only that line. A file in UTF-16 is left alone (false): it would have to be
-// written whole in another encoding.
+// only that line and keeping the file's encoding; false (with `error`) when
+// the file cannot be written or the value does not fit its encoding.
 bool WriteKorviUserDataDirectory(const std::string& iniFile, const std::string& value, std::string* error);
 // The version of the installation in `programDir`: the first version source
 // there that yields a version text; "" when none does.

@@ -138,7 +138,7 @@ private:
     // the restore mode of the operator): 1 put, 0 failed, -1 declined.
     int PutStagedPart(const std::string& folder, const std::string& part, const std::string& question);
     void RemoveRestoreStaging();
-    void CorrectKorviIni(const std::string& source, const std::string& dataDir);
+    bool CorrectKorviIni(const std::string& source, const std::string& dataDir);
 
     TKorviView& fView;
     TErr fErrLink;

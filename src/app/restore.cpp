@@ -151,13 +151,17 @@ int TKorviTresorio::PutStagedPart(const std::string& folder, const std::string& 
     return 1;
 }
 
-void TKorviTresorio::CorrectKorviIni(const std::string& source, const std::string& dataDir) {
+// A restored program that points at another computer's data is no
+// finished restore: a failed write fails the restore.
+bool TKorviTresorio::CorrectKorviIni(const std::string& source, const std::string& dataDir) {
     AddLogLine("Oprava aktuálního adresáře s daty v korvi.ini");
     const std::string ini = KorviDirName + kKorviIniName;
-    if (!FsFileExists(ini)) return;  // a backup without one: nothing to point elsewhere
+    if (!FsFileExists(ini)) return true;  // a backup without one: nothing to point elsewhere
     CopyFileChecked(ini, KorviDirName + "korvi." + NameOfPath(source) + ".ini", false, true);
     std::string error;
-    if (!WriteKorviUserDataDirectory(ini, dataDir, &error)) fErrLink.AddError(this, 2, ini + ": " + error);
+    if (WriteKorviUserDataDirectory(ini, dataDir, &error)) return true;
+    fErrLink.AddError(this, 2, ini + ": " + error);
+    return false;
 }
 
 bool TKorviTresorio::RestoreBackupParts(const std::string& source) {
@@ -184,8 +188,7 @@ bool TKorviTresorio::RestoreStagedParts(const std::string& source) {
     AddLogLine("3/3 Obnova programů...");
     int program = PutStagedPart(KorviDirName, "KorviBin", "Obnovit programovou část");
     if (program == 0) return false;
-    if (program == 1) CorrectKorviIni(source, dataDir);
-    return true;
+    return program != 1 || CorrectKorviIni(source, dataDir);
 }
 
 int TKorviTresorio::RestoreFromFile() {

@@ -1,13 +1,12 @@
 // TBytesStreamFile: the bytes of a text file in memory, converted to the
-// encoding the reader wants. The file's own encoding comes from its byte-order
-// mark; without one the bytes are UTF-8 when they are valid UTF-8, else
-// windows-1250 (the Czech Windows code page the older files were written in).
+// encoding the reader wants. The file's own encoding is found as
+// DetectTextEncoding finds it.
 #pragma once
 #include <string>
 
-namespace tresorio {
+#include "framework/text_decode.h"
 
-enum class TTextEncoding { teNone, teAnsi1250, teUtf8, teUtf16LE, teUtf16BE };
+namespace tresorio {
 
 class TBytesStreamFile {
 public:
@@ -23,11 +22,6 @@ public:
     size_t Size() const { return fBytes.size(); }
     TTextEncoding SourceEncoding() const { return fSourceEncoding; }
     TTextEncoding BufferEncoding() const { return fBufferEncoding; }
-
-    // The encoding of a file's bytes and the length of its byte-order mark.
-    static TTextEncoding DetectEncoding(const std::string& bytes, size_t& preambleLen);
-    // UTF-8 text in the given encoding, with the byte-order mark when asked.
-    static std::string Encode(const std::string& utf8, TTextEncoding encoding, bool withPreamble);
 
 private:
     std::string fBytes;

@@ -182,17 +182,36 @@ TIniFileQV::TIniFileQV(std::string fileName) : fFileName(std::move(fileName)) {
     ss << in.rdbuf();
     if (in.bad()) return;
     fExisted = true;
-    fIni.SetText(ss.str());
+    const std::string bytes = ss.str();
+    size_t preamble = 0;
+    fEncoding = DetectTextEncoding(bytes, preamble);
+    fPreamble = preamble > 0;
+    if (fEncoding == TTextEncoding::teUtf8) {
+        // Taken as it is; the text keeps its own mark.
+        fIni.SetText(bytes);
+        return;
+    }
+    const std::string text = DecodeText(std::string_view(bytes).substr(preamble), fEncoding);
+    fRewritable = EncodeText(text, fEncoding, fPreamble) == bytes;
+    fIni.SetText(text);
 }
 
 bool TIniFileQV::Save(std::string* error) {
+    const std::string text = fIni.Text();
+    const bool ownEncoding = fEncoding != TTextEncoding::teNone && fEncoding != TTextEncoding::teUtf8;
+    if (ownEncoding && (!fRewritable || !EncodesExactly(text, fEncoding))) {
+        if (error)
+            *error = "Cannot write " + fFileName + (fRewritable ? ": the text does not fit the file's encoding"
+                                                                : ": the file's encoding would not be kept");
+        return false;
+    }
     if (AutoCreateDir) {
         std::string dir = FolderOfPath(fFileName);
         if (!dir.empty()) FsCreateDirs(dir);
     }
     // Written beside and renamed over the file: the settings this program
     // restores include its own, and a crash must not leave them torn.
-    if (!FsWriteFileReplacing(fFileName, fIni.Text())) {
+    if (!FsWriteFileReplacing(fFileName, ownEncoding ? EncodeText(text, fEncoding, fPreamble) : text)) {
         if (error) *error = "Cannot write " + fFileName;
         return false;
     }

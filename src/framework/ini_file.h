@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "framework/text_decode.h"
+
 namespace tresorio {
 
 // The text of one ini file, edited in memory.
@@ -67,11 +69,18 @@ std::string IniUnquote(const std::string& value);
 // An ini file on disk: read whole when opened (a missing or unreadable file
 // reads as empty), written whole by Save, which replaces the file as one step
 // (a crash leaves the old text or the new one) and keeps its permissions.
+// The file keeps its own encoding (UTF-16 with its mark, UTF-8 with or
+// without one, or the ANSI code page; a new file is UTF-8): the text is
+// edited as UTF-8 and written back in the encoding it was read in, so a file
+// saved unchanged comes out byte for byte the same. Save refuses a text the
+// encoding cannot hold and a file whose bytes would not come back unchanged
+// (such as UTF-16 with a broken character) rather than damage either.
 class TIniFileQV {
 public:
     explicit TIniFileQV(std::string fileName);
     const std::string& FileName() const { return fFileName; }
     bool FileExisted() const { return fExisted; }
+    TTextEncoding Encoding() const { return fEncoding; }
     // When true, Save first creates the file's folder.
     bool AutoCreateDir = false;
     TIniText& Ini() { return fIni; }
@@ -82,6 +91,9 @@ public:
 private:
     std::string fFileName;
     bool fExisted = false;
+    TTextEncoding fEncoding = TTextEncoding::teNone;
+    bool fPreamble = false;    // the file starts with its encoding's byte-order mark
+    bool fRewritable = true;   // decoding and encoding give the file's bytes back
     TIniText fIni;
 };
 

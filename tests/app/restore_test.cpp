@@ -16,6 +16,7 @@
 #include "files/unpack_set.h"
 #include "platform/read_file.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "support/procedure_fixture.h"
 
 namespace tresorio {
@@ -91,6 +92,46 @@ TEST_F(RestoreTest, RestoresBothFoldersButNotTheUninstallerAndPointsTheIniHere) 
     EXPECT_EQ(IniValue(), tree.Path("data/"));
     EXPECT_NE(program["korvi.ini"].find("; nastavení\n[Korvi]\n"), std::string::npos);
     EXPECT_EQ(presenter.starts, 1);
+}
+
+// The product's ini file in UTF-16 is pointed at this computer's data folder
+// in its own encoding; one that cannot be written back faithfully fails the
+// restore rather than let it report a program that points elsewhere as done.
+TEST_F(RestoreTest, IniIsRewrittenInItsOwnEncodingOrTheRestoreFails) {
+    struct Case {
+        const char* name;
+        std::u16string comment;
+        bool done;
+    } cases[] = {
+        {"UTF-16", u"; nastavení", true},
+        {"UTF-16 with a broken character", u"; \xD800", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ini = [&](const std::string& dataDir) {
+            std::string bytes = "\xFF\xFE";
+            for (char16_t u : c.comment + u"\r\n[Korvi]\r\nUserDataDirectory=" + Utf8ToUtf16(dataDir) + u"\r\n")
+                bytes += std::string{static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+            return bytes;
+        };
+        presenter.KorviDirName = tree.Path("prog/");
+        presenter.KorviDirDATAName = tree.Path("data/");
+        const std::string source = tree.Path("zalohy/u16-" + std::to_string(n++) + ".7z");
+        tree.File("prog/korvi.ini", ini("D:\\Jinde\\"));
+        presenter.Request.action = waBackupToFile;
+        presenter.Request.targetFile = source;
+        ASSERT_EQ(presenter.BackupToFile(), 1) << view.text;
+        view.text.clear();
+        presenter.Request.action = waRestoreFromFile;
+        presenter.Request.sourceFile = source;
+        EXPECT_EQ(presenter.RestoreFromFile(), c.done ? 1 : 0) << view.text;
+        std::vector<std::string> lines = view.Lines();
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[lines.size() - 3], "Oprava aktuálního adresáře s daty v korvi.ini");
+        EXPECT_EQ(lines.back(), c.done ? "Dokončeno." : "Chyba při provádění.");
+        EXPECT_EQ(test::ReadText(tree.Path("prog/korvi.ini")), c.done ? ini(tree.Path("data/")) : ini("D:\\Jinde\\"));
+    }
 }
 
 // With no data folder of its own the data part is the program folder too:

@@ -241,3 +241,79 @@ TEST_F(SettingsTest, WholeSectionKeys) {
     EXPECT_EQ(ReadIniString("D", "**", "p\nq", "", iniWriteDefault), "p\nq");
     EXPECT_EQ(ReadIniString("D", "1", ""), "q");
 }
+
+namespace {
+
+std::string Utf16Bytes(const std::u16string& text, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t u : text) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    }
+    return out;
+}
+
+}  // namespace
+
+// The product's ini file in each encoding it comes in: saved unchanged it
+// keeps every byte; a written value changes only its own line and the file
+// stays in its encoding.
+TEST(IniFileEncodingTest, EachEncodingIsKeptByteForByte) {
+    struct Case {
+        const char* name;
+        std::string before, after;
+    } cases[] = {
+        {"UTF-16LE with its mark",
+         Utf16Bytes(u"; nastavení\r\n[Korvi]\r\nUserDataDirectory=C:\\Data\r\nJazyk=čeština\r\n", false),
+         Utf16Bytes(u"; nastavení\r\n[Korvi]\r\nUserDataDirectory=D:\\Účty\r\nJazyk=čeština\r\n", false)},
+        {"UTF-16BE with its mark",
+         Utf16Bytes(u"[Korvi]\r\nUserDataDirectory=C:\\Data\r\n", true),
+         Utf16Bytes(u"[Korvi]\r\nUserDataDirectory=D:\\Účty\r\n", true)},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF[Korvi]\nUserDataDirectory=C:\\Data\nJazyk=čeština\n",
+         "\xEF\xBB\xBF[Korvi]\nUserDataDirectory=D:\\Účty\nJazyk=čeština\n"},
+        {"UTF-8", "[Korvi]\r\nUserDataDirectory=C:\\Data\r\nJazyk=čeština\r\n",
+         "[Korvi]\r\nUserDataDirectory=D:\\Účty\r\nJazyk=čeština\r\n"},
+        {"windows-1250", "; nastaven\xED\r\n[Korvi]\r\nUserDataDirectory=C:\\Data\r\nJazyk=\xE8" "e\x9Atina\r\n",
+         "; nastaven\xED\r\n[Korvi]\r\nUserDataDirectory=D:\\\xDA\xE8ty\r\nJazyk=\xE8" "e\x9Atina\r\n"},
+    };
+    test::TempTree t;
+    const std::string file = t.Path("korvi.ini");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(file, c.before);
+        TIniFileQV unchanged(file);
+        EXPECT_EQ(unchanged.Ini().ReadString("Korvi", "UserDataDirectory", ""), "C:\\Data");
+        ASSERT_TRUE(unchanged.Save());
+        EXPECT_EQ(ReadText(file), c.before);
+        std::string error;
+        ASSERT_TRUE(WriteIniValue("Korvi", "UserDataDirectory", "D:\\Účty", file, 0, &error)) << error;
+        EXPECT_EQ(ReadText(file), c.after);
+        EXPECT_EQ(TIniFileQV(file).Ini().ReadString("Korvi", "UserDataDirectory", ""), "D:\\Účty");
+    }
+}
+
+// What cannot be written back faithfully is not written at all: a value
+// the file's code page has no letters for, and a UTF-16 file with a broken
+// character that would not come back as it was.
+TEST(IniFileEncodingTest, AWriteThatWouldChangeTheEncodingIsRefused) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* value;
+    } cases[] = {
+        {"a value outside windows-1250", "[Korvi]\r\nUserDataDirectory=C:\\Dat\xE1\r\n", "D:\\Data \xE4\xB8\xAD"},
+        {"a lone surrogate in UTF-16", Utf16Bytes(u"[Korvi]\r\n; \xD800\r\nUserDataDirectory=C:\\Data\r\n", false),
+         "D:\\Data"},
+    };
+    test::TempTree t;
+    const std::string file = t.Path("korvi.ini");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(file, c.bytes);
+        std::string error;
+        EXPECT_FALSE(WriteIniValue("Korvi", "UserDataDirectory", c.value, file, 0, &error));
+        EXPECT_NE(error, "");
+        EXPECT_EQ(ReadText(file), c.bytes);
+    }
+}
