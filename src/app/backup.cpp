@@ -41,8 +41,9 @@ std::string ProposedPrefix() {
 
 bool TKorviTresorio::AskBackupPrefix(std::string& prefix) {
     const std::string section = "KorviBackup", key = "BackupPrefix";
-    prefix = ReadRegIniString(section, key, "");
-    if (prefix.empty()) prefix = ProposedPrefix();
+    // An empty prefix the operator stored stays empty; only none at all
+    // brings the computer's name.
+    prefix = RegIniValueStored(section, key) ? ReadRegIniString(section, key, "") : ProposedPrefix();
     bool confirmed = InputQueryEx(this, "Zadejte text", "Předpona zálohy (např. Hotel Horal)", "", prefix);
     WriteRegIniValue(section, key, prefix);
     if (!prefix.empty()) prefix += "_";

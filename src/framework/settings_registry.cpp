@@ -85,6 +85,15 @@ std::string ReadRegIniString(const std::string& section, const std::string& key,
     return def;
 }
 
+bool RegIniValueStored(const std::string& section, const std::string& key) {
+    try {
+        TRegValue v;
+        return GetRegistry().ReadValue(TRegRoot::HKEY_CURRENT_USER, SectionKey(section), key, v);
+    } catch (const std::exception&) {
+        return false;  // as ReadRegIniString: a registry that cannot be opened holds nothing
+    }
+}
+
 bool WriteRegIniValue(const std::string& section, const std::string& key, const std::string& value,
                       unsigned /*flags*/) {
     try {

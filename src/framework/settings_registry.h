@@ -18,6 +18,8 @@ std::string ReadRegIniString(const std::string& section, const std::string& key,
                              unsigned flags = 0);
 bool WriteRegIniValue(const std::string& section, const std::string& key, const std::string& value,
                       unsigned flags = 0);
+// Whether the program's registry holds the value at all (an empty one counts).
+bool RegIniValueStored(const std::string& section, const std::string& key);
 
 // One string value by its full key path ("HKLM\..." or a path below
 // HKEY_CURRENT_USER); the default when the key or value is missing or unreadable.

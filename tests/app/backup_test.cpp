@@ -167,14 +167,26 @@ TEST_F(BackupTest, PrefixIsProposedRememberedAndPartOfTheName) {
     EXPECT_EQ(made[0].size(), std::string("HOTEL_2.1.0.5_20240115_143022.7z").size());
     EXPECT_EQ(proposed, std::vector<std::string>{"HOTEL"});
     EXPECT_EQ(ReadRegIniString("KorviBackup", "BackupPrefix", "?"), "HOTEL");
+}
 
-    // Nothing stored: the computer's name is proposed, and what the box
-    // leaves is stored even when it is cancelled.
-    WriteRegIniValue("KorviBackup", "BackupPrefix", "");
-    dialogs.answers = {false};
-    EXPECT_EQ(presenter.BackupToDirectory(), -1);
-    EXPECT_EQ(proposed.back(), Trim(ComputerName()));
-    EXPECT_EQ(ReadRegIniString("KorviBackup", "BackupPrefix", "?"), Trim(ComputerName()));
+// The box proposes the stored prefix, an empty one too; the computer's name
+// only when none is stored. What the box leaves is stored even when it is
+// cancelled.
+TEST_F(BackupTest, StoredPrefixEvenAnEmptyOneIsProposed) {
+    presenter.Request.backupDir = tree.Path("zalohy/");
+    tree.Dir("zalohy");
+    ASSERT_NE(Trim(ComputerName()), "");
+    struct Case {
+        const char* stored;  // nullptr: none stored
+        std::string proposed;
+    } cases[] = {{nullptr, Trim(ComputerName())}, {"", ""}, {"HOTEL", "HOTEL"}};
+    for (const Case& c : cases) {
+        if (c.stored) WriteRegIniValue("KorviBackup", "BackupPrefix", c.stored);
+        dialogs.answers = {false};
+        EXPECT_EQ(presenter.BackupToDirectory(), -1);
+        EXPECT_EQ(proposed.back(), c.proposed) << (c.stored ? c.stored : "(none)");
+        EXPECT_EQ(ReadRegIniString("KorviBackup", "BackupPrefix", "?"), c.proposed);
+    }
 }
 
 }  // namespace
