@@ -105,10 +105,13 @@ bool TKorviTresorio::PackBackup(const std::string& target, bool withRegistryExpo
     }
 
     AddLogLine("1/3 Záloha programů...");
+    // The data folder's fixed name leaves the program archive; the list
+    // serves the data archive in the same form.
+    if (dataInside) excludeMasks += kDataInsideProgramMask;
     // Both parts are packed at once: the data part is mostly one database
     // stream on one core, the program part many small files on the others.
     TArchive program, data;
-    SetUpPack(program, KorviDirName, "*.*", excludeMasks + (dataInside ? kDataInsideProgramMask : ""));
+    SetUpPack(program, KorviDirName, "*.*", excludeMasks);
     SetUpPack(data, KorviDirDATAName, "*.*", excludeMasks);
     std::vector<TPackJob> parts{{&program, work + kBackupBinArchive}, {&data, work + kBackupDataArchive}};
     auto partDone = [this](size_t part) {

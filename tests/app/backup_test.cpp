@@ -119,15 +119,29 @@ TEST_F(BackupTest, DefaultBackupPacksBothFoldersWithoutExclusionsOrStaging) {
               (std::vector<std::string>{"Data/Server/config.xml", "trace.log"}));
 }
 
-TEST_F(BackupTest, DataInsideProgramLeavesKorviDataOutOfTheProgramArchive) {
+// With the data folder inside the program folder, ".\KorviData\*.*" joins
+// the exclusions after the "Nezálohovat" line, and the one list serves both
+// archives.
+TEST_F(BackupTest, DataInsideProgramLeavesKorviDataOutOfBothArchives) {
+    using NameList = std::vector<std::string>;
+    struct Case {
+        const char* dataFolder;
+        NameList program, data;
+    } cases[] = {
+        {"prog/KorviData/", {"Korvi.exe", "korvi.ini", "log/today.txt"}, {"db.fdb"}},
+        {"prog/", {"Korvi.exe", "korvi.ini", "log/today.txt"}, {"Korvi.exe", "korvi.ini", "log/today.txt"}},
+    };
     tree.File("prog/KorviData/db.fdb", "db");
-    presenter.KorviDirDATAName = tree.Path("prog/KorviData/");
-    std::string target = tree.Path("b.7z");
-    presenter.Request.targetFile = target;
-    ASSERT_EQ(presenter.BackupToFile(), 1) << view.text;
-    EXPECT_EQ(Names(BackupTempDir() + kBackupBinArchive),
-              (std::vector<std::string>{"Korvi.exe", "korvi.ini", "log/today.txt"}));
-    EXPECT_EQ(Names(BackupTempDir() + kBackupDataArchive), (std::vector<std::string>{"db.fdb"}));
+    tree.File("prog/KorviData/KorviData/nested.fdb", "nested");
+    for (const Case& c : cases) {
+        presenter.KorviDirDATAName = tree.Path(c.dataFolder);
+        view.text.clear();
+        presenter.Request.targetFile = tree.Path("b.7z");
+        ASSERT_EQ(presenter.BackupToFile(), 1) << view.text;
+        EXPECT_NE(view.text.find("Nezálohovat: *.7z;.\\backup\\*.*;*.FDBBAK\n"), std::string::npos) << view.text;
+        EXPECT_EQ(Names(BackupTempDir() + kBackupBinArchive), c.program) << c.dataFolder;
+        EXPECT_EQ(Names(BackupTempDir() + kBackupDataArchive), c.data) << c.dataFolder;
+    }
 }
 
 TEST_F(BackupTest, FailedPackLeavesNoTargetAndKeepsAnOlderFile) {
