@@ -193,7 +193,8 @@ bool StartupCheck(const TStartupOptions& options) {
     Step("log", [] { SetGlobalLog(std::make_unique<TLogQVWin>()); });
     Step("errors", [] {
         SetAppErrorHandlers(true, AppErrorDialogHandler, AppInfoDialogHandler, ErrLogHandler);
-        SetDialogLogHooks(GlobalLog, nullptr);
+        // Every error-style box is preceded by the system's exclamation sound.
+        SetDialogLogHooks(GlobalLog, PlayExclamationSound);
     });
 
     // 3. Log settings and the XML path options.

@@ -104,6 +104,10 @@ void DialogLog(Sender sender, int code, const std::string& line) {
     proc(sender, code, line);
 }
 
+void PlayExclamationSound() {
+    if (auto h = HandlerFor(dkError)) h->PlayErrorSound();
+}
+
 void SetDialogLogHooks(TMMsgLog logProc, TBeforeErrorProc beforeError) {
     gLogProc = logProc;
     gBeforeError = beforeError;

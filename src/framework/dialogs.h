@@ -76,6 +76,9 @@ bool DialogHandlerRegistered(TDialogKind kind);
 // run before every error-style box (none unless set). nullptr restores the defaults.
 using TBeforeErrorProc = void (*)();
 void SetDialogLogHooks(TMMsgLog logProc, TBeforeErrorProc beforeError);
+// The system's exclamation sound through the registered dialog handler (the
+// procedure start-up runs before every error-style box); nothing without one.
+void PlayExclamationSound();
 // Writes one "[MB:" line through the log hook.
 void DialogLog(Sender sender, int code, const std::string& line);
 

@@ -64,6 +64,9 @@ public:
     virtual bool ShowFileDialog(const TFileDialogRequest& request, std::string& chosen);
     // The chosen folder in `chosen`; false when cancelled.
     virtual bool ShowFolderDialog(const TFolderDialogRequest& request, std::string& chosen);
+    // The system's exclamation sound, without waiting; silent where the
+    // front end has none.
+    virtual void PlayErrorSound() {}
 
 private:
     bool Question(TDialogKind kind, const char* marker, const std::string& text, bool defaultAnswer,

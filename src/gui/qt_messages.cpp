@@ -1,6 +1,7 @@
 #include "gui/qt_messages.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -179,6 +180,12 @@ QString ChooseFolder(QWidget* owner, const QString& title, const QString& startD
         if (!dir.endsWith('/')) dir += '/';
         return dir;
     });
+}
+
+// The desktop's bell: the one sound Qt offers, rung on the window's thread
+// without waiting for it.
+void TQtMessages::PlayErrorSound() {
+    RunOnGuiThread([] { QApplication::beep(); });
 }
 
 }  // namespace tresorio::gui

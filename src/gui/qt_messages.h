@@ -23,6 +23,7 @@ public:
                         unsigned boxType) override;
     bool ShowFileDialog(const TFileDialogRequest& request, std::string& chosen) override;
     bool ShowFolderDialog(const TFolderDialogRequest& request, std::string& chosen) override;
+    void PlayErrorSound() override;
 
 private:
     QPointer<QWidget> fOwner;

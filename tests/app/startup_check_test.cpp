@@ -9,12 +9,14 @@
 #include "app/startup.h"
 #include "framework/cmdline.h"
 #include "framework/dialogs.h"
+#include "framework/err.h"
 #include "framework/log.h"
 #include "framework/settings_defaults.h"
 #include "platform/instance_lock.h"
 #include "platform/shared_block.h"
 #include "support/fake_clock.h"
 #include "support/log_lines.h"
+#include "support/recording_dialogs.h"
 #include "support/temp_tree.h"
 
 namespace tresorio {
@@ -103,6 +105,43 @@ TEST_F(StartupCheckTest, SecondCopyIsRefusedWithError130AndKeepsTheSharedTempFol
     EXPECT_TRUE(std::filesystem::exists(marker));
     FrameworkShutdown();
     EXPECT_TRUE(std::filesystem::exists(marker));
+}
+
+// The front end's dialogs as start-up installs them, noting the sound and
+// the boxes in their order.
+class SoundingDialogs : public test::RecordingDialogs {
+public:
+    SoundingDialogs(Shared& shared, std::vector<std::string>& events)
+        : RecordingDialogs(shared), fEvents(events) {}
+    bool ShowMessageBox(const TMessageBoxData& box) override {
+        fEvents.push_back("box " + box.text);
+        return RecordingDialogs::ShowMessageBox(box);
+    }
+    void PlayErrorSound() override { fEvents.push_back("sound"); }
+
+private:
+    std::vector<std::string>& fEvents;
+};
+
+// After start-up every error-style box is preceded by the system's
+// exclamation sound; questions and information boxes are not.
+TEST_F(StartupCheckTest, ErrorBoxesComeAfterTheExclamationSound) {
+    ResetCmdLineQV("tresorio");
+    CreateInstanceObjects("startup-test");
+    test::RecordingDialogs::Shared shared;
+    std::vector<std::string> events;
+    options.InstallDialogs = [&] { RegisterWinMessages(std::make_unique<SoundingDialogs>(shared, events)); };
+    ASSERT_TRUE(StartupCheck(options));
+    MsgInfo(nullptr, "i");
+    MsgBoxYN(nullptr, "q", true);
+    TErr err(ecoAssignDefaultMessages);
+    err.AddError(113, "KorviServer");
+    err.HandleError();
+    MsgBoxYNErr(nullptr, "e", true);
+    UnregisterWinMessages();
+    FrameworkShutdown();
+    EXPECT_EQ(events, (std::vector<std::string>{"box i", "box q", "sound",
+                                                "box [113]:Nelze zastavit službu KorviServer  ", "sound", "box e"}));
 }
 
 }  // namespace
