@@ -142,7 +142,7 @@ int TKorviTresorio::PutStagedPart(const std::string& folder, const std::string& 
     std::string failed;
     int sysError = 0;
     if (!MoveStagedTree(StagingOf(folder, part), folder, kRestoreStagingDirName, failed, sysError)) {
-        fErrLink.AddError(this, 2, folder + failed + ": " + SysErrorText(sysError));
+        fErrLink.AddError(this, 2, UnpackFileFailureText(folder + failed, sysError));
         AppendToLastLogLine("chyba");
         AddLogLine(PartFailureLine(part));
         return 0;

@@ -20,6 +20,7 @@
 #include "framework/log.h"
 #include "framework/path_names.h"
 #include "platform/file_system.h"
+#include "platform/last_error.h"
 #include "platform/path.h"
 #include "platform/system_info.h"
 #include "platform/read_file.h"
@@ -454,8 +455,16 @@ void LogUnpackDetail(Sender sender, const SevenZipStatus& status) {
         GlobalLog(sender, 0, "7zip: " + (status.file.empty() ? std::string() : status.file + ": ") + status.detail);
 }
 
+std::string UnpackFileFailureText(const std::string& file, int sysError) {
+    if (IsFileInUseError(sysError))
+        return "Nepodařilo se rozbalit všechny soubory - chyba sdílení" + (file.empty() ? "" : ": " + file);
+    return (file.empty() ? "" : file + ": ") + SysErrorText(sysError);
+}
+
 std::string UnpackFailureText(const SevenZipStatus& status) {
-    if (status.lastError != 0) return SysErrorText(status.lastError);
+    if (status.lastError != 0)
+        return IsFileInUseError(status.lastError) ? UnpackFileFailureText(status.file, status.lastError)
+                                                  : SysErrorText(status.lastError);
     const int libErr = status.errCode;
     if (libErr == szeSuccess || libErr == szeUserCanceled) return "";
     const char* text = SevenZipErrorText(libErr);

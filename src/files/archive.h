@@ -162,6 +162,11 @@ void LogUnpackDetail(Sender sender, const SevenZipStatus& status);
 // access, else the library's error (with the refused item); "" when the
 // unpack did not fail or was cancelled.
 std::string UnpackFailureText(const SevenZipStatus& status);
+// What the operator reads about one file that could not be written while
+// unpacking or putting a restore in place: for a file another program holds
+// open, "Nepodařilo se rozbalit všechny soubory - chyba sdílení" and the
+// file's name; otherwise the file's name and the system's reason.
+std::string UnpackFileFailureText(const std::string& file, int sysError);
 
 int MakeBackupErr(TArchive& archive, TErr& err, const std::string& archivefn);
 int RestoreBackupErr(TArchive& archive, TErr& err, const std::string& archivefn, const std::string& destDir);

@@ -11,5 +11,8 @@ void SetLastErrorQV(int n);
 // service manager answers with Windows error numbers; those of 1000 and above
 // have no POSIX twin and get the Windows texts.
 std::string SystemErrorMessage(int n);
+// Whether error number n says that another program holds the file: a
+// sharing or lock violation on Windows, EBUSY or ETXTBSY on POSIX.
+bool IsFileInUseError(int n);
 
 }  // namespace tresorio

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -473,6 +474,30 @@ TEST_F(ArchiveTest, SeveralAtOnceReportInOrderAndStopTogether) {
         const std::vector<std::string> kept = fault == Fault::None ? std::vector<std::string>{"p.7z"}
                                                                    : std::vector<std::string>();
         EXPECT_EQ(left, kept) << f;
+    }
+}
+
+// A file another program holds open (the system's "in use": EBUSY or
+// ETXTBSY here) is a sharing violation to the operator, with the file's
+// name; any other failure names the file and the system's reason. The
+// unpacking engine says the same of the file it could not write.
+TEST(UnpackFailureTextTest, FileInUseIsASharingViolation) {
+    struct Case {
+        std::string file;
+        int sysError;
+        std::string text;
+    } cases[] = {
+        {"/opt/korvi/Korvi.exe", EBUSY, "Nepodařilo se rozbalit všechny soubory - chyba sdílení: /opt/korvi/Korvi.exe"},
+        {"/opt/korvi/KServer", ETXTBSY, "Nepodařilo se rozbalit všechny soubory - chyba sdílení: /opt/korvi/KServer"},
+        {"", EBUSY, "Nepodařilo se rozbalit všechny soubory - chyba sdílení"},
+        {"/opt/korvi/a.txt", EACCES, "/opt/korvi/a.txt: " + SysErrorText(EACCES)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(UnpackFileFailureText(c.file, c.sysError), c.text) << c.sysError;
+        SevenZipStatus status;
+        status.Fail(szeCouldNotCreateFile, c.sysError, c.file, "write failed");
+        const bool inUse = c.sysError != EACCES;
+        EXPECT_EQ(UnpackFailureText(status), inUse ? c.text : SysErrorText(c.sysError)) << c.sysError;
     }
 }
 
