@@ -13,6 +13,7 @@
 #include "framework/dialogs.h"
 #include "framework/err.h"
 #include "framework/log.h"
+#include "framework/settings_locale.h"
 #include "framework/log_time.h"
 #include "framework/log_win.h"
 #include "framework/progress.h"
@@ -114,7 +115,7 @@ std::string FormatDiskSize(uint64_t bytes) {
         v /= 1024.0;
         ++unit;
     }
-    return fmt::format("{:.2f} {}", v, kUnits[unit]);
+    return FormatFixed(v, 2) + " " + kUnits[unit];
 }
 
 std::string LowDiskSpaceText(const std::string& drive, uint64_t freeBytes, uint64_t minimumBytes) {

@@ -140,7 +140,7 @@ bool ParseGStatODSVersion(const std::vector<std::string>& lines, double& version
     return result;
 }
 
-std::string FbSizeText(int64_t bytes) { return FormatByteSize(kByteSizeFormat, bytes); }
+std::string FbSizeText(int64_t bytes) { return FormatByteSize(kByteSizeFormat, bytes, true); }
 
 TGBakReport GBakReport(int64_t before, int64_t after, const std::string& previousDatabaseShortName) {
     TGBakReport report;

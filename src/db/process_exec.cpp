@@ -11,6 +11,7 @@
 #include "framework/app_closing.h"
 #include "framework/log.h"
 #include "framework/progress.h"
+#include "framework/settings_locale.h"
 #include "platform/clock.h"
 #include "platform/last_error.h"
 #include "platform/process_launcher_args.h"
@@ -183,8 +184,8 @@ TLoopAction TProcessExec::IdleProcess() {
         const uint64_t now = GetTickCount64QV();
         if (now - fLastShowTC64 > kProgressRefreshMs) {
             fHlpTC64 = fTimeoutTC64 > now ? fTimeoutTC64 - now : 0;
-            const std::string text =
-                fmt::format("{}{}. Zbývá {:.1f} sec.", kWaitCaption, fProgressTxt, static_cast<double>(fHlpTC64) / 1000.0);
+            const std::string text = kWaitCaption + fProgressTxt + ". Zbývá " +
+                                     FormatFixed(static_cast<double>(fHlpTC64) / 1000.0, 1) + " sec.";
             if (!GlobalProgress(ClampToInt(fHlpTC64), kProgressKeepMax, text)) {
                 RecordError(kErrAborted);
                 return laBreak;

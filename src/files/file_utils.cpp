@@ -8,6 +8,7 @@
 #include "framework/log.h"
 #include "framework/name_mask.h"
 #include "framework/path_names.h"
+#include "framework/settings_locale.h"
 #include "platform/dir_walk.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -164,7 +165,7 @@ std::string FillDiskMacros(const std::string& path, const std::string& tmpl) {
     return ReplaceAllText(out, "%FREE%", FormatByteSize(kByteSizeFormat, static_cast<int64_t>(free)));
 }
 
-std::string FormatByteSize(const std::string& format, int64_t bytes) {
+std::string FormatByteSize(const std::string& format, int64_t bytes, bool fromWholeMegabytes) {
     if (bytes < 1024) return std::to_string(bytes) + " B";
     static const char* const kUnits[] = {"kB", "MB", "GB", "TB", "PB"};
     int unit = 0;
@@ -173,7 +174,10 @@ std::string FormatByteSize(const std::string& format, int64_t bytes) {
         div *= 1024.0;
         ++unit;
     }
-    const double value = static_cast<double>(bytes) / div;
+    // From GB up, the whole megabytes divided by 2^10, 2^20 or 2^30.
+    const double value = fromWholeMegabytes && unit >= 2
+                             ? static_cast<double>(bytes >> 20) / static_cast<double>(int64_t{1} << (10 * (unit - 1)))
+                             : static_cast<double>(bytes) / div;
     // Fill the printf-style pieces in turn: a float, a text, an integer.
     std::string out;
     for (size_t i = 0; i < format.size();) {
@@ -199,6 +203,8 @@ std::string FormatByteSize(const std::string& format, int64_t bytes) {
         switch (conv) {
             case 'f': case 'g': case 'e': case 'n':
                 std::snprintf(buf, sizeof buf, (fieldFormat + (conv == 'n' ? 'f' : conv)).c_str(), value);
+                out += WithDecimalSeparator(buf);
+                buf[0] = '\0';
                 break;
             case 's':
                 std::snprintf(buf, sizeof buf, (fieldFormat + 's').c_str(), kUnits[unit]);

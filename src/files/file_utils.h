@@ -57,9 +57,11 @@ bool CheckDiskSpace(const std::string& path, bool report, int64_t minimum);
 // and its free space; "" for an empty template or an unknown free space.
 std::string FillDiskMacros(const std::string& path, const std::string& tmpl);
 // Below 1024: the number and " B". Otherwise `format` (printf style, e.g.
-// "%.2f %s (%d B)") filled with the value in the largest unit up to PB, the
-// unit ("kB", "MB", "GB", "TB", "PB") and the byte count.
-std::string FormatByteSize(const std::string& format, int64_t bytes);
+// "%.2f %s (%d B)") filled with the value in the largest unit up to PB (with
+// the program's decimal separator), the unit ("kB", "MB", "GB", "TB", "PB")
+// and the byte count. `fromWholeMegabytes`: GB, TB and PB are computed from
+// the whole number of megabytes (the database report's form).
+std::string FormatByteSize(const std::string& format, int64_t bytes, bool fromWholeMegabytes = false);
 inline constexpr const char* kByteSizeFormat = "%.2f %s (%d B)";
 
 }  // namespace tresorio

@@ -1,12 +1,11 @@
 #include "framework/dialog_text.h"
 
-#include <fmt/format.h>
-
 #include <cstdlib>
 #include <vector>
 
 #include "framework/app_title.h"
 #include "framework/err.h"
+#include "framework/settings_locale.h"
 #include "platform/text.h"
 
 namespace tresorio {
@@ -108,7 +107,7 @@ std::string DisplayOptionField(const std::string& displayOptions, int n) {
 
 std::string CountdownCaption(const std::string& caption, int remainingMs) {
     if (remainingMs < 0) remainingMs = 0;
-    return caption + fmt::format(" [{:.1f}]", remainingMs / 1000.0);
+    return caption + " [" + FormatFixed(remainingMs / 1000.0, 1) + "]";
 }
 
 std::string DialogLogLine(const std::string& marker, const std::string& text, int answer) {

@@ -77,6 +77,21 @@ void SetFormatSettingsQV(const TFormatSettingsQV& settings) {
     gSettings = settings;
 }
 
+std::string WithDecimalSeparator(std::string number) {
+    std::string separator;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        separator = gSettings.DecimalSeparator;
+    }
+    const size_t point = number.find('.');
+    if (point != std::string::npos && separator != ".") number.replace(point, 1, separator);
+    return number;
+}
+
+std::string FormatFixed(double value, int decimals) {
+    return WithDecimalSeparator(fmt::format("{:.{}f}", value, decimals));
+}
+
 void ResetFormatSettingsQV() { SetFormatSettingsQV(FormatSettingsForLocale(1029)); }
 
 int InitLocaleFromSettings() {

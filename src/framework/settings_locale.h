@@ -19,6 +19,13 @@ struct TFormatSettingsQV {
     std::array<std::string, 7> ShortDayNames, LongDayNames;  // Sunday first
 };
 
+// `value` with `decimals` digits after the program's decimal separator
+// ("1,50" in Czech): the numbers shown to the operator and written to the log.
+std::string FormatFixed(double value, int decimals);
+// A number printed with "." as its decimal point, with the program's
+// decimal separator instead.
+std::string WithDecimalSeparator(std::string number);
+
 // The formats of a locale id: 1029 Czech, 1033 English (United States);
 // any other id gives the Czech formats.
 TFormatSettingsQV FormatSettingsForLocale(int localeId);

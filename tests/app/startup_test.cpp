@@ -49,11 +49,11 @@ TEST(StartupTest, CloseWaitSeconds) {
 }
 
 TEST(StartupTest, DiskSizesAndTheShortageText) {
-    EXPECT_EQ(FormatDiskSize(512), "512.00 B");
-    EXPECT_EQ(FormatDiskSize(1536), "1.50 kB");
-    EXPECT_EQ(FormatDiskSize(5ull * 1024 * 1024), "5.00 MB");
-    EXPECT_EQ(FormatDiskSize(3ull * 1024 * 1024 * 1024 * 1024), "3072.00 GB");
-    EXPECT_EQ(LowDiskSpaceText("/data", 1024, 2048), "Nedostatek místa na disku /data (1.00 kB, min. 2.00 kB)");
+    EXPECT_EQ(FormatDiskSize(512), "512,00 B");
+    EXPECT_EQ(FormatDiskSize(1536), "1,50 kB");
+    EXPECT_EQ(FormatDiskSize(5ull * 1024 * 1024), "5,00 MB");
+    EXPECT_EQ(FormatDiskSize(3ull * 1024 * 1024 * 1024 * 1024), "3072,00 GB");
+    EXPECT_EQ(LowDiskSpaceText("/data", 1024, 2048), "Nedostatek místa na disku /data (1,00 kB, min. 2,00 kB)");
 }
 
 TEST(StartupTest, HelpText) {

@@ -79,7 +79,7 @@ TEST_F(FirebirdSysTest, RoundTripThroughTheServer) {
     // The first round trip of the day keeps the previous database as day_first.
     EXPECT_FALSE(FsExists(tree.Path("data/olvemark.FDBBAK")));
     EXPECT_TRUE(FsIsFile(tree.Path("data/olvemark.day_first.FDBBAK")));
-    EXPECT_EQ(report.rfind("Dokončeno OK\r\n\r\nVelikost databáze předtím:  2.93 kB (3000 B)\r\n", 0), 0u) << report;
+    EXPECT_EQ(report.rfind("Dokončeno OK\r\n\r\nVelikost databáze předtím:  2,93 kB (3000 B)\r\n", 0), 0u) << report;
     EXPECT_EQ(fb.LastTextResult, report);
     EXPECT_TRUE(test::LogHas("Start gbak -v -t -l -g -user SYSDBA -password \"***\" \"" + db + "\""));
     EXPECT_TRUE(test::LogHas("Fdb Freed Bytes : 0 B"));

@@ -96,19 +96,20 @@ TEST(FirebirdToolTextTest, ErrorTexts) {
 
 TEST(FirebirdToolTextTest, SizesAndReport) {
     const std::pair<int64_t, const char*> sizes[] = {
-        {0, "0 B"}, {1023, "1023 B"}, {1024, "1.00 kB (1024 B)"}, {1536, "1.50 kB (1536 B)"},
-        {10485760, "10.00 MB (10485760 B)"}, {3221225472LL, "3.00 GB (3221225472 B)"}};
+        {0, "0 B"}, {1023, "1023 B"}, {1024, "1,00 kB (1024 B)"}, {1536, "1,50 kB (1536 B)"},
+        {10485760, "10,00 MB (10485760 B)"}, {3221225472LL, "3,00 GB (3221225472 B)"},
+        {1030LL * 1048576 - 1, "1,00 GB (1080033279 B)"}};  // GB from the 1029 whole megabytes
     for (const auto& [bytes, text] : sizes) EXPECT_EQ(FbSizeText(bytes), text) << bytes;
 
     const TGBakReport shrunk = GBakReport(30 * 1048576LL, 20 * 1048576LL, "Data/olvemark.FDBBAK");
     EXPECT_EQ(shrunk.Text,
-              "Dokončeno OK\r\n\r\nVelikost databáze předtím:  30.00 MB (31457280 B)\r\n"
-              "Uvolněno                          :  10.00 MB (10485760 B)\r\n"
-              "Velikost databáze nyní     : 20.00 MB (20971520 B)\r\n\r\n"
+              "Dokončeno OK\r\n\r\nVelikost databáze předtím:  30,00 MB (31457280 B)\r\n"
+              "Uvolněno                          :  10,00 MB (10485760 B)\r\n"
+              "Velikost databáze nyní     : 20,00 MB (20971520 B)\r\n\r\n"
               "Původní databáze uložena : Data/olvemark.FDBBAK");
-    EXPECT_EQ(shrunk.LogLines, (std::vector<std::string>{"Fdb Size Before : 30.00 MB (31457280 B)",
-                                                         "Fdb Size After  : 20.00 MB (20971520 B)",
-                                                         "Fdb Freed Bytes : 10.00 MB (10485760 B)"}));
+    EXPECT_EQ(shrunk.LogLines, (std::vector<std::string>{"Fdb Size Before : 30,00 MB (31457280 B)",
+                                                         "Fdb Size After  : 20,00 MB (20971520 B)",
+                                                         "Fdb Freed Bytes : 10,00 MB (10485760 B)"}));
 
     const TGBakReport grown = GBakReport(1000, 2048, "x.FDBBAK");
     EXPECT_EQ(grown.Text.find("Uvolněno"), std::string::npos);
@@ -116,7 +117,7 @@ TEST(FirebirdToolTextTest, SizesAndReport) {
 
     const TGBakReport unknown = GBakReport(-1, 2048, "x.FDBBAK");
     EXPECT_EQ(unknown.Text, "Dokončeno OK\r\n\r\nPůvodní databáze uložena : x.FDBBAK");
-    EXPECT_EQ(unknown.LogLines, (std::vector<std::string>{"Fdb Size After  : 2.00 kB (2048 B)"}));
+    EXPECT_EQ(unknown.LogLines, (std::vector<std::string>{"Fdb Size After  : 2,00 kB (2048 B)"}));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <filesystem>
 
@@ -369,7 +371,10 @@ TEST_F(ProcessExecTest, ProgressShowsTheRemainingTimeAndCanCancel) {
     bool sawRemaining = false;
     for (const auto& c : progress.calls)
         if (c.position >= 0 && c.max == kProgressKeepMax) {
-            EXPECT_EQ(c.text, fmt::format("Čekáme na ukončení proc_child. Zbývá {:.1f} sec.", c.position / 1000.0));
+            // The seconds with the program's (Czech) decimal separator.
+            std::string seconds = fmt::format("{:.1f}", c.position / 1000.0);
+            std::replace(seconds.begin(), seconds.end(), '.', ',');
+            EXPECT_EQ(c.text, "Čekáme na ukončení proc_child. Zbývá " + seconds + " sec.");
             sawRemaining = true;
         }
     EXPECT_TRUE(sawRemaining);

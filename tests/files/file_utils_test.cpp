@@ -11,6 +11,7 @@
 
 #include "files/file_utils_stream.h"
 #include "framework/log.h"
+#include "framework/settings_locale.h"
 #include "support/log_lines.h"
 #include "support/temp_tree.h"
 
@@ -22,24 +23,38 @@ namespace fs = std::filesystem;
 
 using test::LogHas;
 
+// The value in the largest unit, with the decimal separator of the
+// program's locale; the database report's form counts GB and up from the
+// whole megabytes.
 TEST(FileUtilsTest, FormatByteSize) {
     struct Case {
+        int localeId;
         int64_t bytes;
-        const char* expected;
+        const char* exact;
+        const char* wholeMegabytes;
     } cases[] = {
-        {0, "0 B"},
-        {1023, "1023 B"},
-        {1024, "1.00 kB (1024 B)"},
-        {1536, "1.50 kB (1536 B)"},
-        {1048576, "1.00 MB (1048576 B)"},
-        {5368709120LL, "5.00 GB (5368709120 B)"},
-        {1099511627776LL, "1.00 TB (1099511627776 B)"},
-        {2251799813685248LL, "2.00 PB (2251799813685248 B)"},
-        {1152921504606846976LL, "1024.00 PB (1152921504606846976 B)"},
+        {1029, 0, "0 B", "0 B"},
+        {1029, 1023, "1023 B", "1023 B"},
+        {1029, 1024, "1,00 kB (1024 B)", "1,00 kB (1024 B)"},
+        {1033, 1536, "1.50 kB (1536 B)", "1.50 kB (1536 B)"},
+        {1029, 1536, "1,50 kB (1536 B)", "1,50 kB (1536 B)"},
+        {1029, 1048576 + 524288, "1,50 MB (1572864 B)", "1,50 MB (1572864 B)"},
+        // 1030 MB less one byte: 1.0059 GB exactly, 1029 whole MB = 1.0049 GB.
+        {1029, 1030LL * 1048576 - 1, "1,01 GB (1080033279 B)", "1,00 GB (1080033279 B)"},
+        {1033, 1030LL * 1048576 - 1, "1.01 GB (1080033279 B)", "1.00 GB (1080033279 B)"},
+        {1029, 5368709120LL, "5,00 GB (5368709120 B)", "5,00 GB (5368709120 B)"},
+        {1029, 1099511627776LL, "1,00 TB (1099511627776 B)", "1,00 TB (1099511627776 B)"},
+        {1029, 2251799813685248LL, "2,00 PB (2251799813685248 B)", "2,00 PB (2251799813685248 B)"},
+        {1029, 1152921504606846976LL, "1024,00 PB (1152921504606846976 B)", "1024,00 PB (1152921504606846976 B)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(FormatByteSize(kByteSizeFormat, c.bytes), c.expected);
+    for (const auto& c : cases) {
+        SetFormatSettingsQV(FormatSettingsForLocale(c.localeId));
+        EXPECT_EQ(FormatByteSize(kByteSizeFormat, c.bytes), c.exact) << c.localeId << " " << c.bytes;
+        EXPECT_EQ(FormatByteSize(kByteSizeFormat, c.bytes, true), c.wholeMegabytes) << c.localeId << " " << c.bytes;
+    }
+    ResetFormatSettingsQV();
     EXPECT_EQ(FormatByteSize("whatever %s", 1023), "1023 B");
-    EXPECT_EQ(FormatByteSize("%s/%.1f", 2048), "kB/2.0");
+    EXPECT_EQ(FormatByteSize("%s/%.1f", 2048), "kB/2,0");
 }
 
 TEST(FileUtilsTest, DeleteFolderTreeRemovesReadOnlyFilesToo) {
@@ -153,7 +168,7 @@ TEST(FileUtilsTest, DiskSpaceChecksAndMacros) {
     GlobalLogClearLastLines();
     EXPECT_FALSE(CheckDiskSpace(t.Root(), true, INT64_MAX));
     EXPECT_TRUE(LogHas("[145]"));
-    EXPECT_TRUE(LogHas(", min. 8192.00 PB (9223372036854775807 B)"));
+    EXPECT_TRUE(LogHas(", min. 8192,00 PB (9223372036854775807 B)"));
     EXPECT_EQ(FillDiskMacros(t.Root(), ""), "");
     std::string filled = FillDiskMacros(t.Root(), "%disk% has %FREE%, %Disk%");
     EXPECT_EQ(filled.find('%'), std::string::npos) << filled;
