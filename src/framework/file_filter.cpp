@@ -12,7 +12,7 @@ struct FileType {
 
 // The file types the choosers name.
 constexpr FileType kFileTypes[] = {
-    {"7z", "Archiv 7-Zip"},
+    {"7z", "Komprinovaná data 7zip"},
     {"zip", "Archiv ZIP"},
     {"rar", "Archiv RAR"},
     {"tar", "Archiv TAR"},
@@ -110,11 +110,11 @@ std::vector<TFileFilterEntry> BuildFileFilter(const std::string& extensions) {
         std::string pattern = "*." + ext;
         std::string description = FileTypeDescription(ext);
         if (description.empty()) description = "Soubor";
-        entries.push_back({description + " (" + pattern + ")", pattern});
+        entries.push_back({description, pattern});
         if (!all.empty()) all += ";";
         all += pattern;
     }
-    if (entries.size() > 1) entries.insert(entries.begin(), {"Všechny podporované formáty (" + all + ")", all});
+    if (entries.size() > 1) entries.insert(entries.begin(), {"Všechny podporované formáty", all});
     return entries;
 }
 

@@ -5,8 +5,10 @@
 
 namespace tresorio {
 
+// One entry of a chooser's filter: the text the operator sees, exactly
+// ("Komprinovaná data 7zip"), and the patterns it stands for.
 struct TFileFilterEntry {
-    std::string description;  // "Záloha databáze Firebird (*.fbk)"
+    std::string description;  // "Záloha databáze Firebird"
     std::string patterns;     // "*.fbk", several separated by ";"
 };
 

@@ -134,9 +134,9 @@ int TQtMessages::ShowPlatformBox(const void*, const std::string& text, const std
 QString FileDialogFilter(const TFileDialogRequest& request) {
     QStringList parts;
     for (const TFileFilterEntry& e : request.filter) {
-        QString patterns = Q(e.patterns).replace(';', ' ');
-        QString description = Q(e.description);
-        parts << (description.contains('(') ? description : description + " (" + patterns + ")");
+        // Qt reads the patterns from the parentheses; the chooser hides them,
+        // so the operator sees the description alone.
+        parts << Q(e.description) + " (" + Q(e.patterns).replace(';', ' ') + ")";
     }
     return parts.join(";;");
 }
@@ -156,6 +156,7 @@ bool TQtMessages::ShowFileDialog(const TFileDialogRequest& request, std::string&
         dialog.setDefaultSuffix(ext);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
         dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setOption(QFileDialog::HideNameFilterDetails, true);
         if (!request.initialName.empty()) dialog.selectFile(Q(request.initialName));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
         chosen = dialog.selectedFiles().join('\n').trimmed().toStdString();

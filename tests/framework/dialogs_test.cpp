@@ -263,21 +263,28 @@ TEST(DialogTextTest, DefaultButtonAndTimeOutFromDisplayOptions) {
     }
     EXPECT_EQ(DisplayOptionField("a#b#c", 2), "b");
     EXPECT_EQ(DisplayOptionField("a", 3), "");
-    EXPECT_EQ(CountdownCaption("OK", 2500), "OK [2.5]");
+    EXPECT_EQ(CountdownCaption("OK", 2500), "OK [2,5]");  // the program's decimal separator
 }
 
+// The texts the operator sees in the chooser's filter, each with its patterns.
 TEST(FileFilterTest, KnownUnknownAndSeveralExtensions) {
     EXPECT_EQ(KnownFileTypeCount(), 65u);
-    auto one = BuildFileFilter("fbk");
-    ASSERT_EQ(one.size(), 1u);
-    EXPECT_EQ(one[0].patterns, "*.fbk");
-    auto unknown = BuildFileFilter("qqq");
-    ASSERT_EQ(unknown.size(), 1u);
-    EXPECT_EQ(unknown[0].description, "Soubor (*.qqq)");
-    auto several = BuildFileFilter("7z;zip");
-    ASSERT_EQ(several.size(), 3u);
-    EXPECT_EQ(several[0].description, "Všechny podporované formáty (*.7z;*.zip)");
-    EXPECT_EQ(several[0].patterns, "*.7z;*.zip");
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* extensions;
+        Entries entries;
+    } cases[] = {
+        {"7z", {{"Komprinovaná data 7zip", "*.7z"}}},
+        {"fbk", {{"Záloha databáze Firebird", "*.fbk"}}},
+        {"qqq", {{"Soubor", "*.qqq"}}},
+        {"7z;zip",
+         {{"Všechny podporované formáty", "*.7z;*.zip"}, {"Komprinovaná data 7zip", "*.7z"}, {"Archiv ZIP", "*.zip"}}},
+    };
+    for (const Case& c : cases) {
+        Entries got;
+        for (const TFileFilterEntry& e : BuildFileFilter(c.extensions)) got.emplace_back(e.description, e.patterns);
+        EXPECT_EQ(got, c.entries) << c.extensions;
+    }
     EXPECT_EQ(DefaultExtension("7z;zip"), "7z");
 }
 
