@@ -301,10 +301,12 @@ enum class LadderEnd { Reached, Denied, GaveUp };
 
 // Up to three control requests with a pause between them, until `reached`
 // (asked with the attempt's number) says the service is where it should be.
-// A refused access ends it at once; a failed last request adds `failed`.
+// A refused access ends it at once; with `lookFirst` only when the service
+// is not there anyway (a service that stopped while its stop was refused is
+// stopped). A failed last request adds `failed`.
 LadderEnd ControlLadder(TErr* err, const std::string& name, ServiceOp op, const ControlAttempt (&attempts)[3],
                         uint32_t retryDelayMs, const ServiceMessageProc& callback,
-                        const std::function<bool(int)>& reached, const std::string& failed) {
+                        const std::function<bool(int)>& reached, bool lookFirst, const std::string& failed) {
     for (int k = 0; k < 3; ++k) {
         const ControlAttempt& a = attempts[k];
         if (k > 0 && a.pauseFirst) SleepUnlessClosing(retryDelayMs);
@@ -315,11 +317,12 @@ LadderEnd ControlLadder(TErr* err, const std::string& name, ServiceOp op, const 
             if (r != 0) Message(callback, failed);
             break;
         }
-        if (r == winerr::kAccessDenied) return LadderEnd::Denied;
+        if (!lookFirst && r == winerr::kAccessDenied) return LadderEnd::Denied;
         if (reached(k)) {
             SetLastErrorQV(0);
             return LadderEnd::Reached;
         }
+        if (r == winerr::kAccessDenied) return LadderEnd::Denied;
     }
     return LadderEnd::GaveUp;
 }
@@ -345,7 +348,7 @@ bool StopServiceEx(TErr* err, const std::string& name, uint32_t waitAfterMs, con
             {"Pokus o ukončení 3 " + std::string(kill ? "[kill] " : "") + name, false, kill ? 2 : 0},
         };
         if (ControlLadder(err, name, soStop, attempts, retryDelayMs, callback,
-                          [&](int) { return IsServiceStopped(name); },
+                          [&](int) { return IsServiceStopped(name); }, true,
                           "Pokus o ukončení selhal " + name) == LadderEnd::Denied)
             return false;
         if (waitAfterMs > 0) SleepUnlessClosing(waitAfterMs);
@@ -382,7 +385,7 @@ bool StartServiceEx(TErr* err, const std::string& name, uint32_t waitAfterMs, co
             }
             return false;
         };
-        if (ControlLadder(err, name, soStart, attempts, retryDelayMs, callback, running,
+        if (ControlLadder(err, name, soStart, attempts, retryDelayMs, callback, running, false,
                           "Pokusy o spuštění selhaly " + name) == LadderEnd::Denied)
             return false;
         if (waitAfterMs > 0) SleepUnlessClosing(waitAfterMs);

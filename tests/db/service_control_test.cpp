@@ -399,6 +399,36 @@ TEST_F(ServiceControlTest, StopServiceExAccessDeniedEndsAtOnce) {
     EXPECT_EQ(Elapsed(), 0u);
 }
 
+// A service that is stopped when its stop request comes back refused has
+// stopped all the same: the ladder looks before it gives up, after the
+// first request and after the second. (The first request of the second case
+// is not answered in time: the service stays stop pending.)
+TEST_F(ServiceControlTest, StopServiceExLooksBeforeTakingAccessDeniedAsFailure) {
+    struct Case {
+        const char* refusedAt;  // the message before the request that is refused
+        Strings messages;
+    } cases[] = {
+        {"Čekáme na ukončení služby S", {"Čekáme na ukončení služby S"}},
+        {"Pokus o ukončení 2 S", {"Čekáme na ukončení služby S", "Pokus o ukončení 2 S"}},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        auto& s = m.Add("S", kServiceRunning);
+        s.stopDelayMs = FakeServiceManager::kNever;
+        err.ClearError();
+        err.AddError(999, "earlier");
+        auto refuseThere = [&](const std::string& text) {
+            messages.push_back(text);
+            if (text != c.refusedAt) return;
+            s.refuse[soStop] = 5;  // refused, and stopped by someone else meanwhile
+            s.stateWhenRefusing = kServiceStopped;
+        };
+        EXPECT_TRUE(StopServiceEx(&err, "S", 0, refuseThere, false, 1000, false)) << c.refusedAt;
+        EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(err.XLastError(), 999);  // the caller's errors are back
+    }
+}
+
 TEST_F(ServiceControlTest, StopServiceExWithStatusLines) {
     m.Add("S", kServiceRunning);
     EXPECT_TRUE(StopServiceEx(&err, "S", 0, Collect(), true, 1000, false));

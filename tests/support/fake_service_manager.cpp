@@ -92,7 +92,10 @@ int FakeServiceManager::HandleControl(const std::string& name, ServiceControlCod
     Settle(*s);
     static const char* kNames[] = {"stop", "start", "pause", "continue"};
     calls.push_back(std::string(kNames[OpOf(code)]) + " " + name);
-    if (auto r = s->refuse.find(OpOf(code)); r != s->refuse.end()) return r->second;
+    if (auto r = s->refuse.find(OpOf(code)); r != s->refuse.end()) {
+        if (s->stateWhenRefusing != 0) s->state = s->stateWhenRefusing;
+        return r->second;
+    }
     if (s->state == kServiceStopped) return winerr::kServiceNotActive;
     if (s->state == kServiceStartPending || s->state == kServiceStopPending) return winerr::kServiceCannotAcceptCtrl;
     switch (code) {

@@ -24,6 +24,7 @@ public:
         int queryError = 0;               // every status read fails with this while not 0
         int queryFailures = 0;            // the next n status reads fail (with 31)
         std::map<int, int> refuse;        // ServiceOp -> error answered instead of acting
+        int stateWhenRefusing = 0;        // not 0: the state it is in once it has refused (stopped by another)
         uint32_t stopDelayMs = 0;         // stop pending this long; kNever: ignores the stop
         uint32_t startDelayMs = 0;        // start pending this long
         bool exitsWhenStarted = false;    // start pending, then stopped again
