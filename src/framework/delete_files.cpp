@@ -117,10 +117,10 @@ bool TDeleteFilesEx::DeleteInFolder(const std::string& folder, const std::string
             ++deletedFirst;
             continue;
         }
-        // Second attempt without the read-only attribute; a folder that nobody
-        // may write keeps its entries on POSIX, so it loses the attribute too.
+        // Second attempt without the file's read-only attribute. A folder
+        // whose permissions keep its entries keeps them: changing a folder's
+        // permissions is not ours to do.
         FsSetReadOnly(full, false);
-        FsSetReadOnly(folder, false);
         if (FsDeleteFile(full) && !FsExists(full)) {
             ++DeletedCount;
         } else {
