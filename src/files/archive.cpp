@@ -107,12 +107,6 @@ std::string LinkTextInside(const std::string& name, const std::string& storedNam
     return !text.empty() && SevenZipLinkStaysInside(storedName, text, why) ? text : "";
 }
 
-std::string PlainClassName(const std::exception& e) {
-    std::string cls = ExceptionClassName(e);
-    size_t p = cls.rfind("::");
-    return p == std::string::npos ? cls : cls.substr(p + 2);
-}
-
 }  // namespace
 
 // Passes the writer's events to the engine's handlers.
@@ -437,7 +431,7 @@ void TArchive::RestoreBackup(const std::string& archivefn, const std::string& de
     } catch (const std::exception& e) {
         std::string msg = e.what();
         pending = std::make_exception_ptr(
-            ExceptionQVError(this, 101, "7zRB1:" + PlainClassName(e) + (msg.empty() ? "" : " " + msg)));
+            ExceptionQVError(this, 101, "7zRB1:" + ExceptionClassName(e) + (msg.empty() ? "" : " " + msg)));
     } catch (...) {
         pending = std::make_exception_ptr(ExceptionQVError(this, 101, "7zRB1:unknown"));
     }

@@ -470,7 +470,20 @@ void TErr::SetOnAddError(TAddError handler) {
     fOnAddError = std::move(handler);
 }
 
-std::string ExceptionClassName(const std::exception& e) { return TypeDisplayName(typeid(e)); }
+// The bare class name, as the texts name classes ("ExceptionQVAborted",
+// "runtime_error"): the namespaces of the demangled name dropped, those
+// inside template arguments kept.
+std::string ExceptionClassName(const std::exception& e) {
+    const std::string name = TypeDisplayName(typeid(e));
+    size_t start = 0;
+    int depth = 0;
+    for (size_t i = 0; i + 1 < name.size(); ++i) {
+        if (name[i] == '<') ++depth;
+        else if (name[i] == '>') --depth;
+        else if (depth == 0 && name[i] == ':' && name[i + 1] == ':') start = ++i + 1;
+    }
+    return name.substr(start);
+}
 
 void RaiseQVError(Sender sender, int code, const std::string& text) { throw ExceptionQVError(sender, code, text); }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 
 #include "framework/error_texts.h"
@@ -178,14 +179,42 @@ TEST_F(ErrTest, ExceptionsBecomeErrors) {
     err.ClearError();
     err.AddErrorException(std::runtime_error("boom"), "Zaloha");
     EXPECT_EQ(err.XLastError(), 101);
-    EXPECT_EQ(err.XLastErrorExtraText(), "Zaloha:std::runtime_error boom");
-    EXPECT_EQ(err.EStr(), "[101]:Chyba aplikace Zaloha:std::runtime_error boom ");
+    EXPECT_EQ(err.XLastErrorExtraText(), "Zaloha:runtime_error boom");
+    EXPECT_EQ(err.EStr(), "[101]:Chyba aplikace Zaloha:runtime_error boom ");
 
     err.ClearError();
     err.AddErrorException(std::logic_error("x"), "  ", true);  // a blank prefix is left out
     ASSERT_EQ(RecordingErrHandlers::errors.size(), 1u);
     EXPECT_EQ(RecordingErrHandlers::errors[0].code, 101);
-    EXPECT_EQ(RecordingErrHandlers::errors[0].text, "[101]:Chyba aplikace std::logic_error x ");
+    EXPECT_EQ(RecordingErrHandlers::errors[0].text, "[101]:Chyba aplikace logic_error x ");
+}
+
+namespace fault {
+struct DiskGone : std::runtime_error {
+    DiskGone() : std::runtime_error("gone") {}
+};
+template <class T>
+struct Wrapped : std::runtime_error {
+    Wrapped() : std::runtime_error("w") {}
+};
+}  // namespace fault
+
+// Error 101 names the class as the texts do: bare, without its namespaces.
+TEST_F(ErrTest, UnexpectedExceptionsNameTheirBareClass) {
+    struct Case {
+        std::function<void(TErr&)> add;
+        const char* extra;
+    } cases[] = {
+        {[](TErr& e) { e.AddErrorException(std::runtime_error("boom")); }, "runtime_error boom"},
+        {[](TErr& e) { e.AddErrorException(fault::DiskGone()); }, "DiskGone gone"},
+        {[](TErr& e) { e.AddErrorException(fault::Wrapped<int>()); }, "Wrapped<int> w"},
+    };
+    for (const Case& c : cases) {
+        TErr err;
+        c.add(err);
+        EXPECT_EQ(err.XLastError(), 101);
+        EXPECT_EQ(err.XLastErrorExtraText(), c.extra);
+    }
 }
 
 TEST_F(ErrTest, RaisedErrorsCarryTheirCode) {

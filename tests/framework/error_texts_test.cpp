@@ -126,7 +126,7 @@ TEST_F(ErrorTextsTest, ResourceThatCannotBeReadIsLoggedAndLoadingGoesOn) {
     });
     auto lines = GlobalLogLastLines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_NE(lines.back().find("ERRRES:std::runtime_error broken"), std::string::npos) << lines.back();
+    EXPECT_NE(lines.back().find("ERRRES:runtime_error broken"), std::string::npos) << lines.back();
     EXPECT_NE(lines.back().find("4"), std::string::npos);
     EXPECT_EQ(ErrorTextTableSnapshot().at(11045), "Server");
 

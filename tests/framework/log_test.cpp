@@ -459,8 +459,8 @@ TEST_F(LogTest, ExceptionLine) {
     log->LogException(nullptr, std::logic_error("bad"), "  ", 0);
     auto lines = FileLines();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find(" While packing std::runtime_error boom"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[1].find(" 00000 std::logic_error bad"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[0].find(" While packing runtime_error boom"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(" 00000 logic_error bad"), std::string::npos) << lines[1];
 }
 
 TEST_F(LogTest, FourThreadsLoseNoLineAndKeepEveryLineWhole) {
