@@ -142,9 +142,8 @@ TMessageBoxData PrepareMessageBox(TDialogKind kind, const std::string& text, con
         default: box.type = TMsgBoxType::mbtInformation; box.buttons = TMsgBoxButtons::mbbOK; break;
     }
 
-    std::string body = kind == dkError && textFromErrCode ? FormatErrorText(errCode, text) : text;
-    body = WrapLongLines(CutToChars(ReplaceHtmlBreaks(body), kMsgTextMaxChars), kMsgLineWrapChars);
-    box.text = body;
+    box.logText = kind == dkError && textFromErrCode ? FormatErrorText(errCode, text) : text;
+    box.text = WrapLongLines(CutToChars(ReplaceHtmlBreaks(box.logText), kMsgTextMaxChars), kMsgLineWrapChars);
 
     if (!title.empty()) box.title = ReplaceHtmlBreaks(title);
     else if (kind == dkInfo) box.title = kInfoTitle;

@@ -33,7 +33,8 @@ struct TMessageBoxData {
     TMsgBoxType type = TMsgBoxType::mbtInformation;
     TMsgBoxButtons buttons = TMsgBoxButtons::mbbOK;
     std::string title;
-    std::string text;
+    std::string text;      // as shown: line breaks from "<br>", cut and wrapped
+    std::string logText;   // as given (re-formatted from the error code where asked), for the "[MB:" line
     int errCode = 0;
     // The default button: true = OK/Yes, false = Cancel/No.
     bool defaultIsOk = true;

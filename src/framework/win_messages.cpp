@@ -10,7 +10,7 @@ bool TQVWinMessages::Question(TDialogKind kind, const char* marker, const std::s
     GlobalProgressHide(true);
     TMessageBoxData box = PrepareMessageBox(kind, text, title, defaultAnswer, displayOptions);
     bool answer = ShowMessageBox(box);
-    DialogLog(nullptr, 0, DialogLogLine(std::string(marker) + ":auto", box.text, answer ? 1 : 0));
+    DialogLog(nullptr, 0, DialogLogLine(std::string(marker) + ":auto", box.logText, answer ? 1 : 0));
     return answer;
 }
 
@@ -40,7 +40,7 @@ void TQVWinMessages::qvMsgInfoObj(Sender, const std::string& text, const std::st
                                   const std::string& displayOptions, const std::string&) {
     GlobalProgressHide(true);
     TMessageBoxData box = PrepareMessageBox(dkInfo, text, title, true, displayOptions);
-    DialogLog(nullptr, 0, DialogLogLine("VW:OK", box.text, -1));
+    DialogLog(nullptr, 0, DialogLogLine("VW:OK", box.logText, -1));
     ShowMessageBox(box);
 }
 
@@ -48,7 +48,7 @@ void TQVWinMessages::qvMsgErrorObj(Sender, int errCode, const std::string& text,
                                    bool, bool textFromErrCode) {
     GlobalProgressHide(true);
     TMessageBoxData box = PrepareMessageBox(dkError, text, title, true, "", errCode, textFromErrCode);
-    DialogLog(nullptr, errCode, DialogLogLine("VW:ERR", box.text, -1));
+    DialogLog(nullptr, errCode, DialogLogLine("VW:ERR", box.logText, -1));
     ShowMessageBox(box);
 }
 

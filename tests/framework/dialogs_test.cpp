@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include "support/fake_progress_views.h"
@@ -127,6 +128,29 @@ TEST_F(DialogsTest, HandlerShowsQuestionsWithTheDefaultButtonAndLogsTheAnswer) {
     EXPECT_EQ(gLogged.back().code, 145);
     EXPECT_EQ(shared.boxes.back().title, "Chyba...");
     EXPECT_EQ(gBeforeError, 3);
+}
+
+// The "[MB:" line carries the text the box was given, its line breaks as
+// "|": never the cut or wrapped form the box shows.
+TEST_F(DialogsTest, LogLineCarriesTheWholeTextUnwrapped) {
+    Register();
+    const std::string longLine = std::string(100, 'a') + " " + std::string(100, 'b');  // wrapped in the box
+    std::string longText;
+    for (int i = 0; i < 1200; ++i) longText += i % 2 ? "č" : "a";  // cut in the box
+    struct Case {
+        std::function<void(const std::string&)> show;
+        std::string text, logged;
+    } cases[] = {
+        {[](const std::string& t) { MsgError(nullptr, 0, t, "", false, false); }, longLine, "[MB:VW:ERR]" + longLine},
+        {[](const std::string& t) { MsgInfo(nullptr, t); }, longText, "[MB:VW:OK]" + longText},
+        {[](const std::string& t) { MsgError(nullptr, 0, t, "", false, false); }, "a\r\nb\nc<br>d",
+         "[MB:VW:ERR]a|b|c<br>d"},
+    };
+    for (const Case& c : cases) {
+        c.show(c.text);
+        EXPECT_EQ(gLogged.back().text, c.logged);
+    }
+    EXPECT_NE(shared.boxes[0].text, longLine);  // the box itself still wraps
 }
 
 TEST_F(DialogsTest, ErrKindsFallBackToThePlainHandler) {
