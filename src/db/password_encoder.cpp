@@ -10,8 +10,10 @@ namespace tresorio {
 namespace {
 
 constexpr const char* kSection = "Firebird";
-// The default passwords as the default codec encodes them ("pinecrest",
-// "korvi2db"); the program holds them in this form only.
+// The built-in defaults of the database administrator's password and of the
+// product's database password, as the default codec encodes them; the
+// program holds them in this form only, and the settings ini ([Firebird]
+// "DefaultPasswordEnc", "KorviDefaultPasswordEnc") replaces them.
 constexpr const char* kDefaultPasswordEnc = "NLKHAAOPECCOKDGIIL";
 constexpr const char* kKorviDefaultPasswordEnc = "JNKJPMLKLAIPEMPM";
 
