@@ -482,21 +482,26 @@ TEST_F(ArchiveTest, SeveralAtOnceReportInOrderAndStopTogether) {
 // name; any other failure names the file and the system's reason. The
 // unpacking engine says the same of the file it could not write.
 TEST(UnpackFailureTextTest, FileInUseIsASharingViolation) {
+#ifdef _WIN32
+    const int busy = 32, textBusy = 33, denied = 5;  // sharing and lock violation, access denied
+#else
+    const int busy = EBUSY, textBusy = ETXTBSY, denied = EACCES;
+#endif
     struct Case {
         std::string file;
         int sysError;
         std::string text;
     } cases[] = {
-        {"/opt/korvi/Korvi.exe", EBUSY, "Nepodařilo se rozbalit všechny soubory - chyba sdílení: /opt/korvi/Korvi.exe"},
-        {"/opt/korvi/KServer", ETXTBSY, "Nepodařilo se rozbalit všechny soubory - chyba sdílení: /opt/korvi/KServer"},
-        {"", EBUSY, "Nepodařilo se rozbalit všechny soubory - chyba sdílení"},
-        {"/opt/korvi/a.txt", EACCES, "/opt/korvi/a.txt: " + SysErrorText(EACCES)},
+        {"/opt/korvi/Korvi.exe", busy, "Nepodařilo se rozbalit všechny soubory - chyba sdílení: /opt/korvi/Korvi.exe"},
+        {"/opt/korvi/KServer", textBusy, "Nepodařilo se rozbalit všechny soubory - chyba sdílení: /opt/korvi/KServer"},
+        {"", busy, "Nepodařilo se rozbalit všechny soubory - chyba sdílení"},
+        {"/opt/korvi/a.txt", denied, "/opt/korvi/a.txt: " + SysErrorText(denied)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(UnpackFileFailureText(c.file, c.sysError), c.text) << c.sysError;
         SevenZipStatus status;
         status.Fail(szeCouldNotCreateFile, c.sysError, c.file, "write failed");
-        const bool inUse = c.sysError != EACCES;
+        const bool inUse = c.sysError != denied;
         EXPECT_EQ(UnpackFailureText(status), inUse ? c.text : SysErrorText(c.sysError)) << c.sysError;
     }
 }
