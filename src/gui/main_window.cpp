@@ -262,7 +262,6 @@ void TMainWindow::BindProgress() {
     // The Cancel button's own handler, run after the progress object has
     // logged "Stisknuto STOP" and raised its stop.
     fCancelView->SetOnClick([this] {
-        fPresenter->FStornoPress = true;
         // The one cancel source: the service waits and the packing give up on it.
         ProcessCancel().RequestCancel();
         btnCancel->hide();

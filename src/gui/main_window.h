@@ -121,6 +121,7 @@ private:
     TWindowHooks fHooks;
     bool fBackupRunning = false;
     bool fCloseWhenDone = false;
+    bool fCloseConfirmed = false;  // closing during the action was answered Yes
     bool fCmdLineHandled = false;
     std::unique_ptr<TActionRunner> fRunner;
 

@@ -64,9 +64,6 @@ bool TMainWindow::RunOnWorker(std::function<void()> work) {
     if (fBackupRunning || fRunner->Running()) return false;
     btnRefresh->setEnabled(false);
     fBackupRunning = true;
-    fPresenter->fBackupRunning = true;
-    fPresenter->FStornoPress = false;
-    ProcessCancel().ResetCancel();  // a Cancel of the last action does not stop this one
     btnGO->hide();
     btnGO->setEnabled(false);
     btnGO->show();
@@ -81,17 +78,19 @@ void TMainWindow::ActionFinished() {
     GroupBox1Click();
     btnRefresh->setEnabled(true);
     fBackupRunning = false;
-    fPresenter->fBackupRunning = false;
     // Closing was confirmed while the action ran: the window goes now.
     if (fCloseWhenDone) close();
 }
 
 void TMainWindow::closeEvent(QCloseEvent* e) {
     if (fBackupRunning) {
-        if (fCloseWhenDone || FormCloseQuery(true)) {
-            // The action runs to its end (the services are started again);
-            // the window closes when it returns.
+        // Asked in both modes, the command-line mode too; once confirmed not again.
+        if (fCloseConfirmed || FormCloseQuery(true)) {
+            // Yes cancels the action; its clean-up still runs (the services
+            // are started again) and the window closes when it returns.
+            fCloseConfirmed = true;
             fCloseWhenDone = true;
+            ProcessCancel().RequestCancel();
             hide();
         }
         e->ignore();

@@ -195,7 +195,6 @@ TEST_F(InstalledWindowTest, GoRunsOnAWorkerAndCancelStopsIt) {
     TWindowHooks hooks;
     hooks.procedures.run[waBackupToFile] = [&](TKorviTresorio& p, const TActionRequest& r) {
         EXPECT_EQ(r.targetFile, "/z/x.7z");
-        EXPECT_FALSE(p.FStornoPress);
         GlobalProgress(0, 100, "Záloha", paEnabled);
         started = true;
         for (int i = 0; GlobalProgress(i % 100, 100, "Záloha programů"); ++i)
@@ -220,7 +219,6 @@ TEST_F(InstalledWindowTest, GoRunsOnAWorkerAndCancelStopsIt) {
     ASSERT_TRUE(WaitFor([&] { return cancel->isEnabled(); }));
     Click(cancel);
     ASSERT_TRUE(WaitFor([&] { return !w.ActionRunning(); }));
-    EXPECT_TRUE(w.Presenter().FStornoPress);
     EXPECT_TRUE(ProcessCancel().CancelRaised());
     EXPECT_TRUE(w.LogText().contains(QString::fromUtf8("Přerušeno uživatelem.")));
     EXPECT_TRUE(Child<QWidget>(w, "GroupBox1")->isEnabled());
@@ -335,32 +333,46 @@ TEST_F(InstalledWindowTest, CommandLineBackupRunsOnceAndClosesTheWindow) {
     ResetCmdLineQV();
 }
 
-TEST_F(MainWindowTest, ClosingDuringAnActionAnsweredNoLetsItFinish) {
-    test::RecordingDialogs::Shared shared;  // answers with the default: No
-    RegisterWinMessages(std::make_unique<test::RecordingDialogs>(shared));
-    std::atomic<bool> release{false}, started{false};
-    TWindowHooks hooks = NoDiscovery();
-    hooks.runAction = [&](TKorviTresorio&, const TActionRequest&) {
-        started = true;
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    };
-    TMainWindow w(hooks);
-    w.show();
-    ASSERT_TRUE(w.RunSelectedAction());
-    EXPECT_FALSE(w.RunSelectedAction());  // one action at a time
-    ASSERT_TRUE(WaitFor([&] { return started.load(); }));
-    EXPECT_FALSE(w.close());
-    ASSERT_EQ(shared.boxes.size(), 1u);
-    EXPECT_EQ(shared.boxes[0].text, "Probíhá záloha / obnova. Přerušit?");
-    EXPECT_TRUE(w.isVisible());
-    // Answered Yes: the window hides, the action runs to its end, then it closes.
-    shared.answers = {true};
-    EXPECT_FALSE(w.close());
-    EXPECT_FALSE(w.isVisible());
-    release = true;
-    ASSERT_TRUE(WaitFor([&] { return !w.ActionRunning(); }));
-    UnregisterWinMessages();
-    SetApplicationClosing(false);
+// In both of the window's modes closing during an action asks; No lets it
+// finish, Yes cancels it, waits for its end and closes.
+TEST_F(MainWindowTest, ClosingDuringAnActionAsksInBothModes) {
+    for (bool commandLine : {false, true}) {
+        SCOPED_TRACE(commandLine ? "command-line mode" : "interactive");
+        ProcessCancel().Reset();
+        ResetCmdLineQV(commandLine ? "tresorio /backup /filename:/z/x.7z" : "tresorio");
+        test::RecordingDialogs::Shared shared;  // answers with the default: No
+        RegisterWinMessages(std::make_unique<test::RecordingDialogs>(shared));
+        std::atomic<bool> started{false}, cancelSeen{false};
+        TWindowHooks hooks = NoDiscovery();
+        hooks.runAction = [&](TKorviTresorio&, const TActionRequest&) {
+            started = true;
+            while (!ProcessCancel().StopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            cancelSeen = true;
+        };
+        TMainWindow w(hooks);
+        w.show();
+        if (commandLine) {
+            w.RunCommandLineMode();  // unless the window's activation ran it already
+        } else {
+            ASSERT_TRUE(w.RunSelectedAction());
+            EXPECT_FALSE(w.RunSelectedAction());  // one action at a time
+        }
+        ASSERT_TRUE(WaitFor([&] { return started.load(); }));
+        EXPECT_FALSE(w.close());
+        ASSERT_EQ(shared.boxes.size(), 1u);
+        EXPECT_EQ(shared.boxes[0].text, "Probíhá záloha / obnova. Přerušit?");
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(ProcessCancel().StopRequested());
+        // Answered Yes: the action is cancelled, ends, and the window closes.
+        shared.answers = {true};
+        EXPECT_FALSE(w.close());
+        EXPECT_FALSE(w.isVisible());
+        ASSERT_TRUE(WaitFor([&] { return !w.ActionRunning(); }));
+        EXPECT_TRUE(cancelSeen.load());
+        UnregisterWinMessages();
+        ProcessCancel().Reset();
+        ResetCmdLineQV();
+    }
 }
 
 TEST_F(InstalledWindowTest, RendersInEveryStyle) {
