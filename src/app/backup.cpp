@@ -12,6 +12,7 @@
 #include "app/window_folders.h"
 #include "files/file_utils.h"
 #include "files/path_macros.h"
+#include "framework/app_closing.h"
 #include "framework/dialogs.h"
 #include "framework/folders.h"
 #include "framework/name_mask.h"
@@ -96,9 +97,9 @@ bool TKorviTresorio::PackBackup(const std::string& target, bool withRegistryExpo
     AddLogLine("Záloha do: " + target);
     AddLogLine("------------");
     bool dataInside = DataInsideProgram(KorviDirName, KorviDirDATAName);
-    // A Cancel pressed before packing is forgotten here.
-    FStornoPress = false;
-    ProcessCancel().ResetCancel();
+    // A cancel pressed in an earlier phase ends the backup here: no file
+    // the operator asked not to have is written.
+    if (CancelOrClosing()) return false;
     if (withRegistryExports) {
         for (const TRegistryExport& e : BackupRegistryExports())
             ExportRegistryKey(e.key, KorviDirName + e.file, kRegistryExportTimeoutMs);
@@ -137,29 +138,30 @@ int TKorviTresorio::BackupToFile() {
             return 0;
         }
     }
-    bool result = true;
-    {
-        TServicesRestart restart(*this, StartingVersion);
+    std::string fatal;
+    bool result = RunWithServicesRestart(*this, StartingVersion, false, [this, &target] {
         if (!StopKorviServices(true, true, true)) {
             AddLogLine("Nelze zastavit služby Korvi.");
-            result = false;
-        } else {
-            if (Request.settings.GBAKBefore) RunGbakBeforeBackup();
-            if (!StopKorviServices(true, true, true)) {
-                AddLogLine("Nelze zastavit služby Korvi.");
-                AddLogLine("Záloha se nepovedla!!!");
-                result = false;
-            } else {
-                result = PackBackup(target, true);
-            }
+            return false;
         }
-    }
-    return CloseAction(result, true);
+        if (Request.settings.GBAKBefore) RunGbakBeforeBackup();
+        // A cancel during gbak ends the backup: nothing is packed.
+        if (CancelOrClosing()) return false;
+        if (!StopKorviServices(true, true, true)) {
+            AddLogLine("Nelze zastavit služby Korvi.");
+            AddLogLine("Záloha se nepovedla!!!");
+            return false;
+        }
+        return PackBackup(target, true);
+    }, fatal);
+    const int closed = CloseAction(result, true);
+    EndWithFatal(fatal);
+    return closed;
 }
 
 int TKorviTresorio::CloseAction(bool result, bool sayCancelled) {
     const TCancelSource& cancel = ProcessCancel();
-    bool cancelled = !result && (FStornoPress || cancel.CancelRaised() || cancel.ClosingRaised());
+    bool cancelled = !result && (cancel.CancelRaised() || cancel.ClosingRaised());
     AddLogLine(result ? "Dokončeno." : cancelled && sayCancelled ? "Přerušeno uživatelem." : "Chyba při provádění.");
     return result ? 1 : cancelled ? -1 : 0;
 }

@@ -4,6 +4,7 @@
 #include "files/file_utils.h"
 #include "files/temp_dir.h"
 #include "framework/folders.h"
+#include "framework/operation.h"
 #include "platform/file_system.h"
 
 namespace tresorio {
@@ -37,6 +38,8 @@ void RunProcedure(TKorviTresorio& p, const TActionRequest& r, const TActionProce
 }  // namespace
 
 void RunGoCommandWork(TKorviTresorio& p, const TActionRequest& r, const TActionProcedures& procedures) {
+    // A Zrušit of the last action does not stop this one; closing stays.
+    ProcessCancel().ResetCancel();
     p.DiscoverInstallation(true, true);
     const std::string work = FreshBackupTempDir();
     try {
@@ -68,11 +71,9 @@ TActionProcedures ActionProcedures(int* result) {
 
 int TKorviTresorio::RunSelectedAction(const TActionRequest& request) {
     int result = 0;
-    fBackupRunning = true;
     SetActionControlsEnabled(false);
     RunGoCommandWork(*this, request, ActionProcedures(&result));
     SetActionControlsEnabled(true);
-    fBackupRunning = false;
     return result;
 }
 

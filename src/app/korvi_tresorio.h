@@ -49,12 +49,14 @@ public:
     // Service sequence (service_sequence.cpp; virtual so tests can script
     // it). Stops the product's services in the order the server needs (the
     // server group, the print server, Firebird); false when one of them is
-    // still active. A cancel ends its waits early, so the services are then
-    // reported as not stopped.
+    // still active. A cancel ("Zrušit", Ctrl+C, closing) ends its waits and
+    // the client logout within a second, so the services are then reported
+    // as not stopped.
     virtual bool StopKorviServices(bool stopServer, bool stopPrintServer, bool stopFirebird);
     // Starts them again, switching the Firebird service first when the
     // installed version needs the other Firebird generation than
-    // `startingVersion` did. Runs to its end whatever the operator cancels.
+    // `startingVersion` did. Runs to its end whatever the operator cancels;
+    // a service it starts that is still stop pending is waited out first.
     virtual void StartKorviServices(const std::string& startingVersion);
 
     // The Go command (go_command.cpp): discovers the installation, makes the
@@ -120,8 +122,6 @@ public:
     std::string KorviDirName;       // program folder, absolute, trailing delimiter
     std::string KorviDirDATAName;   // data folder, absolute, trailing delimiter
     std::string KorviActualVerStr;  // installed version, "" when none could be read
-    bool FStornoPress = false;      // Cancel pressed
-    bool fBackupRunning = false;    // an action runs
 
 private:
     void RunGbakBeforeBackup();

@@ -22,6 +22,7 @@
 #include "files/sevenzip_reader.h"
 #include "files/staged_tree.h"
 #include "files/unpack_set.h"
+#include "framework/app_closing.h"
 #include "framework/dialogs.h"
 #include "framework/folders.h"
 #include "framework/name_mask.h"
@@ -181,6 +182,13 @@ bool TKorviTresorio::RestoreStagedParts(const std::string& source) {
         return false;
     }
     if (!UnpackBackupParts(false)) return false;
+    // The swap is the one step never cut in half: a cancel from here on
+    // takes effect after it.
+    if (CancelOrClosing()) {
+        AppendToLastLogLine("chyba");
+        return false;
+    }
+    TIgnoreCancelScope theSwapIsNeverCut;
     AppendToLastLogLine("OK");
     const std::string dataDir = KorviDirDATAName;
     AddLogLine("2/3 Obnova dat...");
@@ -205,19 +213,19 @@ int TKorviTresorio::RestoreFromFile() {
                   "Upozornění"))
         return -1;
     AddLogLine(std::string("Spuštěno: ") + WindowActionText(Request.action));
-    bool result = true;
-    {
-        // The installation is found again before the services start, so a
-        // restored version that needs the other Firebird gets it.
-        TServicesRestart restart(*this, StartingVersion, true);
+    // The installation is found again before the services start, so a
+    // restored version that needs the other Firebird gets it.
+    std::string fatal;
+    bool result = RunWithServicesRestart(*this, StartingVersion, true, [this, &source] {
         if (!StopKorviServices(true, true, true)) {
             AddLogLine("Nelze zastavit služby Korvi.");
-            result = false;
-        } else {
-            result = RestoreBackupParts(source);
+            return false;
         }
-    }
-    return CloseAction(result, false);
+        return RestoreBackupParts(source);
+    }, fatal);
+    const int closed = CloseAction(result, false);
+    EndWithFatal(fatal);
+    return closed;
 }
 
 int TKorviTresorio::RestoreFromList() {
@@ -258,13 +266,15 @@ int TKorviTresorio::VerifyBackupFile(const std::string& file) {
     DeleteFolderTree(work, true);
     // A check the operator stopped says so rather than calling the backup damaged.
     const TCancelSource& cancel = ProcessCancel();
-    const int result = sound ? 1 : FStornoPress || cancel.CancelRaised() || cancel.ClosingRaised() ? -1 : 0;
+    const int result = sound ? 1 : cancel.CancelRaised() || cancel.ClosingRaised() ? -1 : 0;
     AddLogLine(result == 1 ? kBackupSoundText : result == 0 ? kBackupDamagedText : "Přerušeno uživatelem.");
     return result;
 }
 
 int TKorviTresorio::VerifyListedBackup(const std::string& folder, const std::string& name) {
     if (name.empty()) return 0;
+    // A Zrušit of the last action does not stop this check; closing stays.
+    ProcessCancel().ResetCancel();
     const int result = VerifyBackupFile(BackupFilePath(folder, name));
     // What was found damaged follows the verdict in the same box.
     const std::string found = fErrLink.EStr();

@@ -1,6 +1,7 @@
 // Stopping the product's services before an action and starting them after
 // it. Which services exist depends on the installed version.
 #include "app/korvi_tresorio.h"
+#include "app/services_restart.h"
 #include "db/firebird_instance.h"
 #include "db/korvi_server.h"
 #include "db/service_control.h"
@@ -26,7 +27,7 @@ constexpr uint32_t kStopSettleMs = 2000;
 // A stop request already went out: a service still active gets two seconds.
 bool StoppedAfterWait(const std::string& name) {
     if (!IsServiceRunningOrPending(name)) return true;
-    SleepUnlessClosing(kStopSettleMs);
+    SleepUnlessCancelled(kStopSettleMs);
     return !IsServiceRunningOrPending(name);
 }
 
@@ -39,7 +40,7 @@ bool TKorviTresorio::StopKorviServices(bool stopServer, bool stopPrintServer, bo
         return StoppedAfterWait(name);
     };
     if (stopServer || stopFirebird) {
-        SleepUnlessClosing(kStopSettleMs);
+        SleepUnlessCancelled(kStopSettleMs);
         if (IsServiceInstalled(kKorviNetService) && IsServiceRunning(kKorviNetService) &&
             !requestStop(kKorviNetService, kKorviNetService))
             return false;
@@ -60,7 +61,7 @@ bool TKorviTresorio::StopKorviServices(bool stopServer, bool stopPrintServer, bo
         if (IsServiceRunningOrPending(kKorviServerService)) {
             if (VersionAtLeast(KorviActualVerStr, kLogoutFromVersion) && ContainsText(ReadLoggedClients(), "ORM_")) {
                 AddLogLine("Odhlašuji klienty Korvi Order");
-                if (LogoutOrmClients(false)) SleepUnlessClosing(500);
+                if (LogoutOrmClients(false)) SleepUnlessCancelled(500);
                 ProcessMessages();
             }
             AddLogLine("Zastavuji službu: Korvi - databázový server");
@@ -83,15 +84,18 @@ bool TKorviTresorio::StopKorviServices(bool stopServer, bool stopPrintServer, bo
 void TKorviTresorio::StartKorviServices(const std::string& startingVersion) {
     // A cancel must not leave the product stopped or on the wrong Firebird.
     TIgnoreCancelScope finishWhateverHappens;
+    // A service still on its way down (a cancel cut its stop wait short) is
+    // waited out first, so it is started rather than left to stop.
     auto start = [this](const std::string& name, const std::string& shown) {
         AddLogLine("Startuji službu: " + shown);
+        WaitOutPendingStop(name);
         StartServiceWait(&fErrLink, name, true, false);
     };
     int targetClass = FirebirdVersionClass(KorviActualVerStr);
     if (FirebirdVersionClass(startingVersion) != targetClass) {
         SwitchFirebirdInstance(&fErrLink, KorviDirName, targetClass, [this](const std::string& line) { AddLogLine(line); });
     }
-    if (!IsServiceRunningOrPending(kKorviFbServerInstance))
+    if (GetServiceState(kKorviFbServerInstance) == kServiceStopPending || !IsServiceRunningOrPending(kKorviFbServerInstance))
         start(kKorviFbServerInstance, "Firebird Server Korvi Instance");
     start(kKorviServerService, "Korvi - databázový server");
     start(kKorviPrnServerService, "Korvi - tiskový server");
@@ -101,6 +105,40 @@ void TKorviTresorio::StartKorviServices(const std::string& startingVersion) {
     }
     if (VersionAtLeast(KorviActualVerStr, kNetServiceRestartFromVersion) && IsServiceInstalled(kKorviNetService))
         start(kKorviNetService, kKorviNetService);
+}
+
+bool RunWithServicesRestart(TKorviTresorio& owner, const std::string& startingVersion, bool rediscover,
+                            const std::function<bool()>& work, std::string& fatal) {
+    bool result = false;
+    TDeferFatalExitScope noExitWhileStopped;
+    try {
+        result = work();
+    } catch (const ExceptionQVFatal& e) {
+        fatal = e.what();
+    } catch (const std::exception& e) {
+        owner.ErrLink().AddErrorException(e);
+    }
+    TIgnoreCancelScope finishWhateverHappens;
+    if (rediscover) {
+        try {
+            owner.DiscoverInstallation(false, false);
+        } catch (const ExceptionQVFatal& e) {
+            // The services start on what was found before the action.
+            if (fatal.empty()) fatal = e.what();
+        }
+    }
+    try {
+        owner.StartKorviServices(startingVersion);
+    } catch (const ExceptionQVFatal& e) {
+        if (fatal.empty()) fatal = e.what();
+    } catch (const std::exception& e) {
+        owner.ErrLink().AddErrorException(e);
+    }
+    return result && fatal.empty();
+}
+
+void EndWithFatal(const std::string& fatal) {
+    if (!fatal.empty()) FatalAppExitQV(fatal);
 }
 
 }  // namespace tresorio

@@ -1,29 +1,27 @@
 // Starts the product's services again when a backup or a restore leaves,
-// however it leaves.
+// however it leaves: after success, failure, a cancel, an exception or a
+// fatal error. Nothing here runs from a destructor, and nothing ends the
+// process while the services are stopped.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "app/korvi_tresorio.h"
 
 namespace tresorio {
 
-class TServicesRestart {
-public:
-    // With `rediscover` the installation is found again first (quietly), so
-    // a restored version that needs the other Firebird gets it.
-    TServicesRestart(TKorviTresorio& owner, std::string startingVersion, bool rediscover = false)
-        : fOwner(owner), fStartingVersion(std::move(startingVersion)), fRediscover(rediscover) {}
-    ~TServicesRestart() {
-        if (fRediscover) fOwner.DiscoverInstallation(false, false);
-        fOwner.StartKorviServices(fStartingVersion);
-    }
-    TServicesRestart(const TServicesRestart&) = delete;
-    TServicesRestart& operator=(const TServicesRestart&) = delete;
+// Runs `work` (which stops the services as its first step), then starts the
+// services again in a scope that no cancel cuts short; with `rediscover` the
+// installation is found again quietly first, so a restored version that
+// needs the other Firebird gets it. An exception of `work` is recorded in the
+// owner's TErr and counts as a failure. A fatal error raised inside ends
+// `work` failed and comes back in `fatal`: the caller writes its closing line
+// and then ends the program with it (EndWithFatal). True when `work` was.
+bool RunWithServicesRestart(TKorviTresorio& owner, const std::string& startingVersion, bool rediscover,
+                            const std::function<bool()>& work, std::string& fatal);
 
-private:
-    TKorviTresorio& fOwner;
-    std::string fStartingVersion;
-    bool fRediscover;
-};
+// Ends the program with the fatal error `fatal` that a job deferred; nothing
+// when it is empty.
+void EndWithFatal(const std::string& fatal);
 
 }  // namespace tresorio

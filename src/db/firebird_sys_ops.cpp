@@ -7,9 +7,11 @@
 #include "db/firebird_files.h"
 #include "db/short_display_name.h"
 #include "files/temp_dir.h"
+#include "framework/app_closing.h"
 #include "framework/cmdline.h"
 #include "framework/dialogs.h"
 #include "framework/log.h"
+#include "framework/operation.h"
 #include "framework/path_names.h"
 #include "platform/file_system.h"
 
@@ -70,6 +72,13 @@ bool TFirebirdSys::GBakRestore(const std::string& fbkName, const std::string& fi
         AddError(kErrFbResult, "Soubor " + names.New + " nebyl vytvořen, nelze pokračovat");
         return false;
     }
+    // After a cancel nothing is renamed: the database stays as it was.
+    if (CancelOrClosing()) {
+        AddError(kErrFbResult, FbToolFailedText(TFbTool::ftGBak));
+        return false;
+    }
+    // Once begun, the rename pair and the rotation are never cut in half.
+    TIgnoreCancelScope finishTheRenames;
     if (FsExists(fileName)) {
         LogLine("RunGBak RenameOldFDB");
         if (!RenameWithFirebirdStop(fileName, names.Bak)) {

@@ -37,7 +37,7 @@ bool LogoutOrmClients(bool withConf) {
     const uint64_t start = GetTickCount64QV();
     for (;;) {
         if (OrmClientsGone(ReadLoggedClients(), withConf)) return true;
-        if (TimeLimitPassed(start, limit, GetTickCount64QV())) return false;
+        if (TimeLimitPassed(start, limit, GetTickCount64QV()) || CancelOrClosing()) return false;
         SleepQV(kLogoutPollMs);
     }
 }
@@ -47,7 +47,7 @@ bool StopKorviServerService(TErr* err, bool noQuestion, bool logoutClients, bool
     if (!noQuestion && !MsgBoxYNErr(nullptr, "Běží jako služba, zastavit?", true)) return false;
     std::string clients = ReadLoggedClients();
     if (!clients.empty() && (logoutClients || withConf)) {
-        if (LogoutOrmClients(withConf)) SleepUnlessClosing(500);
+        if (LogoutOrmClients(withConf)) SleepUnlessCancelled(500);
         clients = ReadLoggedClients();
     }
     if (!clients.empty()) {

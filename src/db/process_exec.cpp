@@ -142,7 +142,9 @@ bool TProcessExec::CreateTheProcess() {
     request.program = ExeNameWithPath;
     request.arguments = SplitCommandLineArgs(Params);
     request.extraEnvironment = ExtraEnvironment;
-    request.captureOutput = IsCaptureWanted();
+    // Every program's output comes through a pipe: what no receiver asked
+    // for goes to the log file, never to this program's own output.
+    request.captureOutput = true;
     request.showWindow = AShowWindow;
     request.newConsole = (Options & peoNewConsole) != 0;
     int rc = launcher.Launch(request, fChild);
@@ -160,8 +162,13 @@ bool TProcessExec::CreateTheProcess() {
 }
 
 TLoopAction TProcessExec::IdleProcess() {
+    // The wait ends on a cancel within one step; the program runs on.
     if (ApplicationClosing()) {
         RecordError(kErrAppClosing);
+        return laBreak;
+    }
+    if (CancelOrClosing()) {
+        RecordError(kErrAborted);
         return laBreak;
     }
     // Drained whenever there is a pipe, even if the caller dropped its
@@ -292,6 +299,7 @@ void TProcessExec::ReadPipeOutput(bool final) {
 
 void TProcessExec::DeliverLines(std::vector<std::string>& lines) {
     for (std::string& line : lines) {
+        if (!IsCaptureWanted()) GlobalLogNoDisplay(nullptr, 0, NameOfPath(ExeNameWithPath) + ": " + line);
         if (StdOutputStringsLink) StdOutputStringsLink->push_back(line);
         if (OnStdOutput) OnStdOutput(*this, line);
     }

@@ -73,7 +73,8 @@ public:
     // ResultErrCode and ResultEx; raises with peoExceptionOnError.
     void RecordError(int code, const std::string& text = "");
 
-    // Capture is on when an output list or an output event is assigned.
+    // Output goes to a receiver when an output list or an output event is
+    // assigned; else each line goes to the log file.
     bool IsCaptureWanted() const { return StdOutputStringsLink != nullptr || static_cast<bool>(OnStdOutput); }
 
     const TProcessInformation& ProcessInfo() const { return fProcessInfo; }

@@ -201,7 +201,7 @@ bool ControlServiceWait(ServiceHandle& service, ServiceOp op, uint32_t timeoutMs
             if (force == 2 && op == soStop && st.state == kServiceStopPending) return KillServiceProcess(service, true);
             return false;
         }
-        if (ApplicationClosing()) return false;
+        if (CancelOrClosing()) return false;
         SleepQV(kPollMs);
     }
 }
@@ -225,7 +225,7 @@ bool StopAndWaitService(ServiceHandle& service, bool deleteService, bool force) 
     uint64_t start = GetTickCount64QV();
     bool forced = false;
     for (bool firstPass = true;; firstPass = false) {
-        if (TimeLimitPassed(start, kStopWaitLimitMs, GetTickCount64QV()) || ApplicationClosing()) return false;
+        if (TimeLimitPassed(start, kStopWaitLimitMs, GetTickCount64QV()) || CancelOrClosing()) return false;
         ServiceStatusInfo st;
         if (Query(service, st)) {
             SleepQV(100);
@@ -274,6 +274,15 @@ bool StopServiceWait(TErr* err, const std::string& name, bool deleteService, boo
     return ok;
 }
 
+bool WaitOutPendingStop(const std::string& name) {
+    const uint64_t start = GetTickCount64QV();
+    while (GetServiceState(name) == kServiceStopPending) {
+        if (TimeLimitPassed(start, kStopWaitLimitMs, GetTickCount64QV()) || CancelOrClosing()) return false;
+        SleepQV(kPollMs);
+    }
+    return true;
+}
+
 bool StartServiceWait(TErr* err, const std::string& name, bool ifNotRunning, bool stopFirst) {
     if (ifNotRunning && IsServiceRunning(name)) return true;
     bool ok = false;
@@ -309,9 +318,9 @@ LadderEnd ControlLadder(TErr* err, const std::string& name, ServiceOp op, const 
                         const std::function<bool(int)>& reached, bool lookFirst, const std::string& failed) {
     for (int k = 0; k < 3; ++k) {
         const ControlAttempt& a = attempts[k];
-        if (k > 0 && a.pauseFirst) SleepUnlessClosing(retryDelayMs);
+        if (k > 0 && a.pauseFirst) SleepUnlessCancelled(retryDelayMs);
         Message(callback, a.message);
-        if (k > 0 && !a.pauseFirst) SleepUnlessClosing(retryDelayMs);
+        if (k > 0 && !a.pauseFirst) SleepUnlessCancelled(retryDelayMs);
         int r = ServiceControlEx(err, kControlTimeoutMs, name, op, a.force);
         if (k == 2) {
             if (r != 0) Message(callback, failed);
@@ -351,7 +360,7 @@ bool StopServiceEx(TErr* err, const std::string& name, uint32_t waitAfterMs, con
                           [&](int) { return IsServiceStopped(name); }, true,
                           "Pokus o ukončení selhal " + name) == LadderEnd::Denied)
             return false;
-        if (waitAfterMs > 0) SleepUnlessClosing(waitAfterMs);
+        if (waitAfterMs > 0) SleepUnlessCancelled(waitAfterMs);
         result = IsServiceStopped(name);
     }
     if (logStatus) LogServiceStatus(name, callback);
@@ -388,7 +397,7 @@ bool StartServiceEx(TErr* err, const std::string& name, uint32_t waitAfterMs, co
         if (ControlLadder(err, name, soStart, attempts, retryDelayMs, callback, running, false,
                           "Pokusy o spuštění selhaly " + name) == LadderEnd::Denied)
             return false;
-        if (waitAfterMs > 0) SleepUnlessClosing(waitAfterMs);
+        if (waitAfterMs > 0) SleepUnlessCancelled(waitAfterMs);
     }
     if (logStatus) LogServiceStatus(name, callback);
     bool result = IsServiceRunning(name);

@@ -5,7 +5,8 @@
 //
 // Every function opens and closes its own handles on the process's service
 // manager (platform/service_manager.h); every wait sleeps through the
-// injectable Clock and gives up when the application is closing. Failures are
+// injectable Clock and gives up when the action is cancelled or the
+// application is closing (never inside a TIgnoreCancelScope). Failures are
 // added to the caller's TErr (which may be null) with the system's error text.
 #pragma once
 #include <cstdint>
@@ -57,6 +58,10 @@ bool ServiceStop(TErr* err, const std::string& name, uint32_t timeoutMs, int for
 // with deleteService removes it once stopped. A service that cannot be opened
 // counts as stopped. Failure adds 152 (delete) or 113.
 bool StopServiceWait(TErr* err, const std::string& name, bool deleteService, bool force);
+// Waits while the service is stop pending, up to 9 s (the limit of a stop
+// wait): a service still on its way down cannot be started yet. False when
+// it is still stop pending (or the wait was cancelled).
+bool WaitOutPendingStop(const std::string& name);
 // Starts the service and waits up to 8 s until it runs (ifNotRunning: a
 // running one is success at once; stopFirst: stop and wait first). Failure
 // adds 112.

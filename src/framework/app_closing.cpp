@@ -14,15 +14,25 @@ void SetApplicationClosing(bool closing) {
         ProcessCancel().ResetClosing();
 }
 
-void SleepUnlessClosing(uint64_t ms) {
+bool CancelOrClosing() { return ProcessCancel().StopRequested(); }
+
+namespace {
+
+template <typename GiveUp>
+void SleepUnless(uint64_t ms, GiveUp giveUp) {
     Clock& clock = GetClock();
     const uint64_t start = clock.TickMs();
-    while (!ApplicationClosing()) {
+    while (!giveUp()) {
         const uint64_t spent = clock.TickMs() - start;
         if (spent >= ms) break;
         const uint64_t left = ms - spent;
         clock.SleepMs(static_cast<uint32_t>(left < 100 ? left : 100));
     }
 }
+
+}  // namespace
+
+void SleepUnlessClosing(uint64_t ms) { SleepUnless(ms, ApplicationClosing); }
+void SleepUnlessCancelled(uint64_t ms) { SleepUnless(ms, CancelOrClosing); }
 
 }  // namespace tresorio

@@ -15,4 +15,12 @@ void SetApplicationClosing(bool closing);
 // early when the application is closing.
 void SleepUnlessClosing(uint64_t ms);
 
+// What every wait of an action asks: the action was cancelled ("Zrušit",
+// Ctrl+C) or the application is closing. False inside a TIgnoreCancelScope,
+// so starting the services again is never cut short.
+bool CancelOrClosing();
+// Sleeps `ms` on the process clock in steps of at most 100 ms, giving up
+// early on CancelOrClosing.
+void SleepUnlessCancelled(uint64_t ms);
+
 }  // namespace tresorio

@@ -243,7 +243,26 @@ void AppInfoDialogHandler(Sender sender, const std::string& msg, const std::stri
                           const std::string& msgData, const std::string& displayOptions);
 
 // Logs "FatalAppExitQV Fatální ukončení aplikace <msg>", writes out the log
-// and ends the process through the platform's fatal exit.
+// and ends the process through the platform's fatal exit. Inside a
+// TDeferFatalExitScope it throws ExceptionQVFatal instead.
 [[noreturn]] void FatalAppExitQV(const std::string& msg);
+
+// A fatal error raised while the process must not end yet.
+class ExceptionQVFatal : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// While alive, a fatal error on this thread does not end the process: a job
+// that holds the product's services stopped catches ExceptionQVFatal, ends
+// failed, starts the services again and only then calls FatalAppExitQV.
+// Scopes nest.
+class TDeferFatalExitScope {
+public:
+    TDeferFatalExitScope();
+    ~TDeferFatalExitScope();
+    TDeferFatalExitScope(const TDeferFatalExitScope&) = delete;
+    TDeferFatalExitScope& operator=(const TDeferFatalExitScope&) = delete;
+};
 
 }  // namespace tresorio

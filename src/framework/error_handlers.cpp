@@ -66,7 +66,18 @@ std::string SysErrorText(int n) {
     return text + " [" + std::to_string(n) + "]";
 }
 
+namespace {
+thread_local int tDeferFatalDepth = 0;
+}  // namespace
+
+TDeferFatalExitScope::TDeferFatalExitScope() { ++tDeferFatalDepth; }
+TDeferFatalExitScope::~TDeferFatalExitScope() { --tDeferFatalDepth; }
+
 void FatalAppExitQV(const std::string& msg) {
+    if (tDeferFatalDepth > 0) {
+        GlobalLog(nullptr, 0, "FatalAppExitQV odloženo do spuštění služeb: " + msg);
+        throw ExceptionQVFatal(msg);
+    }
     GlobalLog(nullptr, 0, "FatalAppExitQV Fatální ukončení aplikace " + msg);
     GlobalLogFlush();
     FatalExit(msg);

@@ -167,9 +167,9 @@ void TProgressBase::SetVisibleState(bool visible, bool clearTaskBar, bool always
     fVisible = visible;
     if (fBar) fBar->SetVisible(visible);
     if (visible) {
-        // A Cancel pressed before the progress showed is forgotten.
+        // The display's own flag starts afresh; a cancel of the running
+        // action stays raised (the action resets it when it starts).
         Stopped = false;
-        ProcessCancel().ResetCancel();
         ShowPBForm();
     } else {
         HidePBForm();

@@ -1,6 +1,7 @@
 // The receiver of GlobalProgress: keeps position, maximum, text and the stop
 // request, and drives the linked controls (bar, stop button, text, window).
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -65,7 +66,8 @@ public:
     bool Running() const { return fRunning; }
     uint64_t LastProgressShowTC64() const { return fLastShowTick; }
 
-    bool Stopped = false;
+    // Written by the Cancel button's thread, read by the work's.
+    std::atomic<bool> Stopped{false};
     bool ProgressButtonLinkAllowSetVisible = true;
     bool ProgressButtonLinkAllowSetEnabled = false;
     TStopEvent OnStop;

@@ -171,6 +171,7 @@ SvStatusInfo ParseSvStatus(std::string_view output, std::string_view servicePath
         // A service started once ("sv once") runs with "want down" but no TERM;
         // one wanted up again after its TERM runs on (runsv restarts it).
         info.state = term && wantDown ? kServiceStopPending : paused ? kServicePaused : kServiceRunning;
+        info.runningWantedDown = wantDown && !term;
     } else if (kind == "finish") {
         info.state = wantDown ? kServiceStopPending : kServiceStartPending;
         info.processId = 0;  // the pid is the finish script's, not the service's
@@ -199,6 +200,7 @@ SvStatusInfo ParseSuperviseStatus(std::string_view record) {
     switch (byte(19)) {
         case 1:
             info.state = term && !wantUp ? kServiceStopPending : paused ? kServicePaused : kServiceRunning;
+            info.runningWantedDown = !wantUp && !term;
             info.processId = pid < 0x80000000u ? pid : 0;
             break;
         case 2: info.state = wantUp ? kServiceStartPending : kServiceStopPending; break;

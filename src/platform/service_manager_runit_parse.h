@@ -25,6 +25,11 @@ struct SvStatusInfo {
     // seconds and nanoseconds; 0 when unknown.
     int64_t changedSec = 0;
     uint32_t changedNsec = 0;
+    // Running and wanted down without a TERM seen: a service started once
+    // ("sv once"), or a stop runsv has taken but the service has not yet
+    // ended (runsv does not always show the TERM). The handle tells them
+    // apart by the service's "down" file.
+    bool runningWantedDown = false;
 };
 
 // runsv reports "run" the moment it has forked the service, so a service that

@@ -12,6 +12,8 @@
 #include "files/temp_dir.h"
 #include "framework/dialogs.h"
 #include "framework/folders.h"
+#include "framework/operation.h"
+#include "platform/fatal_exit.h"
 #include "framework/settings_registry.h"
 #include "platform/process_launcher_args.h"
 #include "platform/system_info.h"
@@ -153,6 +155,69 @@ TEST_F(BackupTest, FailedPackLeavesNoTargetAndKeepsAnOlderFile) {
     EXPECT_EQ(view.text.find("2/3 Záloha dat...OK"), std::string::npos);
     EXPECT_EQ(view.Lines().back(), "Chyba při provádění.");
     EXPECT_EQ(presenter.starts, 1);
+}
+
+// A cancel from any source raised in any phase ends the backup: the
+// services are started again, no file under the target name, the closing
+// line says the operator stopped it. A cancel before packing is not forgotten.
+TEST_F(BackupTest, CancelInEachPhaseEndsTheBackupWithoutATarget) {
+    using Raise = void (TCancelSource::*)();
+    const std::pair<const char*, Raise> sources[] = {{"Zrušit", &TCancelSource::RequestCancel},
+                                                     {"closing", &TCancelSource::RequestClosing},
+                                                     {"Ctrl+C", &TCancelSource::Interrupt}};
+    // The pane line at whose appearance the cancel is raised.
+    const char* phases[] = {"Spuštěno: ", "(stop)", "Nezálohovat: ", "Záloha do: ", "1/3 Záloha programů...",
+                            "2/3 Záloha dat...", "3/3 Kompletace zálohy..."};
+    tree.Dir("out");
+    const std::string target = tree.Path("out/x.7z");
+    for (const auto& [source, raise] : sources) {
+        for (const char* phase : phases) {
+            SCOPED_TRACE(std::string(source) + " at " + phase);
+            ProcessCancel().Reset();
+            view.text.clear();
+            presenter.stops = presenter.starts = 0;
+            presenter.Request.targetFile = target;
+            bool raised = false;
+            view.onLine = [&, raise = raise, phase = phase](const std::string& line) {
+                if (raised || line.rfind(phase, 0) != 0) return;
+                (ProcessCancel().*raise)();
+                raised = true;
+            };
+            EXPECT_EQ(presenter.BackupToFile(), -1) << view.text;
+            view.onLine = nullptr;
+            EXPECT_TRUE(raised);
+            EXPECT_EQ(presenter.starts, 1);
+            EXPECT_EQ(view.Lines().back(), "Přerušeno uživatelem.");
+            EXPECT_EQ(view.text.find("Záloha dokončena..."), std::string::npos);
+            EXPECT_FALSE(std::filesystem::exists(target));
+            presenter.ErrLink().ClearError();
+        }
+    }
+    ProcessCancel().Reset();
+}
+
+// A fatal error while the services are stopped does not end the program
+// there: the backup ends failed, the services start again, and only then
+// the fatal message ends the program.
+TEST_F(BackupTest, FatalErrorMidJobEndsTheProgramOnlyAfterTheRestart) {
+    struct FatalReached {
+        std::string text;
+    };
+    SetFatalExitHook(+[](const std::string& text) { throw FatalReached{text}; });
+    presenter.Request.targetFile = tree.Path("out/x.7z");
+    presenter.afterStop = [] { FatalAppExitQV("Nenalezen korvi.ini !"); };
+    std::string fatal;
+    try {
+        presenter.BackupToFile();
+    } catch (const FatalReached& e) {
+        fatal = e.text;
+    }
+    SetFatalExitHook(nullptr);
+    EXPECT_EQ(fatal, "Nenalezen korvi.ini !");
+    EXPECT_EQ(presenter.starts, 1);
+    EXPECT_EQ(view.Lines(), (std::vector<std::string>{"Spuštěno: Zálohovat do souboru", "(stop)",
+                                                      "(start 5.2.1.7)", "Chyba při provádění."}));
+    EXPECT_FALSE(std::filesystem::exists(tree.Path("out/x.7z")));
 }
 
 TEST_F(BackupTest, CancelInThePrefixPromptTouchesNothing) {

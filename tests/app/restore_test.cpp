@@ -13,6 +13,7 @@
 #include "files/sevenzip_header.h"
 #include "files/staged_tree.h"
 #include "framework/data_ini_file.h"
+#include "framework/operation.h"
 #include "files/unpack_set.h"
 #include "platform/read_file.h"
 #include "platform/registry.h"
@@ -324,12 +325,67 @@ TEST_F(RestoreTest, VerifyFromTheListShowsTheVerdict) {
     EXPECT_EQ(dialogs.boxes[1].kind, dkError);
     EXPECT_EQ(dialogs.boxes[1].text.rfind("Záloha je poškozená.", 0), 0u) << dialogs.boxes[1].text;
     EXPECT_TRUE(presenter.ErrLink().EStr().empty());
-    presenter.FStornoPress = true;  // Cancel pressed
+    // A Zrušit left over from before is forgotten; one pressed during the check stops it.
+    ProcessCancel().RequestCancel();
+    view.onLine = [](const std::string& line) {
+        if (line.rfind("1/2 ", 0) == 0) ProcessCancel().RequestCancel();
+    };
     EXPECT_EQ(presenter.VerifyListedBackup(folder, "bad.7z"), -1);
+    view.onLine = nullptr;
     EXPECT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(view.Lines().back(), "Přerušeno uživatelem.");
     EXPECT_TRUE(presenter.ErrLink().EStr().empty());
     EXPECT_EQ(presenter.stops + presenter.starts, 0);
+    ProcessCancel().Reset();
+}
+
+// A cancel in each phase of a restore: the services start again, and the
+// installation is either untouched or, when the cancel came once the swap
+// had begun (it is never cut in half), completely restored.
+TEST_F(RestoreTest, CancelInEachPhaseLeavesTheInstallationUntouchedOrSwapped) {
+    struct Case {
+        const char* phase;  // the pane line at whose appearance the cancel is raised
+        bool swapped;
+    } cases[] = {
+        {"Spuštěno: ", false},
+        {"(stop)", false},
+        {"1/3 Příprava zálohy...", false},
+        {"2/3 Obnova dat...", true},
+        {"3/3 Obnova programů...", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.phase);
+        ProcessCancel().Reset();
+        ChangeInstallation();
+        view.text.clear();
+        presenter.starts = 0;
+        bool raised = false;
+        view.onLine = [&](const std::string& line) {
+            if (raised || line.rfind(c.phase, 0) != 0) return;
+            ProcessCancel().RequestCancel();
+            raised = true;
+        };
+        const int result = presenter.RestoreFromFile();
+        view.onLine = nullptr;
+        EXPECT_TRUE(raised);
+        EXPECT_EQ(presenter.starts, 1);
+        EXPECT_FALSE(fs::exists(tree.Path("prog/.tresorio-restore")));
+        EXPECT_FALSE(fs::exists(tree.Path("data/.tresorio-restore")));
+        if (c.swapped) {
+            EXPECT_EQ(result, 1) << view.text;
+            EXPECT_EQ(view.Lines().back(), "Dokončeno.");
+            EXPECT_EQ(test::ReadText(tree.Path("prog/Korvi.exe")), "program");
+            EXPECT_EQ(test::ReadText(tree.Path("data/Data/Server/config.xml")), "<config/>");
+        } else {
+            EXPECT_EQ(result, -1) << view.text;
+            // A restore never says the operator stopped it.
+            EXPECT_EQ(view.Lines().back(), "Chyba při provádění.");
+            EXPECT_EQ(test::ReadText(tree.Path("prog/Korvi.exe")), "newer program");
+            EXPECT_EQ(test::ReadText(tree.Path("data/Data/Server/config.xml")), "<changed/>");
+        }
+        presenter.ErrLink().ClearError();
+    }
+    ProcessCancel().Reset();
 }
 
 // The move into place on its own: folders merged, another kind in the way

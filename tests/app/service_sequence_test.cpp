@@ -3,8 +3,12 @@
 // command, and the fake clock.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/korvi_tresorio.h"
 #include "db/korvi_server.h"
+#include "db/service_control.h"
+#include "framework/operation.h"
 #include "framework/app_closing.h"
 #include "support/fake_clock.h"
 #include "support/fake_service_manager.h"
@@ -58,7 +62,7 @@ protected:
     void SetUp() override { SetRegistry(&reg); }
     void TearDown() override {
         SetRegistry(nullptr);
-        SetApplicationClosing(false);
+        ProcessCancel().Reset();
     }
     FakeServiceManager& sm() { return services.manager; }
     void Add(const std::string& name, int state = kServiceRunning) { sm().Add(name, state); }
@@ -240,21 +244,93 @@ TEST_F(ServiceSequenceTest, ServiceIgnoringItsStopLeavesTheLaterOnesRunning) {
     EXPECT_EQ(sm().Get(kServer).state, kServiceRunning);
 }
 
-TEST_F(ServiceSequenceTest, CancelEndsTheStopWaitsButNeverTheRestart) {
-    for (const std::string& name : {kServer, kPrn, kFb}) Add(name);
-    sm().Get(kPrn).stopDelayMs = 1500;
-    presenter.KorviActualVerStr = "4.0.0.5";
-    SetApplicationClosing(true);
-    EXPECT_FALSE(presenter.StopKorviServices(true, true, true));
-    EXPECT_LT(clock.clock.Slept(), 1500u);  // neither the first 2 s nor the wait for the print server
-    presenter.ErrLink().ClearError();
-    for (const std::string& name : {kServer, kPrn, kFb}) sm().Add(name, kServiceStopped);
-    sm().Get(kFb).startDelayMs = 3000;
-    sm().Get(kServer).startDelayMs = 3000;
-    presenter.StartKorviServices("4.0.0.5");
-    for (const std::string& name : {kServer, kPrn, kFb}) EXPECT_EQ(sm().Get(name).state, kServiceRunning) << name;
-    EXPECT_FALSE(presenter.ErrLink().IsError()) << presenter.ErrLink().EStr();
-    EXPECT_TRUE(ApplicationClosing());
+// A cancel from any source, raised in any wait of the stop, ends the stop
+// within a second; the restart that follows ignores the cancel and leaves
+// every service it starts running, also one still on its way down.
+TEST_F(ServiceSequenceTest, CancelEndsTheStopWithinASecondAndTheRestartStartsEverything) {
+    using Raise = void (TCancelSource::*)();
+    const std::pair<const char*, Raise> sources[] = {{"Zrušit", &TCancelSource::RequestCancel},
+                                                     {"closing", &TCancelSource::RequestClosing},
+                                                     {"Ctrl+C", &TCancelSource::Interrupt}};
+    struct Moment {
+        const char* name;
+        bool serverObeysLogout;
+        std::function<bool(FakeServiceManager&, uint64_t slept)> now;
+    } moments[] = {
+        {"before the stop", true, [](FakeServiceManager&, uint64_t) { return true; }},
+        {"in the first pause", true, [](FakeServiceManager&, uint64_t slept) { return slept >= 500; }},
+        {"while the clients log out", false,
+         [](FakeServiceManager& m, uint64_t) { return m.Get(kOrm1).state == kServiceStopped; }},
+        {"while the server stops", true,
+         [](FakeServiceManager& m, uint64_t) { return m.Get(kServer).state == kServiceStopPending; }},
+        {"while Firebird stops", true,
+         [](FakeServiceManager& m, uint64_t) { return m.Get(kFb).state == kServiceStopPending; }},
+    };
+    for (const auto& [source, raise] : sources) {
+        for (const Moment& moment : moments) {
+            SCOPED_TRACE(std::string(source) + " " + moment.name);
+            ProcessCancel().Reset();
+            test::ScopedFakeServiceManager fresh;
+            FakeServiceManager& m = fresh.manager;
+            for (const std::string& name : {kNet, kOrm1, kServer, kPrn, kFb}) m.Add(name, kServiceRunning);
+            m.Get(kServer).stopDelayMs = 1500;
+            m.Get(kFb).stopDelayMs = 1500;
+            reg.SetClients("ORM_1");
+            reg.obeysLogout = moment.serverObeysLogout;
+            presenter.KorviActualVerStr = "4.0.0.5";
+            uint64_t raisedAt = 0;
+            bool raised = false;
+            auto check = [&](uint64_t slept) {
+                if (!raised && moment.now(m, slept)) {
+                    (ProcessCancel().*raise)();
+                    raised = true;
+                    raisedAt = slept;
+                }
+            };
+            const uint64_t start = clock.clock.Slept();
+            check(0);
+            clock.clock.onSleep = [&](uint64_t slept) { check(slept - start); };
+            EXPECT_FALSE(presenter.StopKorviServices(true, true, true));
+            clock.clock.onSleep = nullptr;
+            ASSERT_TRUE(raised);
+            EXPECT_LT(clock.clock.Slept() - start - raisedAt, 1000u);
+            presenter.ErrLink().ClearError();
+            presenter.StartKorviServices("4.0.0.5");
+            for (const std::string& name : {kServer, kPrn, kFb, kNet})
+                EXPECT_EQ(m.Get(name).state, kServiceRunning) << name;
+            EXPECT_FALSE(presenter.ErrLink().IsError()) << presenter.ErrLink().EStr();
+            TakeLines();
+        }
+    }
+    reg.obeysLogout = true;
+    ProcessCancel().Reset();
+}
+
+// Each service the restart starts ends up running when the restart finds
+// it still stop pending: the pending stop is waited out, then it is started.
+TEST_F(ServiceSequenceTest, RestartWaitsOutAPendingStop) {
+    struct Case {
+        const char* version;
+        std::string pending;
+        std::vector<std::string> started;
+    } cases[] = {
+        {"4.0.0.5", kFb, {kFb, kServer, kPrn, kNet}},     {"4.0.0.5", kServer, {kFb, kServer, kPrn, kNet}},
+        {"4.0.0.5", kPrn, {kFb, kServer, kPrn, kNet}},    {"4.0.0.5", kNet, {kFb, kServer, kPrn, kNet}},
+        {"2.0.2.9", kOrm, {kFb, kServer, kPrn, kOrm}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pending);
+        test::ScopedFakeServiceManager fresh;
+        for (const std::string& name : c.started) fresh.manager.Add(name, kServiceRunning);
+        fresh.manager.Get(c.pending).stopDelayMs = 3000;
+        ASSERT_TRUE(ServiceStop(nullptr, c.pending, 0, 0));
+        ASSERT_EQ(fresh.manager.Get(c.pending).state, kServiceStopPending);
+        presenter.KorviActualVerStr = c.version;
+        presenter.StartKorviServices(c.version);
+        for (const std::string& name : c.started) EXPECT_EQ(fresh.manager.Get(name).state, kServiceRunning) << name;
+        EXPECT_FALSE(presenter.ErrLink().IsError()) << presenter.ErrLink().EStr();
+        TakeLines();
+    }
 }
 
 TEST_F(ServiceSequenceTest, SuccessfulServerStopClearsEarlierErrors) {

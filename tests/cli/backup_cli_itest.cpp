@@ -22,6 +22,17 @@ using test::ReadText;
 
 class BackupCliTest : public test::KorviCliTest {};
 
+// `mb` megabytes that do not compress.
+void WriteRandomFile(const std::string& path, int mb) {
+    std::ifstream random("/dev/urandom", std::ios::binary);
+    std::string block(1 << 20, '\0');
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < mb; ++i) {
+        random.read(block.data(), block.size());
+        out.write(block.data(), block.size());
+    }
+}
+
 TEST_F(BackupCliTest, DefaultBackupHoldsBothArchivesWithServicesStoppedWhilePacking) {
     std::string target = inst.BackupDir() + "x.7z";
     pid_t pid = Start({"/backup", "/filename:" + target}, "run");
@@ -84,6 +95,46 @@ TEST_F(BackupCliTest, GbakRewritesTheDatabaseBeforeTheBackup) {
     EXPECT_NE(std::filesystem::last_write_time(inst.DatabaseFile()), before);
     EXPECT_EQ(Names7zz(target), (std::vector<std::string>{"KorviBin.7z", "KorviData.7z"}));
     EXPECT_EQ(ServiceState("FirebirdServerKorviInstance"), "run");
+    // What gbak and gfix say goes to the log, never onto the pane's lines.
+    EXPECT_EQ(out.find("gbak:"), std::string::npos) << out;
+    EXPECT_TRUE(OutHas("gbak", "\nProvedení Firebird GBAK\n")) << out;
+}
+
+// Ctrl+C while gbak runs and while the data archive is packed: the cancelled
+// exit code and closing line, no backup file, and every service the restart
+// starts running again, Firebird with the database under its name.
+TEST_F(BackupCliTest, CtrlCWhileGbakRunsOrTheDataIsPackedLeavesEveryServiceRunning) {
+    std::string ini;
+    for (const std::string& v : inst.Environment())
+        if (v.rfind("TRESORIO_INI_FILE=", 0) == 0) ini = v.substr(v.find('=') + 1);
+    ASSERT_FALSE(ini.empty());
+    // Enough incompressible data that packing the data takes a moment.
+    WriteRandomFile(inst.DataDir() + "attachments.bin", 24);
+    struct Case {
+        const char* name;
+        bool gbak;
+        const char* line;  // SIGINT once this line is out
+    } cases[] = {{"gbak", true, "Provedení Firebird GBAK\n"}, {"data", false, "2/3 Záloha dat..."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteText(ini, std::string("[General]\nGBAKBefore=") + (c.gbak ? "1" : "0") + "\n");
+        const std::string target = inst.BackupDir() + std::string("sigint-") + c.name + ".7z";
+        pid_t pid = Start({"/backup", "/filename:" + target}, c.name);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(test::WaitUntil([&] { return OutHas(c.name, c.line); }, 120000)) << Out(c.name);
+        kill(pid, SIGINT);
+        EXPECT_EQ(Wait(pid), 3) << Out(c.name) << Err(c.name);
+        std::string out = Out(c.name);
+        EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), "Přerušeno uživatelem.\n") << out;
+        EXPECT_FALSE(std::filesystem::exists(target));
+        for (const char* service :
+             {"FirebirdServerKorviInstance", "KorviServerSvc", "KorviPrnServerSvc", "KorviNetService"}) {
+            if (std::filesystem::exists(inst.ServiceDir() + service))
+                EXPECT_EQ(ServiceState(service), "run") << service << "\n" << out << Err(c.name);
+        }
+        EXPECT_TRUE(std::filesystem::is_regular_file(inst.DatabaseFile()));
+        EXPECT_EQ(Err(c.name).find("gbak:"), std::string::npos) << Err(c.name);
+    }
 }
 
 TEST_F(BackupCliTest, BackupInsideTheProgramFolderIsNotPackedNextTime) {
@@ -129,15 +180,7 @@ TEST_F(BackupCliTest, CtrlCCancelsAndTheServicesRunAgain) {
 
 TEST_F(BackupCliTest, KilledInTheOuterPackLeavesTheOlderFileUnderTheName) {
     // Enough incompressible data that the outer pack takes a moment.
-    {
-        std::ifstream random("/dev/urandom", std::ios::binary);
-        std::string block(1 << 20, '\0');
-        std::ofstream big(inst.DataDir() + "attachments.bin", std::ios::binary);
-        for (int i = 0; i < 48; ++i) {
-            random.read(block.data(), block.size());
-            big.write(block.data(), block.size());
-        }
-    }
+    WriteRandomFile(inst.DataDir() + "attachments.bin", 48);
     std::string target = inst.BackupDir() + "k.7z";
     test::WriteText(target, "older");
     pid_t pid = Start({"/backup", "/filename:" + target}, "kill");

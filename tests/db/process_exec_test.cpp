@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -14,6 +15,7 @@
 #include "framework/app_closing.h"
 #include "framework/err.h"
 #include "framework/log.h"
+#include "framework/operation.h"
 #include "framework/progress.h"
 #include "platform/process_messages.h"
 #include "support/fake_clock.h"
@@ -82,6 +84,16 @@ TEST_F(ProcessExecTest, OutputIsSplitAtCrLfOnly) {
         EXPECT_TRUE(exec.ExecProcessEasy(ProcChildPath(), std::string("out \"") + c.text + "\""));
         EXPECT_EQ(lines, c.lines) << c.text;
     }
+}
+
+// A program whose output nobody asked for still writes through the pipe:
+// its lines reach the log file, never this program's own output.
+TEST_F(ProcessExecTest, OutputNobodyAsksForGoesToTheLog) {
+    TProcessExec exec;
+    exec.ErrLinkOrNil = &err;
+    exec.WaitTimeoutmiliSeconds = kLongLimit;
+    EXPECT_TRUE(exec.ExecProcessEasy(ProcChildPath(), R"(out "gbak:readied database\r\n")"));
+    EXPECT_TRUE(LogHas(NameOfPath(ProcChildPath()) + ": gbak:readied database"));
 }
 
 TEST_F(ProcessExecTest, TheUnfinishedLastLineComesAtTheEnd) {
@@ -272,15 +284,43 @@ TEST_F(ProcessExecTest, IdleEventCanStopTheWait) {
     test::EndChild(exec.ProcessInfo().ProcessId);
 }
 
-TEST_F(ProcessExecTest, ApplicationClosingGives124) {
-    test::ScopedFakeClock clock;
-    TProcessExec exec;
-    Prepare(exec);
-    exec.OnIdleProcess = [&](TProcessExec&, bool&) { SetApplicationClosing(true); };
-    EXPECT_FALSE(exec.ExecProcessEasy(ProcChildPath(), "sleep 2000"));
-    EXPECT_EQ(exec.ResultErrCode, kErrAppClosing);
-    EXPECT_EQ(exec.ResultEx, resError);
-    test::EndChild(exec.ProcessInfo().ProcessId);
+// Every cancel ends the wait at the next step; the program runs on. Inside
+// a scope that ignores cancel (starting the services again) the wait goes on.
+TEST_F(ProcessExecTest, CancelEndsTheWaitAndTheProgramRunsOn) {
+    struct Case {
+        const char* name;
+        void (TCancelSource::*raise)();
+        bool ignored;
+        int code;
+        TResultEx result;
+    } cases[] = {
+        {"Zrušit", &TCancelSource::RequestCancel, false, kErrAborted, resAborted},
+        {"closing the window", &TCancelSource::RequestClosing, false, kErrAppClosing, resError},
+        {"Ctrl+C", &TCancelSource::Interrupt, false, kErrAppClosing, resError},
+        {"Zrušit while cancel is ignored", &TCancelSource::RequestCancel, true, 0, resSuccess},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessCancel().Reset();
+        err.ClearError();
+        TProcessExec exec;
+        Prepare(exec);
+        int steps = 0, stepsAfterCancel = -1;
+        exec.OnIdleProcess = [&](TProcessExec&, bool&) {
+            if (++steps == 2) (ProcessCancel().*c.raise)();
+            if (steps > 2) ++stepsAfterCancel;
+        };
+        std::optional<TIgnoreCancelScope> ignore;
+        if (c.ignored) ignore.emplace();
+        EXPECT_EQ(exec.ExecProcessEasy(ProcChildPath(), c.ignored ? "sleep 300" : "sleep 5000"), c.ignored);
+        EXPECT_EQ(exec.ResultErrCode, c.code);
+        EXPECT_EQ(exec.ResultEx, c.result);
+        if (c.ignored) continue;
+        EXPECT_EQ(stepsAfterCancel, -1) << "a wait step after the cancel";
+        EXPECT_TRUE(test::ProcessAlive(exec.ProcessInfo().ProcessId));
+        test::EndChild(exec.ProcessInfo().ProcessId);
+    }
+    ProcessCancel().Reset();
 }
 
 TEST_F(ProcessExecTest, IfNotRunningStartsNoSecondCopy) {

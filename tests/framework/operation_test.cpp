@@ -107,7 +107,9 @@ TEST_F(OperationTest, GlobalProgressAndTheCancelSourceAreOneStopRequest) {
     EXPECT_FALSE(cancel.CancelRaised());
 }
 
-TEST_F(OperationTest, StopButtonRaisesTheCancelAndShowingAgainForgetsIt) {
+// A Zrušit belongs to the action: the next phase showing the progress again
+// does not forget it; only the next action's start does.
+TEST_F(OperationTest, StopButtonRaisesTheCancelThatShowingAgainKeeps) {
     TProgressBase pb;
     pb.ShowPBAssignEventsqvPB();
     GlobalProgress(0, 10, "x", paEnabled);
@@ -115,8 +117,10 @@ TEST_F(OperationTest, StopButtonRaisesTheCancelAndShowingAgainForgetsIt) {
     EXPECT_TRUE(cancel.CancelRaised());
     EXPECT_FALSE(GlobalProgress(1, 10, "x"));
     GlobalProgress(pcReset, kProgressKeepMax, kProgressKeepText);
-    EXPECT_TRUE(GlobalProgress(0, 10, "y"));  // visible again: a fresh start
-    EXPECT_FALSE(cancel.CancelRaised());
+    EXPECT_FALSE(GlobalProgress(0, 10, "y"));  // visible again: still stopped
+    EXPECT_TRUE(cancel.CancelRaised());
+    cancel.ResetCancel();  // the next action starts
+    EXPECT_TRUE(GlobalProgress(0, 10, "z"));
     UnregisterProgressReceiver(&pb);
 }
 

@@ -6,6 +6,7 @@
 #include "framework/app_closing.h"
 #include "framework/app_title.h"
 #include "framework/log.h"
+#include "framework/operation.h"
 #include "framework/progress.h"
 #include "framework/progress_base.h"
 #include "framework/progress_form.h"
@@ -26,14 +27,14 @@ class ProgressTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetProgressReceiver(nullptr);
-        SetApplicationClosing(false);
+        ProcessCancel().Reset();
         SetApplicationTerminating(false);
         SetTaskBarProgress(&taskBar);
         GlobalLogClearLastLines();
     }
     void TearDown() override {
         SetProgressReceiver(nullptr);
-        SetApplicationClosing(false);
+        ProcessCancel().Reset();
         SetApplicationTerminating(false);
         SetTaskBarProgress(nullptr);
     }
@@ -97,12 +98,12 @@ TEST_F(ProgressTest, ShowsPositionTextAndStopButtonAndAStopClickStops) {
     EXPECT_EQ(label.text, "Balím soubory");  // "@" keeps the text
 }
 
-TEST_F(ProgressTest, StopRequestIsClearedByVisibilityAndClearCodes) {
+TEST_F(ProgressTest, StopRequestStaysThroughVisibilityAndIsClearedByClearCodes) {
     TProgressBase pb;
     Link(pb);
     GlobalProgress(pcRequestStop, -2, "@");
     EXPECT_FALSE(GlobalProgress(pcKeep, -2, "@"));  // still hidden: the request stays
-    EXPECT_TRUE(GlobalProgress(0, 5, "a"));         // becoming visible clears it
+    EXPECT_FALSE(GlobalProgress(0, 5, "a"));        // and stays when the next phase shows the progress
     GlobalProgress(pcRequestStop, -2, "@");
     EXPECT_TRUE(GlobalProgress(pcClearStop, -2, "@"));
     GlobalProgress(pcRequestStop, -2, "@");

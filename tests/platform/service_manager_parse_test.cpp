@@ -188,6 +188,13 @@ TEST(SuperviseStatusParse, RecordedRecords) {
         EXPECT_EQ(info.state, c.state) << c.hex;
         EXPECT_EQ(info.processId, c.pid) << c.hex;
     }
+    // Running and wanted down without a TERM shown (started once, or a stop
+    // taken and not yet ended) is marked for the handle to tell apart.
+    EXPECT_TRUE(ParseSuperviseStatus(Record("400000006b20d34e2155ca64 c3550000 00 64 00 01")).runningWantedDown);
+    EXPECT_FALSE(ParseSuperviseStatus(Record("400000006b20d34e2155ca64 c3550000 00 64 01 01")).runningWantedDown);
+    EXPECT_FALSE(ParseSuperviseStatus(Record("400000006b20d34e2155ca64 c3550000 00 75 00 01")).runningWantedDown);
+    EXPECT_TRUE(ParseSvStatus("run: /tmp/sv/quick: (pid 9) 3s, want down\n", kPath).runningWantedDown);
+    EXPECT_FALSE(ParseSvStatus("run: /tmp/sv/quick: (pid 9) 3s, want down, got TERM\n", kPath).runningWantedDown);
     EXPECT_EQ(ParseSuperviseStatus(Record("400000006b20d0880cd1af54 00000000 00 64")).answer, SvAnswer::Unknown);
     EXPECT_EQ(ParseSuperviseStatus("").answer, SvAnswer::Unknown);
 }

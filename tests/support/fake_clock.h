@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <thread>
 
 #include "framework/services.h"
@@ -18,8 +19,12 @@ public:
     void SleepMs(uint32_t ms) override {
         fNow += ms;
         fSlept += ms;
+        if (onSleep) onSleep(fSlept.load());
         if (uint32_t us = realSleepUs.load()) std::this_thread::sleep_for(std::chrono::microseconds(us));
     }
+    // Called after every sleep with the total slept so far (set before the
+    // code under test runs): a test raises a cancel at a chosen moment.
+    std::function<void(uint64_t slept)> onSleep;
     // Real time each sleep also takes, so that a real child process waited
     // for in short slices gets to finish before the fake limit runs out.
     std::atomic<uint32_t> realSleepUs{0};

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ public:
         bool ok = stopResults.empty() || stopResults.front();
         if (!stopResults.empty()) stopResults.pop_front();
         AddLogLine("(stop)");
+        if (afterStop) afterStop();
         return ok;
     }
     void StartKorviServices(const std::string& version) override {
@@ -42,6 +44,7 @@ public:
     }
     std::deque<bool> stopResults;
     int stops = 0, starts = 0;
+    std::function<void()> afterStop;  // runs while the services count as stopped
 };
 
 // A program folder "prog/" and a data folder "data/" with a few files, the

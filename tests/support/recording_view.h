@@ -1,6 +1,7 @@
 // The main window's view as a test sees it: the log pane as a text of lines
 // (each ending with "\n", like a memo's text).
 #pragma once
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ public:
     void LogAddLine(const std::string& line) override {
         if (!text.empty() && text.back() != '\n') text += '\n';
         text += line + '\n';
+        if (onLine) onLine(line);
     }
     std::string LogText() const override { return text; }
     void SetLogText(const std::string& t) override { text = t; }
@@ -31,6 +33,8 @@ public:
 
     std::string text;
     int clears = 0;
+    // Called with every line added (a test raises a cancel at a chosen line).
+    std::function<void(const std::string&)> onLine;
 };
 
 }  // namespace tresorio::test

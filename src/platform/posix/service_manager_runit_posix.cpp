@@ -84,8 +84,8 @@ protected:
         if (info.state == kServiceStopped) return winerr::kServiceNotActive;
         if (info.state == kServiceStartPending || info.state == kServiceStopPending)
             return winerr::kServiceCannotAcceptCtrl;
-        const char* cmd = code == ServiceControlCode::Stop ? "down" : code == ServiceControlCode::Pause ? "pause" : "cont";
-        return RunSv(cmd, fPath);
+        if (code == ServiceControlCode::Stop) return WantDown();
+        return RunSv(code == ServiceControlCode::Pause ? "pause" : "cont", fPath);
     }
 
     int DoStart() override {
@@ -100,9 +100,7 @@ protected:
         // A service meant to be down until asked runs once, like a Windows
         // service that is not restarted when it ends; one normally up is
         // supervised again.
-        struct stat st{};
-        bool normallyDown = stat((fPath + "/down").c_str(), &st) == 0;
-        return RunSv(normallyDown ? "once" : "up", fPath);
+        return RunSv(NormallyDown() ? "once" : "up", fPath);
     }
 
     int DoDelete() override {
@@ -175,7 +173,22 @@ private:
     // The status record runsv keeps is read directly (a status read is part
     // of every poll of a wait, so it must be cheap); sv reads the same record.
     // Only a record we cannot read asks sv.
+    // A service normally up that runs while wanted down has taken its stop
+    // and not yet ended: stop pending, as Windows reports it. (One normally
+    // down runs so when it was started once.)
     int Status(SvStatusInfo& info) {
+        const int r = RawStatus(info);
+        if (r == 0 && info.state == kServiceRunning && info.runningWantedDown && !NormallyDown())
+            info.state = kServiceStopPending;
+        return r;
+    }
+
+    bool NormallyDown() const {
+        struct stat st{};
+        return stat((fPath + "/down").c_str(), &st) == 0;
+    }
+
+    int RawStatus(SvStatusInfo& info) {
         int fd = open((fPath + "/supervise/ok").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
             int e = errno;
@@ -219,6 +232,16 @@ private:
         if (int r = RunSv("up", fPath)) return r;
         SvStatusInfo info;
         for (int i = 0; i < 50 && Status(info) == 0 && info.state == kServiceStopPending; ++i) GetClock().SleepMs(20);
+        return 0;
+    }
+
+    // The same for a stop: as on Windows, once the request is accepted the
+    // service reads stop pending (or stopped), never running as before, so a
+    // restart right after a cancelled stop wait sees that it must start it.
+    int WantDown() {
+        if (int r = RunSv("down", fPath)) return r;
+        SvStatusInfo info;
+        for (int i = 0; i < 50 && Status(info) == 0 && info.state == kServiceRunning; ++i) GetClock().SleepMs(20);
         return 0;
     }
 
