@@ -101,4 +101,35 @@ bool SevenZipLinkStaysInside(const std::string& storedName, const std::string& l
     return true;
 }
 
+bool SevenZipItemCheck::Check(const std::string& storedName, SevenZipItemKind kind, const std::string& linkValue,
+                              std::string& rel, std::string& why) {
+    std::string target;
+    if (!SevenZipTargetPath("", storedName, target, why)) return false;
+    rel = target;
+    for (const std::string& part : Segments(rel)) {
+        if (part.size() > kMaxItemNamePart) {
+            why = "item name longer than a file name may be";
+            return false;
+        }
+    }
+    if (kind == SevenZipItemKind::Link && !SevenZipLinkStaysInside(storedName, linkValue, why)) return false;
+    // The folders on the way: none may be a file or a link of an earlier item.
+    for (size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1)) {
+        auto [it, added] = fSeen.emplace(rel.substr(0, slash), SevenZipItemKind::Dir);
+        if (!added && it->second != SevenZipItemKind::Dir) {
+            why = "a folder on the way is a symbolic link or a file";
+            return false;
+        }
+    }
+    auto [it, added] = fSeen.emplace(rel, kind);
+    if (added) return true;
+    const bool wasDir = it->second == SevenZipItemKind::Dir, isDir = kind == SevenZipItemKind::Dir;
+    if (wasDir != isDir) {
+        why = isDir ? "a folder on the way is a symbolic link or a file" : "a folder is in the way";
+        return false;
+    }
+    it->second = kind;  // a later file or link replaces an earlier one
+    return true;
+}
+
 }  // namespace tresorio

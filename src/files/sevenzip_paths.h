@@ -3,6 +3,7 @@
 // refused, whoever made the archive.
 #pragma once
 #include <string>
+#include <unordered_map>
 
 namespace tresorio {
 
@@ -20,5 +21,28 @@ bool SevenZipTargetPath(const std::string& destDir, const std::string& storedNam
 // are refused, and so is ".." behind a name ("b/../c"): "b" may itself be a
 // link, and then ".." leads out of wherever it points.
 bool SevenZipLinkStaysInside(const std::string& storedName, const std::string& linkValue, std::string& why);
+
+enum class SevenZipItemKind { File, Dir, Link, Other };
+
+// The one check of an archive's items, made the same way whether the
+// archive is unpacked or only tested, so a check never passes what an
+// unpacking refuses. Items are given in archive order. Refused: a name the
+// target rules refuse (SevenZipTargetPath), a name part longer than a file
+// name may be, a link that points out, and an item below an earlier item
+// that is a file or a link (it would be written through the link), or a
+// folder where an earlier item is a file, or a file where one is a folder.
+class SevenZipItemCheck {
+public:
+    // `storedName` as stored; `linkValue` the link text of a link. On
+    // success `rel` is the cleaned relative name ("a/b/c").
+    bool Check(const std::string& storedName, SevenZipItemKind kind, const std::string& linkValue, std::string& rel,
+               std::string& why);
+
+private:
+    std::unordered_map<std::string, SevenZipItemKind> fSeen;  // relative name -> kind, folders on the way included
+};
+
+// The longest name of one file or folder, in bytes.
+constexpr size_t kMaxItemNamePart = 255;
 
 }  // namespace tresorio

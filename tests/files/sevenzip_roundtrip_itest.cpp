@@ -297,6 +297,9 @@ TEST_F(SevenZipRoundTrip, BadArchivesAreRefused) {
     flippedStored[1000] = static_cast<char>(flippedStored[1000] ^ 0x10);
     std::string badHeaderCrc = bytes;
     badHeaderCrc[bytes.size() - 3] = static_cast<char>(badHeaderCrc[bytes.size() - 3] ^ 0x01);
+    // Inside the packed header: only the CRC of the unpacked header sees it.
+    std::string badPackedHeader = bytes;
+    badPackedHeader[bytes.size() - 40] = static_cast<char>(badPackedHeader[bytes.size() - 40] ^ 0x01);
 
     struct Case {
         const char* name;
@@ -308,6 +311,7 @@ TEST_F(SevenZipRoundTrip, BadArchivesAreRefused) {
         {"flipped data", flipped},
         {"flipped stored data", flippedStored, szeCrcError},
         {"flipped header", badHeaderCrc},
+        {"flipped packed header", badPackedHeader, szeCrcError},
         {"zero length", ""},
         {"signature only", bytes.substr(0, 32)},
     };

@@ -244,5 +244,93 @@ TEST(SevenZipHostile, RefusedItemIsNamedInTheErrorText) {
     EXPECT_FALSE(fs::exists(t.Path("escaped.txt")));
 }
 
+// A changed byte among the last ones of an archive lies in its packed
+// header: the header's own CRC refuses it, in a test and an unpacking,
+// before any file is written.
+TEST(SevenZipHostile, ChangedByteInThePackedHeaderIsRefused) {
+    TempTree t;
+    t.File("src/a.txt", Noise(5000));
+    t.File("src/b.txt", "b");
+    ASSERT_EQ(Pack(t.Path("good.7z"), {{t.Path("src/a.txt"), "a.txt"}, {t.Path("src/b.txt"), "sub/b.txt"}}), 1);
+    const std::string good = ReadText(t.Path("good.7z"));
+    // The packed header ends 33 bytes before the end; its very last bytes
+    // are the coder's flush, which 7-Zip does not read either.
+    for (size_t back : {40u, 45u, 50u}) {
+        SCOPED_TRACE(back);
+        std::string bad = good;
+        bad[bad.size() - back] = static_cast<char>(bad[bad.size() - back] ^ 0x01);
+        test::WriteText(t.Path("bad.7z"), bad);
+        NoEvents ev;
+        SevenZipStatus tested, unpacked;
+        EXPECT_EQ(SevenZipReader().Test(t.Path("bad.7z"), ev, tested), 0);
+        EXPECT_EQ(tested.errCode, szeCrcError) << tested.detail;
+        const std::string dest = t.Path("dest" + std::to_string(back));
+        EXPECT_EQ(SevenZipReader().Extract(t.Path("bad.7z"), dest, ev, unpacked), 0);
+        EXPECT_EQ(unpacked.errCode, szeCrcError) << unpacked.detail;
+        EXPECT_FALSE(fs::exists(dest + "/a.txt"));
+    }
+    NoEvents ev;
+    SevenZipStatus st;
+    EXPECT_EQ(SevenZipReader().Test(t.Path("good.7z"), ev, st), 1) << st.detail;
+}
+
+// One table of hostile archives through a test and through an unpacking:
+// both give the same verdict, so a check never passes a backup that the
+// restore then refuses. Nothing is ever written outside the target.
+TEST(SevenZipHostile, TestAndUnpackingAgreeOnEveryHostileArchive) {
+    TempTree t;
+    t.File("payload", "payload");
+    struct Item {
+        std::string name;
+        std::string link;  // "" = a file with the payload
+    };
+    struct Case {
+        const char* what;
+        std::vector<Item> items;
+        bool sound;
+    };
+    const std::string longName(300, 'n');
+    const std::vector<Case> cases = {
+        {"plain files and a link inside", {{"a/b.txt", ""}, {"a/c", "b.txt"}, {"top", "a/b.txt"}}, true},
+        {"a name of 255 bytes", {{std::string(255, 'n'), ""}}, true},
+        {"a file replaced by a link", {{"f", ""}, {"f", "g"}, {"g", ""}}, true},
+        {"dot-dot", {{"../x", ""}}, false},
+        {"dot-dot behind a folder", {{"a/../../x", ""}}, false},
+        {"backslashes", {{"a\\..\\..\\x", ""}}, false},
+        {"absolute", {{"/tmp/x", ""}}, false},
+        {"drive letter", {{"C:/x", ""}}, false},
+        {"a link to the parent", {{"l", ".."}}, false},
+        {"an absolute link", {{"l", "/etc"}}, false},
+        {"a file through a link to dot-dot", {{"d/l", ".."}, {"d/l/x", ""}}, false},
+        {"a file through a link inside", {{"d/e", ""}, {"d/l", "e"}, {"d/l/x", ""}}, false},
+        {"a file below a file", {{"a", ""}, {"a/b", ""}}, false},
+        {"a name of 300 bytes", {{longName, ""}}, false},
+        {"a folder of 300 bytes", {{longName + "/x", ""}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<SevenZipSource> sources;
+        for (const Item& item : c.items) sources.push_back({t.Path("payload"), item.name, item.link});
+        const std::string archive = t.Path("hostile.7z");
+        fs::remove(archive);
+        ASSERT_EQ(Pack(archive, sources), 1);
+        NoEvents ev;
+        SevenZipStatus tested, unpacked;
+        const int test = SevenZipReader().Test(archive, ev, tested);
+        fs::remove_all(t.Path("box"));
+        t.Dir("box/dest");
+        const int unpack = SevenZipReader().Extract(archive, t.Path("box/dest"), ev, unpacked);
+        EXPECT_EQ(test, c.sound ? 1 : 0) << tested.file << ": " << tested.detail;
+        EXPECT_EQ(unpack, test) << unpacked.file << ": " << unpacked.detail;
+        if (!c.sound) {
+            EXPECT_TRUE(tested.refused && unpacked.refused);
+        }
+        // Nothing beside the target.
+        std::vector<std::string> beside;
+        for (const auto& e : fs::directory_iterator(t.Path("box"))) beside.push_back(e.path().filename().string());
+        EXPECT_EQ(beside, std::vector<std::string>{"dest"});
+    }
+}
+
 }  // namespace
 }  // namespace tresorio
