@@ -7,6 +7,9 @@ namespace tresorio {
 TCmdLineMode ReadCmdLineMode() {
     TCmdLineMode mode;
     const TCmdLineQV& cmd = CmdLineQV();
+    // A check never runs as a side of an action, nor an action as a side of a check.
+    if (cmd.IsThereSwitch("VERIFY") && (cmd.IsThereSwitch("BACKUP") || cmd.IsThereSwitch("RESTORE")))
+        mode.usageError = kVerifyWithActionText;
     if (cmd.IsThereSwitch("BACKUP")) {
         mode.action = TCmdLineAction::claBackup;
         mode.actionIndex = 2;

@@ -14,7 +14,13 @@ struct TCmdLineMode {
     int actionIndex = -1;       // 2 "Zálohovat do souboru", 3 "Obnovit ze souboru"; -1 for /verify
     std::string fileName;       // the file value (FILENAME, else FILE); "" when missing
     std::string missingFileText;  // the error shown when the file value is missing
+    // Switches that cannot go together ("/verify" with "/backup" or
+    // "/restore"): the error shown instead of any action; "" when none.
+    std::string usageError;
 };
+
+inline const char* const kVerifyWithActionText =
+    "Přepínač /verify nelze použít spolu s /backup ani /restore: kontrola zálohy se spouští samostatně.";
 
 inline const char* const kNoTargetFileText = "Nebyl zadán cílový soubor!";
 inline const char* const kNoSourceFileText = "Nebyl zadán zdrojový soubor!";

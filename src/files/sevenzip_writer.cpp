@@ -613,6 +613,10 @@ int WriteSession::Run(const std::string& archivePath, SevenZipWriteEvents& event
     // what a killed backup of the same archive left there goes first.
     TAtomicFile::RemoveLeftoversOf(archivePath);
     int sysErr = 0;
+    // A backup holds the database and the server's configuration with its
+    // password: only its owner may read it (on Windows the folder's
+    // permissions are inherited instead).
+    fOut.SetMode(kArchiveFileMode);
     if (!fOut.Create(archivePath, sysErr)) {
         fStatus.Fail(szeCouldNotCreateFile, sysErr, archivePath, "cannot create the archive");
         return 0;

@@ -17,6 +17,9 @@
 
 namespace tresorio {
 
+// The permission bits of every archive written: its owner's alone.
+constexpr uint32_t kArchiveFileMode = 0600;
+
 struct SevenZipSource {
     std::string path;        // the file to read
     std::string storedName;  // its name inside the archive ("/" between folders)

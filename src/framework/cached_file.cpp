@@ -15,11 +15,15 @@ namespace {
 // often: it costs a stat per write otherwise.
 constexpr uint64_t kBakCheckIntervalMs = 10000;
 
+// The log names the shop's folders, users and errors: readable by the
+// owner and the owner's group only.
+constexpr uint32_t kLogFileMode = 0640;
+
 // Never through a link: the log folder may be one that others can write.
 bool AppendToFile(const std::string& fileName, const std::string& text) {
     std::string folder = FolderOfPath(fileName);
     if (!folder.empty() && !FsIsDir(folder)) FsCreateDirs(folder);
-    return FsAppendToFile(fileName, text);
+    return FsAppendToFile(fileName, text, kLogFileMode);
 }
 
 // The plain properties: a copy of the field, or a new value, under its lock.

@@ -115,8 +115,8 @@ bool TMainWindow::RunCommandLineMode() {
     setWindowTitle(Q(CmdLineModeCaption(S(windowTitle()))));
     fActions->button(mode.actionIndex)->setChecked(true);
     GroupBox1Click();
-    if (mode.fileName.empty()) {
-        MsgError(nullptr, 0, mode.missingFileText, "", false, false);
+    if (!mode.usageError.empty() || mode.fileName.empty()) {
+        MsgError(nullptr, 0, mode.usageError.empty() ? mode.missingFileText : mode.usageError, "", false, false);
         close();
         return true;
     }

@@ -79,10 +79,12 @@ bool FsCopyFile(const std::string& from, const std::string& to, bool failIfExist
 // beside it (a folder we may not write), the file is rewritten in place.
 bool FsWriteFileReplacing(const std::string& path, const std::string& data);
 
-// Appends `data` to the file `path`, creating it (0666 less the umask) when
-// missing. A symbolic link at `path` is refused (ELOOP), never written through:
-// a log folder other users may write must not lead our writes elsewhere.
-bool FsAppendToFile(const std::string& path, const std::string& data);
+// Appends `data` to the file `path`, creating it (`createMode` less the
+// umask; where permissions are inherited from the folder, as on Windows, the
+// folder's) when missing. A symbolic link at `path` is refused (ELOOP), never
+// written through: a log folder other users may write must not lead our
+// writes elsewhere.
+bool FsAppendToFile(const std::string& path, const std::string& data, uint32_t createMode = 0666);
 
 // Proves that files can be made and used at `path`: creates it (never
 // through a link, never over an existing entry), writes a few bytes, reads

@@ -171,6 +171,16 @@ TEST(CommandLineModeTest, BackupWinsAndTheFileValue) {
     }
     ResetCmdLineQV("tresorio /restore");
     EXPECT_EQ(ReadCmdLineMode().missingFileText, "Nebyl zadán zdrojový soubor!");
+    // A check goes with no action; the backup still wins over the restore.
+    for (const char* line : {"tresorio /restore /verify /file:x.7z", "tresorio /verify /backup /file:x.7z",
+                             "tresorio -verify -backup -restore"}) {
+        ResetCmdLineQV(line);
+        EXPECT_EQ(ReadCmdLineMode().usageError, kVerifyWithActionText) << line;
+    }
+    for (const char* line : {"tresorio /verify /file:x.7z", "tresorio /backup /restore /file:x.7z"}) {
+        ResetCmdLineQV(line);
+        EXPECT_EQ(ReadCmdLineMode().usageError, "") << line;
+    }
     ResetCmdLineQV();
 }
 

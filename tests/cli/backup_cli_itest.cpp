@@ -153,6 +153,11 @@ TEST_F(BackupCliTest, ExitCodes) {
     EXPECT_NE(Err("nofile").find("Nebyl zadán cílový soubor!"), std::string::npos) << Err("nofile");
     EXPECT_EQ(Run({"/restore", "/backup"}, "nofile2"), 2);
     EXPECT_NE(Err("nofile2").find("Nebyl zadán cílový soubor!"), std::string::npos);
+    // A check with an action: a usage error before anything runs.
+    EXPECT_EQ(Run({"/restore", "/verify", "/filename:" + inst.BackupDir() + "x.7z"}, "both"), 2);
+    EXPECT_NE(Err("both").find("Přepínač /verify nelze použít spolu s /backup ani /restore"), std::string::npos)
+        << Err("both");
+    EXPECT_EQ(Out("both").find("Obnov"), std::string::npos) << Out("both");
     EXPECT_EQ(ServiceState("KorviServerSvc"), "run");
     // A target folder that does not exist: the pack fails, the services run again.
     EXPECT_EQ(Run({"/backup", "/filename:" + inst.Root() + "missing/dir/x.7z"}, "bad"), 1) << Out("bad");

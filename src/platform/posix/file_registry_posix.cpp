@@ -1,4 +1,5 @@
 #include "platform/file_registry.h"
+#include "platform/last_error.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -134,21 +135,33 @@ void ParseHive(TRegRoot root, const std::string& file, const std::string& bytes,
     } else if (!r.firstBadWhy.empty()) {
         text += " - " + r.firstBadWhy;
     }
+    // Whether a copy is kept is told when the first change makes one.
     RegistryReport("Poškozený soubor registru " + file + " (řádek " + std::to_string(line) + ": " + text +
-                   "), poškozené řádky vynechány, původní soubor uložen jako " + file + ".damaged");
+                   "), poškozené řádky vynechány");
 }
 
 // Keeps the damaged version beside the hive before the first change rewrites
 // it: "<hive>.damaged" is the newest, older ones move up to ".damaged.<n>".
+// The log tells what was done: the copy saved (and what stood under its name
+// moved up, a link among them never followed), or why it could not be.
 bool KeepDamagedCopy(const std::string& file, const std::string& bytes) {
     constexpr int kOlderKept = 4;
     const std::string keep = file + ".damaged";
+    struct stat st;
+    const bool linkThere = ::lstat(keep.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
     for (int n = kOlderKept; n >= 1; --n) {
         std::string from = n == 1 ? keep : keep + "." + std::to_string(n - 1);
         (void)::rename(from.c_str(), (keep + "." + std::to_string(n)).c_str());
     }
     int err = 0;
-    return FsWriteFileWhole(keep, bytes, err);
+    if (!FsWriteFileWhole(keep, bytes, err)) {
+        RegistryReport("Původní poškozený soubor registru " + file + " nelze uložit jako " + keep + ": " +
+                       SystemErrorMessage(err) + "; soubor nebyl změněn");
+        return false;
+    }
+    RegistryReport("Původní poškozený soubor registru " + file + " uložen jako " + keep +
+                   (linkThere ? " (symbolický odkaz, který tam byl, přesunut jako " + keep + ".1, nesledován)" : ""));
+    return true;
 }
 
 }  // namespace

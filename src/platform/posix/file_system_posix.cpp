@@ -345,8 +345,9 @@ bool FsWriteFileReplacing(const std::string& path, const std::string& data) {
     return true;
 }
 
-bool FsAppendToFile(const std::string& path, const std::string& data) {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+bool FsAppendToFile(const std::string& path, const std::string& data, uint32_t createMode) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                       static_cast<mode_t>(createMode & 0777)));
     if (!fd.Valid()) return false;
     struct stat st;
     if (::fstat(fd.Get(), &st) != 0) return false;

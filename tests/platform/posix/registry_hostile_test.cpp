@@ -95,10 +95,20 @@ TEST_F(RegistryHostileTest, DamagedCopyIsNeverWrittenThroughAPlantedLink) {
     const std::string text = kHeader + "[HKEY_LOCAL_MACHINE\\A]\r\ndamage\r\n";
     Hive(text);
     FileRegistry reg(dir.string());
+    EXPECT_TRUE(reg.KeyExists(kLM, "A"));
+    // Reading saves nothing, and the log says nothing was.
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].find("uložen"), std::string::npos) << reports[0];
     ASSERT_TRUE(reg.WriteString(kLM, "A", "v", "1"));
     EXPECT_EQ(ReadText(tree.Path("victim")), "root only");
     EXPECT_EQ(ReadText(dir / "HKEY_LOCAL_MACHINE.reg.damaged"), text);
     EXPECT_FALSE(fs::is_symlink(dir / "HKEY_LOCAL_MACHINE.reg.damaged"));
+    EXPECT_TRUE(fs::is_symlink(dir / "HKEY_LOCAL_MACHINE.reg.damaged.1"));
+    // What happened: the copy saved, the link moved aside and not followed.
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_NE(reports[1].find("uložen jako " + (dir / "HKEY_LOCAL_MACHINE.reg.damaged").string()), std::string::npos)
+        << reports[1];
+    EXPECT_NE(reports[1].find("symbolický odkaz"), std::string::npos) << reports[1];
 }
 
 // Windows limits a key name to 255 characters and a path to 512 levels;
