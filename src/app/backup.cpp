@@ -138,6 +138,11 @@ int TKorviTresorio::BackupToFile() {
             return 0;
         }
     }
+    // A half-swapped installation is no backup: nothing is packed or stopped.
+    if (SwapJournalPresent(KorviDirName)) {
+        AddLogLine(kUnfinishedSwapText);
+        return CloseAction(false, true);
+    }
     std::string fatal;
     bool result = RunWithServicesRestart(*this, StartingVersion, false, [this, &target] {
         if (!StopKorviServices(true, true, true)) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/window_settings.h"
+#include "files/staged_tree.h"
 #include "framework/log_time.h"
 
 namespace tresorio {
@@ -16,7 +17,7 @@ inline const char* const kBackupDataArchive = "KorviData.7z";
 
 // The folder a restore unpacks into before it puts the parts back. Whatever
 // the include options say, a folder of this name is never packed, at any depth.
-inline const char* const kRestoreStagingDirName = ".tresorio-restore";
+inline const char* const kRestoreStagingDirName = kSwapDirName;
 
 // The exclusion masks, ";"-separated: the full list with the entries of each
 // checked include option (IncLOG, IncERR, IncSQL, IncFBK) removed, one trailing ";" dropped. "*.7z" always stays.

@@ -41,6 +41,7 @@ void RunGoCommandWork(TKorviTresorio& p, const TActionRequest& r, const TActionP
     // A Zrušit of the last action does not stop this one; closing stays.
     ProcessCancel().ResetCancel();
     p.DiscoverInstallation(true, true);
+    p.RecoverUnfinishedRestore();
     const std::string work = FreshBackupTempDir();
     try {
         CheckDirWritable(work, true);

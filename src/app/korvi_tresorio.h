@@ -10,6 +10,7 @@
 
 #include "app/korvi_view.h"
 #include "app/window_action.h"
+#include "files/staged_tree.h"
 #include "framework/err.h"
 #include "framework/sender.h"
 
@@ -17,10 +18,19 @@ namespace tresorio {
 
 class TArchive;
 struct TUnpackJob;
+struct TUnpackVerdict;
 
 inline const char* const kVerifyBackupMenuText = "Ověřit zálohu";
 inline const char* const kBackupSoundText = "Záloha je v pořádku.";
 inline const char* const kBackupDamagedText = "Záloha je poškozená.";
+// What an installation with a swap that could not be rolled back is told
+// by every action that would change or pack it.
+inline const char* const kUnfinishedSwapText =
+    "Chyba: instalace obsahuje nedokončenou obnovu zálohy, kterou se nepodařilo vrátit; nejdříve ji vraťte "
+    "(spusťte program znovu, až bude příčina odstraněna).";
+// The check could not be made (no such file, no 7z archive, no room ...):
+// the backup may be sound, so it is not called damaged.
+inline const char* const kBackupNotCheckedText = "Zálohu nelze ověřit.";
 
 class TKorviTresorio : public TLogSender {
 public:
@@ -99,7 +109,8 @@ public:
     // Reads the backup file `file` and both of its parts through, every CRC
     // checked, without touching the installation or its services: 1 sound,
     // 0 damaged, -1 cancelled.
-    int VerifyBackupFile(const std::string& file);
+    // `verdictText` gets the closing line (sound, damaged, not checked).
+    int VerifyBackupFile(const std::string& file, std::string* verdictText = nullptr);
     // "Ověřit zálohu" of the backup list: VerifyBackupFile for the entry
     // `name` of `folder`, then the verdict in a message box (the information
     // kBackupSoundText, or kBackupDamagedText with what was found); a
@@ -109,9 +120,18 @@ public:
     // into the working folder, both parts staged at once, then put in place
     // and the ini file corrected, with their log lines. True when complete.
     bool RestoreBackupParts(const std::string& source);
+    // A restore's swap left unfinished (the program was killed, or its
+    // rollback failed) is rolled back: with the services stopped as for a
+    // restore, every entry goes back where it was. Every start of an action
+    // and of the window calls it. False when one remains.
+    bool RecoverUnfinishedRestore();
+    // Where the swap's file-system steps pass (tests fail or cut them there).
+    TSwapHook SwapHook;
     // Unpacks `archiveFile` into `destFolder`, leaving out the items that
     // `skipMasks` (";"-separated) name; true only when complete.
-    bool UnpackArchive(const std::string& destFolder, const std::string& archiveFile, const std::string& skipMasks);
+    // `verdict` gets why it did not end, when asked.
+    bool UnpackArchive(const std::string& destFolder, const std::string& archiveFile, const std::string& skipMasks,
+                       TUnpackVerdict* verdict = nullptr);
     // Exports `key` into `file` with the registry editor; true when the file exists afterwards.
     bool ExportRegistryKey(const std::string& key, const std::string& file, uint32_t timeoutMs);
 
@@ -133,12 +153,11 @@ private:
     int CloseAction(bool result, bool sayCancelled);
     bool RestoreStagedParts(const std::string& source);
     bool UnpackBackupParts(bool testOnly);
-    bool RoomForParts(const std::vector<TUnpackJob>& jobs);
-    // Puts the staged part of `folder` in place (asking `question` first in
-    // the restore mode of the operator): 1 put, 0 failed, -1 declined.
-    int PutStagedPart(const std::string& folder, const std::string& part, const std::string& question);
+    TUnpackVerdict RoomForParts(const std::vector<TUnpackJob>& jobs);
+    TUnpackVerdict UnpackBackupFile(const std::string& source, const std::string& work);
+    bool AskRestorePart(const std::string& question);
     void RemoveRestoreStaging();
-    bool CorrectKorviIni(const std::string& source, const std::string& dataDir);
+    bool CorrectStagedKorviIni(const std::string& dataDir, std::string& restored);
 
     TKorviView& fView;
     TErr fErrLink;

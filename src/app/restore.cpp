@@ -22,6 +22,7 @@
 #include "files/sevenzip_reader.h"
 #include "files/staged_tree.h"
 #include "files/unpack_set.h"
+#include "files/unpack_verdict.h"
 #include "framework/app_closing.h"
 #include "framework/dialogs.h"
 #include "framework/folders.h"
@@ -29,6 +30,9 @@
 #include "framework/operation.h"
 #include "framework/settings.h"
 #include "platform/file_system.h"
+#include "platform/last_error.h"
+#include "platform/read_file.h"
+#include "platform/atomic_file.h"
 #include "platform/path.h"
 #include "platform/text.h"
 
@@ -48,8 +52,19 @@ std::string SourceDisplayName(const std::string& source) {
     return folder + NameOfPath(source);
 }
 
+// A symbolic link to a backup file is that file.
 bool SourceUsable(const std::string& source) {
-    return !Trim(source).empty() && FsIsFile(source) && CanReadExclusive(source);
+    return !Trim(source).empty() && FsFileExists(source) && CanReadExclusive(source);
+}
+
+// What an unusable source is told: a folder or a file we may not read by
+// that name; anything else (nothing chosen, no such file, a file another
+// program holds) asks to choose one.
+std::string UnusableSourceText(const std::string& source) {
+    const TUnpackVerdict v = Trim(source).empty() ? TUnpackVerdict{} : CheckBackupSource(source);
+    if (v.cause == TUnpackCause::ucNotAFile || v.cause == TUnpackCause::ucNotReadable)
+        return UnpackVerdictLine(v, "soubor " + source);
+    return "Nejdříve zvolte zdrojový soubor";
 }
 
 // Where a part is staged: a folder of its own inside the staging folder, so
@@ -58,23 +73,54 @@ std::string StagingOf(const std::string& folder, const std::string& part) {
     return folder + kRestoreStagingDirName + "/" + part;
 }
 
-std::string PartFailureLine(const std::string& part) {
-    return "Chyba: část zálohy " + part + " nelze rozbalit (poškozen).";
+// How the backup file itself is named in the lines about it.
+std::string SourceWhat(const std::string& source) { return "soubor " + SourceDisplayName(source); }
+
+// Both parts of a backup lie in the working folder once the file is unpacked;
+// a 7z archive without them is no backup.
+TUnpackVerdict PartsPresent(const std::string& work) {
+    TUnpackVerdict v;
+    for (const char* part : {kBackupDataArchive, kBackupBinArchive}) {
+        if (FsFileExists(work + part)) continue;
+        v.cause = TUnpackCause::ucNotABackup;
+        v.file = part;
+        break;
+    }
+    return v;
 }
 
 }  // namespace
 
 bool TKorviTresorio::UnpackArchive(const std::string& destFolder, const std::string& archiveFile,
-                                   const std::string& skipMasks) {
+                                   const std::string& skipMasks, TUnpackVerdict* verdict) {
     TArchive archive;
     archive.OwnerWin = this;
     archive.FileList().ContainSkipList() = SplitMaskText(skipMasks, false);
     archive.RestoreBackupOptions = 0;
     archive.CommonBackupOptions = 0;
-    return RestoreBackupErr(archive, fErrLink, archiveFile, destFolder) == 1;
+    const bool done = RestoreBackupErr(archive, fErrLink, archiveFile, destFolder) == 1;
+    if (verdict) {
+        *verdict = VerdictOfStatus(archive.LastStatus, archiveFile);
+        if (!done && verdict->Ok()) verdict->cause = TUnpackCause::ucDamaged;
+    }
+    return done;
+}
+
+// The backup file checked (links followed), the working folder's room for
+// it measured, the file unpacked there and its two parts found. The reason
+// when any of it fails.
+TUnpackVerdict TKorviTresorio::UnpackBackupFile(const std::string& source, const std::string& work) {
+    TUnpackVerdict v = CheckBackupSource(source);
+    uint64_t bytes = 0;
+    if (v.Ok() && SevenZipReader::UnpackedSize(source, bytes)) v = CheckRoom(work, bytes);
+    if (v.Ok()) UnpackArchive(work, source, "", &v);
+    if (v.Ok()) v = PartsPresent(work);
+    return v;
 }
 
 void TKorviTresorio::RemoveRestoreStaging() {
+    // The staging of a swap that could not be rolled back is what rolls it back later.
+    if (SwapJournalPresent(KorviDirName)) return;
     for (const std::string& folder : {KorviDirDATAName, KorviDirName}) {
         int sysError = 0;
         if (!RemoveStagingDir(folder, kRestoreStagingDirName, sysError))
@@ -98,90 +144,125 @@ bool TKorviTresorio::UnpackBackupParts(bool testOnly) {
     jobs[1].destDir = StagingOf(KorviDirName, "KorviBin");
     jobs[1].skipMasks = selfMask + ";" + kUninstallerMasks;
     for (TUnpackJob& job : jobs) job.testOnly = testOnly;
-    if (!testOnly && !RoomForParts(jobs)) {
-        AppendToLastLogLine("chyba");
-        AddLogLine("Chyba: na disku není dost místa pro obnovu zálohy.");
-        return false;
+    if (!testOnly) {
+        // The staging folders are ours alone: nobody can plant a link in them.
+        for (const std::string& folder : {KorviDirDATAName, KorviDirName}) {
+            int sysError = 0;
+            if (MakePrivateStagingDir(folder, sysError)) continue;
+            AppendToLastLogLine("chyba");
+            AddLogLine("Chyba: složku " + folder + kRestoreStagingDirName + " nelze vytvořit jen pro tohoto uživatele (" +
+                       SysErrorText(sysError) + ").");
+            return false;
+        }
+        const TUnpackVerdict room = RoomForParts(jobs);
+        if (!room.Ok()) {
+            AppendToLastLogLine("chyba");
+            AddLogLine(UnpackVerdictLine(room, ""));
+            return false;
+        }
     }
     if (UnpackArchivesAtOnce(jobs, fErrLink, testOnly ? "Kontrola zálohy" : "Příprava zálohy", this)) return true;
     AppendToLastLogLine("chyba");
-    const bool anyFailed = jobs[0].result == 0 || jobs[1].result == 0;
-    // A cancel names the part that was not finished, the data part first.
-    if (jobs[0].result == 0 || (!anyFailed && jobs[0].result != 1)) AddLogLine(PartFailureLine("KorviData"));
-    if (jobs[1].result == 0 || (!anyFailed && jobs[0].result == 1)) AddLogLine(PartFailureLine("KorviBin"));
+    // Each part that failed on its own gets its line, the data part first;
+    // parts stopped because another failed say nothing, and a cancel is
+    // said once.
+    const char* const parts[] = {"KorviData", "KorviBin"};
+    bool anyFailed = false;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (jobs[i].result != 0) continue;
+        anyFailed = true;
+        AddLogLine(UnpackVerdictLine(jobs[i].verdict, std::string("část zálohy ") + parts[i]));
+    }
+    if (!anyFailed) {
+        TUnpackVerdict cancelled;
+        cancelled.cause = TUnpackCause::ucCancelled;
+        AddLogLine(UnpackVerdictLine(cancelled, ""));
+    }
     return false;
 }
 
 // Whether the folders the parts go to have room for them, staged beside
 // what they replace; parts on one volume count together. A part whose size
 // cannot be read is left for its unpacking to judge.
-bool TKorviTresorio::RoomForParts(const std::vector<TUnpackJob>& jobs) {
+TUnpackVerdict TKorviTresorio::RoomForParts(const std::vector<TUnpackJob>& jobs) {
     std::map<std::string, std::pair<std::string, uint64_t>> perVolume;  // volume -> a folder on it, bytes
     for (const TUnpackJob& job : jobs) {
         uint64_t bytes = 0;
         if (!SevenZipReader::UnpackedSize(job.archive, bytes)) continue;
         const std::string folder = job.destDir.substr(0, job.destDir.rfind(kRestoreStagingDirName));
         auto& entry = perVolume[FsVolumeOf(folder)];
-        entry.first = folder;
+        if (entry.first.empty()) entry.first = folder;  // named as the first part goes, the data
         entry.second += std::min<uint64_t>(bytes, INT64_MAX);  // two parts at most: no overflow
     }
     for (const auto& [volume, need] : perVolume) {
-        // The log gets the figures; the operator the volume.
         const uint64_t bytes = std::min<uint64_t>(need.second, INT64_MAX);
         if (CheckDiskSpace(need.first, true, static_cast<int64_t>(bytes))) continue;
         fErrLink.AddError(this, 145, volume, false, false);
-        return false;
+        return CheckRoom(need.first, bytes);
     }
-    return true;
+    return {};
 }
 
-int TKorviTresorio::PutStagedPart(const std::string& folder, const std::string& part, const std::string& question) {
-    if (Request.userRestoreMode && !MsgBoxYN(this, question, true)) {
-        AppendToLastLogLine("Vynecháno");
-        return -1;
-    }
-    std::string failed;
-    int sysError = 0;
-    if (!MoveStagedTree(StagingOf(folder, part), folder, kRestoreStagingDirName, failed, sysError)) {
-        fErrLink.AddError(this, 2, UnpackFileFailureText(folder + failed, sysError));
-        AppendToLastLogLine("chyba");
-        AddLogLine(PartFailureLine(part));
-        return 0;
-    }
-    AppendToLastLogLine("OK");
-    return 1;
+// The questions of the operator's restore mode, all asked before anything
+// is moved: whether to restore each part.
+bool TKorviTresorio::AskRestorePart(const std::string& question) {
+    return !Request.userRestoreMode || MsgBoxYN(this, question, true);
 }
 
-// A restored program that points at another computer's data is no
-// finished restore: a failed write fails the restore.
-bool TKorviTresorio::CorrectKorviIni(const std::string& source, const std::string& dataDir) {
-    AddLogLine("Oprava aktuálního adresáře s daty v korvi.ini");
-    const std::string ini = KorviDirName + kKorviIniName;
+// Points the staged korvi.ini at this computer's data folder before the
+// swap, so that it moves in already corrected; `restored` gets it as the
+// backup had it (for its copy). A restored program that would point at
+// another computer's data is no finished restore: a failed write fails it,
+// before anything is moved.
+bool TKorviTresorio::CorrectStagedKorviIni(const std::string& dataDir, std::string& restored) {
+    const std::string ini = StagingOf(KorviDirName, "KorviBin") + "/" + kKorviIniName;
     if (!FsFileExists(ini)) return true;  // a backup without one: nothing to point elsewhere
-    CopyFileChecked(ini, KorviDirName + "korvi." + NameOfPath(source) + ".ini", false, true);
+    int sysError = 0;
+    TReadFile file;
+    char buf[4096];
+    int64_t n = 0;
+    if (file.Open(ini, sysError))
+        while ((n = file.Read(buf, sizeof buf, sysError)) > 0) restored.append(buf, static_cast<size_t>(n));
     std::string error;
     if (WriteKorviUserDataDirectory(ini, dataDir, &error)) return true;
     fErrLink.AddError(this, 2, ini + ": " + error);
     return false;
 }
 
-bool TKorviTresorio::RestoreBackupParts(const std::string& source) {
-    // What a killed run left goes first; this run's staging goes however it ends.
-    RemoveRestoreStaging();
-    bool done = RestoreStagedParts(source);
-    RemoveRestoreStaging();
-    return done;
+// The line that tells why the swap did not happen or was undone: the entry
+// and the system's reason, never "damaged" (the backup was read whole).
+static std::string SwapFailureLine(const TSwapResult& r) {
+    std::string line;
+    if (!r.refusal.empty())
+        return "Chyba: " + r.file + " neodpovídá záloze (" + r.refusal + "), instalace nebyla změněna.";
+    if (IsFileInUseError(r.sysError)) line = "Chyba: " + UnpackFileFailureText(r.file, r.sysError);
+    else line = "Chyba: " + r.file + " nelze nahradit: " + SysErrorText(r.sysError);
+    if (r.rolledBack) return line + "; instalace vrácena do stavu před obnovou.";
+    return line + "; obnovu nelze vrátit (" + r.rollbackFile + ": " + SysErrorText(r.rollbackError) +
+           "), vrátí ji příští spuštění programu.";
 }
 
-// Steps 1/3 to 3/3 and the ini correction.
+// Steps 1/3 to 3/3 and the ini correction. The swap of 2/3 and 3/3 is one:
+// the installation ends all old or all new.
 bool TKorviTresorio::RestoreStagedParts(const std::string& source) {
     AddLogLine("1/3 Příprava zálohy...");
-    if (!UnpackArchive(BackupTempDir(), source, "")) {
+    const std::string work = BackupTempDir();
+    const TUnpackVerdict unpacked = UnpackBackupFile(source, work);
+    if (!unpacked.Ok()) {
         AppendToLastLogLine("chyba");
-        AddLogLine("Chyba: soubor " + SourceDisplayName(source) + " nelze rozbalit (poškozen).");
+        AddLogLine(UnpackVerdictLine(unpacked, SourceWhat(source)));
         return false;
     }
     if (!UnpackBackupParts(false)) return false;
+    const bool data = AskRestorePart("Obnovit data"), programs = AskRestorePart("Obnovit programovou část");
+    std::vector<TSwapPart> parts;
+    if (data) parts.push_back({KorviDirDATAName, "KorviData", work + kBackupDataArchive});
+    if (programs) parts.push_back({KorviDirName, "KorviBin", work + kBackupBinArchive});
+    std::string restoredIni;
+    if (programs && !CorrectStagedKorviIni(KorviDirDATAName, restoredIni)) {
+        AppendToLastLogLine("chyba");
+        return false;
+    }
     // The swap is the one step never cut in half: a cancel from here on
     // takes effect after it.
     if (CancelOrClosing()) {
@@ -189,14 +270,71 @@ bool TKorviTresorio::RestoreStagedParts(const std::string& source) {
         return false;
     }
     TIgnoreCancelScope theSwapIsNeverCut;
+    TStagedSwap swap(KorviDirName, parts, SwapHook);
+    TSwapResult r;
+    if (!parts.empty() && !swap.Prepare(r)) {
+        AppendToLastLogLine("chyba");
+        AddLogLine(SwapFailureLine(r));
+        return false;
+    }
     AppendToLastLogLine("OK");
-    const std::string dataDir = KorviDirDATAName;
     AddLogLine("2/3 Obnova dat...");
-    if (PutStagedPart(KorviDirDATAName, "KorviData", "Obnovit data") == 0) return false;
+    if (data && !swap.MovePart(0, r)) {
+        AppendToLastLogLine("chyba");
+        AddLogLine(SwapFailureLine(r));
+        return false;
+    }
+    AppendToLastLogLine(data ? "OK" : "Vynecháno");
     AddLogLine("3/3 Obnova programů...");
-    int program = PutStagedPart(KorviDirName, "KorviBin", "Obnovit programovou část");
-    if (program == 0) return false;
-    return program != 1 || CorrectKorviIni(source, dataDir);
+    if ((programs && !swap.MovePart(data ? 1 : 0, r)) || (!parts.empty() && !swap.Finish(r))) {
+        AppendToLastLogLine("chyba");
+        AddLogLine(SwapFailureLine(r));
+        return false;
+    }
+    AppendToLastLogLine(programs ? "OK" : "Vynecháno");
+    if (!programs || restoredIni.empty()) return true;
+    AddLogLine("Oprava aktuálního adresáře s daty v korvi.ini");
+    int sysError = 0;
+    FsWriteFileWhole(KorviDirName + "korvi." + NameOfPath(source) + ".ini", restoredIni, sysError);
+    return true;
+}
+
+bool TKorviTresorio::RestoreBackupParts(const std::string& source) {
+    // A swap that could not be rolled back keeps its staging and journal:
+    // nothing new goes over it.
+    if (SwapJournalPresent(KorviDirName)) {
+        AddLogLine(kUnfinishedSwapText);
+        return false;
+    }
+    // What a killed unpacking left goes first; this run's staging goes however it ends.
+    RemoveRestoreStaging();
+    bool done = RestoreStagedParts(source);
+    RemoveRestoreStaging();
+    return done;
+}
+
+bool TKorviTresorio::RecoverUnfinishedRestore() {
+    if (KorviDirName.empty() || !SwapJournalPresent(KorviDirName)) return true;
+    AddLogLine("Nalezena nedokončená obnova zálohy, instalace se vrací do stavu před obnovou...");
+    std::string fatal;
+    const bool done = RunWithServicesRestart(*this, KorviActualVerStr, true, [this] {
+        if (!StopKorviServices(true, true, true)) {
+            AddLogLine("Nelze zastavit služby Korvi.");
+            return false;
+        }
+        // A rollback, once begun, is never cut.
+        TIgnoreCancelScope theRollbackIsNeverCut;
+        TSwapResult r;
+        if (RecoverSwap(KorviDirName, r, SwapHook) > 0) {
+            AppendToLastLogLine("OK");
+            return true;
+        }
+        AddLogLine("Chyba: " + r.rollbackFile + ": " + SysErrorText(r.rollbackError));
+        return false;
+    }, fatal);
+    if (!done) AddLogLine(kUnfinishedSwapText);
+    EndWithFatal(fatal);
+    return done;
 }
 
 int TKorviTresorio::RestoreFromFile() {
@@ -205,7 +343,7 @@ int TKorviTresorio::RestoreFromFile() {
         ChooseRestoreSourceFile();
         source = Request.sourceFile;
         if (!SourceUsable(source)) {
-            MsgError(this, 0, "Nejdříve zvolte zdrojový soubor", "", false, false);
+            MsgError(this, 0, UnusableSourceText(source), "", false, false);
             return 0;
         }
     }
@@ -249,25 +387,36 @@ bool TKorviTresorio::ChooseRestoreSourceFile() {
     return true;
 }
 
-int TKorviTresorio::VerifyBackupFile(const std::string& file) {
+int TKorviTresorio::VerifyBackupFile(const std::string& file, std::string* verdictText) {
     AddLogLine("Kontrola zálohy: " + file);
     const std::string work = FreshBackupTempDir();
-    bool sound = false;
+    bool sound = false, damaged = false;
     AddLogLine("1/2 Rozbalení zálohy...");
-    if (!UnpackArchive(work, file, "")) {
+    const TUnpackVerdict unpacked = UnpackBackupFile(file, work);
+    if (!unpacked.Ok()) {
         AppendToLastLogLine("chyba");
-        AddLogLine("Chyba: soubor " + SourceDisplayName(file) + " nelze rozbalit (poškozen).");
+        AddLogLine(UnpackVerdictLine(unpacked, SourceWhat(file)));
+        damaged = unpacked.cause == TUnpackCause::ucDamaged;
     } else {
         AppendToLastLogLine("OK");
         AddLogLine("2/2 Kontrola částí zálohy...");
         sound = UnpackBackupParts(true);
         if (sound) AppendToLastLogLine("OK");
+        // In a test nothing is written: what stops it is the backup or a cancel.
+        damaged = !sound;
     }
     DeleteFolderTree(work, true);
     // A check the operator stopped says so rather than calling the backup damaged.
     const TCancelSource& cancel = ProcessCancel();
-    const int result = sound ? 1 : cancel.CancelRaised() || cancel.ClosingRaised() ? -1 : 0;
-    AddLogLine(result == 1 ? kBackupSoundText : result == 0 ? kBackupDamagedText : "Přerušeno uživatelem.");
+    const bool cancelled =
+        unpacked.cause == TUnpackCause::ucCancelled || cancel.CancelRaised() || cancel.ClosingRaised();
+    const int result = sound ? 1 : cancelled ? -1 : 0;
+    const std::string closing = result == 1 ? kBackupSoundText
+                                : result < 0 ? "Přerušeno uživatelem."
+                                : damaged    ? kBackupDamagedText
+                                             : kBackupNotCheckedText;
+    AddLogLine(closing);
+    if (verdictText) *verdictText = closing;
     return result;
 }
 
@@ -275,12 +424,13 @@ int TKorviTresorio::VerifyListedBackup(const std::string& folder, const std::str
     if (name.empty()) return 0;
     // A Zrušit of the last action does not stop this check; closing stays.
     ProcessCancel().ResetCancel();
-    const int result = VerifyBackupFile(BackupFilePath(folder, name));
-    // What was found damaged follows the verdict in the same box.
+    std::string verdict;
+    const int result = VerifyBackupFile(BackupFilePath(folder, name), &verdict);
+    // What was found follows the verdict in the same box.
     const std::string found = fErrLink.EStr();
     fErrLink.ClearError();
     if (result == 1) MsgInfo(this, kBackupSoundText);
-    if (result == 0) MsgError(this, 0, kBackupDamagedText + (found.empty() ? "" : "\r\n" + found), "", false, false);
+    if (result == 0) MsgError(this, 0, verdict + (found.empty() ? "" : "\r\n" + found), "", false, false);
     return result;
 }
 

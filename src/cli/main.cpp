@@ -58,9 +58,14 @@ int RunAction() {
         std::fwrite(help.data(), 1, help.size(), stderr);
         return exUsage;
     }
+    if (!mode.usageError.empty()) {
+        MsgError(nullptr, 0, mode.usageError, "", false, false);
+        return exUsage;
+    }
     TConsoleLogView view;
     TKorviTresorio presenter(view);
     presenter.DiscoverInstallation(true, true);
+    if (mode.action == TCmdLineAction::claVerify) presenter.RecoverUnfinishedRestore();  // actions: the Go command
     if (Trim(mode.fileName).empty()) {
         MsgError(nullptr, 0, mode.missingFileText, "", false, false);
         return exUsage;

@@ -437,6 +437,8 @@ void TArchive::RestoreBackup(const std::string& archivefn, const std::string& de
     }
 
     GlobalProgress(pcReset, kProgressKeepMax, kProgressKeepText, paNoChange);
+    LastStatus = status;
+    if (ProcessCanceled && !LastStatus.Failed()) LastStatus.Fail(szeUserCanceled, 0, "", "cancelled");
     LogUnpackDetail(this, status);
     std::string failure = UnpackFailureText(status);
     if (!failure.empty()) RaiseQVError(this, 2, failure);

@@ -98,6 +98,7 @@ public:
     int ProcessErrCode = -1;
     int ProcessFileCount = -1;          // progress steps of the running operation
     int SkippedLinks = 0;               // links left out of the last backup: they lead out of the packed folder
+    SevenZipStatus LastStatus;          // how the last unpacking ended (its cause tells damage from the rest)
     const void* OwnerWin = nullptr;
     unsigned MakeBackupOptions = 0;     // TMakeBackupOption bits
     unsigned CommonBackupOptions = 0;   // TCommonBackupOption bits

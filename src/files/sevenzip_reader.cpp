@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "files/sevenzip_header.h"
+#include "files/sevenzip_header_check.h"
 #include "files/sevenzip_paths.h"
 #include "platform/atomic_file.h"
 #include "platform/file_mode.h"
 #include "platform/file_system.h"
 #include "platform/path.h"
+#include "platform/read_file.h"
+#include "platform/last_error.h"
 #include "platform/text.h"
 #include "platform/utf8_locale.h"
 
@@ -54,6 +57,21 @@ ArchivePtr OpenSevenZip(const std::string& archivePath, std::string& why) {
         return nullptr;
     }
     return a;
+}
+
+std::string LinkValueOf(archive_entry* e) {
+    const char* value = archive_entry_symlink_utf8(e);
+    if (!value) value = archive_entry_symlink(e);
+    return SevenZipNameFromUtf8(value ? value : "");
+}
+
+SevenZipItemKind KindOfEntry(archive_entry* e) {
+    switch (archive_entry_filetype(e)) {
+        case AE_IFREG: return SevenZipItemKind::File;
+        case AE_IFDIR: return SevenZipItemKind::Dir;
+        case AE_IFLNK: return SevenZipItemKind::Link;
+        default: return SevenZipItemKind::Other;
+    }
 }
 
 // Every step below the target folder is taken relative to open folder
@@ -96,6 +114,7 @@ private:
     std::string fOpenRel;                // the folder held open in fOpen (relative to the target)
     TDirHandle fOpen;
     std::set<std::string> fCleanedDirs;  // folders whose leftovers are gone
+    SevenZipItemCheck fItems;
     std::chrono::steady_clock::time_point fLastReport{};
 };
 
@@ -189,15 +208,8 @@ int ExtractSession::ExtractFile(archive* a, archive_entry* e, const TDirHandle& 
 }
 
 int ExtractSession::ExtractLink(archive_entry* e, const TDirHandle& dir, const std::string& leaf,
-                                const std::string& target, const std::string& name) {
-    const char* value = archive_entry_symlink_utf8(e);
-    if (!value) value = archive_entry_symlink(e);
-    std::string linkValue = SevenZipNameFromUtf8(value ? value : "");
-    std::string why;
-    if (!SevenZipLinkStaysInside(name, linkValue, why)) {
-        fStatus.Refuse(name, why);
-        return 0;
-    }
+                                const std::string& target, const std::string& /*name*/) {
+    const std::string linkValue = LinkValueOf(e);  // checked to stay inside
     int sysErr = 0;
     if (!dir.MakeLink(linkValue, leaf, sysErr)) {
         fStatus.Fail(szeCouldNotCreateFile, sysErr, target, "cannot create the link");
@@ -207,9 +219,19 @@ int ExtractSession::ExtractLink(archive_entry* e, const TDirHandle& dir, const s
 }
 
 ArchivePtr ExtractSession::OpenArchive(const std::string& archivePath) {
-    TFileInfo info;
-    if (!FsGetInfo(archivePath, info) || !info.IsFile()) {
-        fStatus.Fail(szeFileNotFound, 0, archivePath, "archive not found");
+    // A symbolic link to an archive is that archive, for reading.
+    TReadFile file;
+    TReadInfo info;
+    int openErr = 0;
+    if (!file.Open(archivePath, openErr) || !file.Info(info, openErr) || !info.regular) {
+        fStatus.Fail(szeFileNotFound, 0, archivePath, openErr ? SystemErrorMessage(openErr) : "not a file");
+        return nullptr;
+    }
+    file.Close();
+    // The headers' CRCs, every one of them, before the library reads a header.
+    std::string headerWhy;
+    if (!SevenZipHeadersSound(archivePath, headerWhy)) {
+        fStatus.Fail(szeCrcError, 0, archivePath, headerWhy);
         return nullptr;
     }
     int err = 0;
@@ -232,35 +254,26 @@ ArchivePtr ExtractSession::OpenArchive(const std::string& archivePath) {
 // A test of one item: its data read through (so its CRC is checked), a link
 // checked to stay inside; 1 sound, 0 damaged, -1 cancelled.
 int ExtractSession::TestEntry(archive* a, archive_entry* e, const std::string& name) {
-    const auto type = archive_entry_filetype(e);
-    if (type == AE_IFLNK) {
-        const char* value = archive_entry_symlink_utf8(e);
-        if (!value) value = archive_entry_symlink(e);
-        std::string why;
-        if (!SevenZipLinkStaysInside(name, SevenZipNameFromUtf8(value ? value : ""), why)) {
-            fStatus.Refuse(name, why);
-            return 0;
-        }
-        return 1;
-    }
-    if (type != AE_IFREG) return 1;
+    if (archive_entry_filetype(e) != AE_IFREG) return 1;
     int res = CopyData(a, nullptr, name, name);
     if (res != 1) return res;
     return Progress(a, name, static_cast<uint64_t>(archive_entry_size(e)), false) ? 1 : Cancelled();
 }
 
-// One item of the archive: 1 done or skipped, 0 failed, -1 cancelled.
+// One item of the archive: 1 done or skipped, 0 failed, -1 cancelled. The
+// item check comes first, the same for a test and an unpacking.
 int ExtractSession::ExtractEntry(archive* a, archive_entry* e) {
     const char* raw = archive_entry_pathname_utf8(e);
     if (!raw) raw = archive_entry_pathname(e);
     std::string name = SevenZipNameFromUtf8(raw ? raw : "");
-    std::string target, why;
-    if (!SevenZipTargetPath(fDest, name, target, why)) {
+    const SevenZipItemKind kind = KindOfEntry(e);
+    std::string rel, why;
+    if (!fItems.Check(name, kind, kind == SevenZipItemKind::Link ? LinkValueOf(e) : "", rel, why)) {
         fStatus.Refuse(name, why);
         return 0;
     }
     if (fTestOnly) return TestEntry(a, e, name);
-    const std::string rel = target.substr(fDest.size() + (fDest == "/" ? 0 : 1));
+    const std::string target = fDest + (fDest == "/" ? "" : "/") + rel;
     const auto type = archive_entry_filetype(e);
     if (type == AE_IFDIR) return FolderOf(rel, name) ? 1 : 0;
     if (type != AE_IFREG && type != AE_IFLNK) return 1;  // devices, fifos: never restored
@@ -271,12 +284,12 @@ int ExtractSession::ExtractEntry(archive* a, archive_entry* e) {
     if (!dir) return 0;
     if (!fEvents.OnDoExtract(target)) return 1;
     if (fCancel) return Cancelled();
-    TFileKind kind = dir->KindOf(leaf);
-    if (kind == TFileKind::fkDir) {
+    const TFileKind present = dir->KindOf(leaf);
+    if (present == TFileKind::fkDir) {
         fStatus.Fail(szeCouldNotCreateFile, EISDIR, target, "a folder is in the way");
         return 0;
     }
-    if (kind != TFileKind::fkNone) {
+    if (present != TFileKind::fkNone) {
         bool overwrite = fEvents.OnOverwrite(target);
         if (fCancel) return Cancelled();
         if (!overwrite) return 1;
@@ -357,6 +370,32 @@ bool SevenZipReader::UnpackedSize(const std::string& archivePath, uint64_t& byte
             const uint64_t size = static_cast<uint64_t>(archive_entry_size(e));
             bytes = size > UINT64_MAX - bytes ? UINT64_MAX : bytes + size;
         }
+        if (archive_read_data_skip(a.get()) < ARCHIVE_WARN) return false;
+    }
+}
+
+bool SevenZipReader::ListItems(const std::string& archivePath, std::map<std::string, SevenZipItemKind>& items) {
+    items.clear();
+    ScopedUtf8Locale utf8;
+    std::string why;
+    ArchivePtr a = OpenSevenZip(archivePath, why);
+    if (!a) return false;
+    SevenZipItemCheck check;
+    for (;;) {
+        archive_entry* e = nullptr;
+        int r = archive_read_next_header(a.get(), &e);
+        if (r == ARCHIVE_EOF) return true;
+        if (r < ARCHIVE_WARN) return false;
+        const char* raw = archive_entry_pathname_utf8(e);
+        if (!raw) raw = archive_entry_pathname(e);
+        const SevenZipItemKind kind = KindOfEntry(e);
+        std::string rel;
+        if (!check.Check(SevenZipNameFromUtf8(raw ? raw : ""), kind,
+                         kind == SevenZipItemKind::Link ? LinkValueOf(e) : "", rel, why))
+            return false;
+        for (size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1))
+            items[rel.substr(0, slash)] = SevenZipItemKind::Dir;
+        items[rel] = kind;
         if (archive_read_data_skip(a.get()) < ARCHIVE_WARN) return false;
     }
 }

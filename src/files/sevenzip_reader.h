@@ -10,8 +10,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
+#include "files/sevenzip_paths.h"
 #include "files/sevenzip_status.h"
 
 namespace tresorio {
@@ -59,6 +61,12 @@ public:
     // The bytes the items of `archivePath` take when unpacked, as its header
     // tells them (nothing is decoded). False when it cannot be read as 7z.
     static bool UnpackedSize(const std::string& archivePath, uint64_t& bytes);
+
+    // The items of `archivePath` by their cleaned relative names ("a/b"),
+    // the folders on their way included, as an unpacking would make them
+    // (a later item of a name replaces an earlier one). False when it cannot
+    // be read as 7z or an item would be refused.
+    static bool ListItems(const std::string& archivePath, std::map<std::string, SevenZipItemKind>& items);
 
     // "libarchive 3.6.2 ..." for the log.
     static std::string LibraryVersion();

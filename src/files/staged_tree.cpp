@@ -1,60 +1,335 @@
 #include "files/staged_tree.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <vector>
+#include <fstream>
+#include <map>
+#include <sstream>
 
+#include "files/sevenzip_reader.h"
 #include "platform/atomic_file.h"
 
 namespace tresorio {
 namespace {
 
+constexpr const char* kJournalName = "swap.journal";
+constexpr const char* kCompleteName = "swap.complete";
+constexpr const char* kJournalHeader = "TRESORIO SWAP 1";
+
 std::string Joined(const std::string& rel, const std::string& name) { return rel.empty() ? name : rel + "/" + name; }
+std::string ParentOf(const std::string& rel) {
+    const size_t slash = rel.rfind('/');
+    return slash == std::string::npos ? "" : rel.substr(0, slash);
+}
+std::string LeafOf(const std::string& rel) { return rel.substr(rel.rfind('/') + 1); }
+std::string WithSlash(std::string folder) {
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+std::string StagingRel(const TSwapPart& p) { return std::string(kSwapDirName) + "/" + p.part; }
+std::string AsideRel(const TSwapPart& p) { return std::string(kSwapDirName) + "/old-" + p.part; }
 
-class TTreeMove {
-public:
-    TTreeMove(std::string& failed, int& sysError) : fFailed(failed), fSysError(sysError) {}
-
-    // Moves the entries of `from` into `to`; `rel` is their path for messages,
-    // `skip` a name at this level that stays where it is.
-    bool Merge(const TDirHandle& from, const TDirHandle& to, const std::string& rel, const std::string& skip) {
-        std::vector<std::string> names;
-        if (!from.ListNames(names, fSysError)) return Fail(rel);
-        for (const std::string& name : names) {
-            if (name == skip) continue;
-            if (!MoveEntry(from, to, name, Joined(rel, name))) return false;
+// Names in the journal: the bytes that would break its lines escaped.
+std::string Encode(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c == '%' || c == '\t' || c == '\n' || c == '\r') {
+            static const char kHex[] = "0123456789ABCDEF";
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
         }
-        return true;
     }
-
-private:
-    bool MoveEntry(const TDirHandle& from, const TDirHandle& to, const std::string& name, const std::string& rel) {
-        const TFileKind staged = from.KindOf(name);
-        const TFileKind present = to.KindOf(name);
-        if (staged == TFileKind::fkDir && present == TFileKind::fkDir) {
-            TDirHandle subFrom = from.OpenPath(name, false, fSysError);
-            TDirHandle subTo = to.OpenPath(name, false, fSysError);
-            if (!subFrom.Valid() || !subTo.Valid()) return Fail(rel);
-            if (!Merge(subFrom, subTo, rel, "")) return false;
-            return from.RemoveEntry(name, fSysError) || Fail(rel);
+    return out;
+}
+std::string Decode(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size()) {
+            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += s[i];
         }
-        // A folder where a file goes, or a file where a folder goes: the
-        // backup's shape wins. A rename replaces files and links by itself.
-        const bool sameShape = (staged == TFileKind::fkDir) == (present == TFileKind::fkDir);
-        if (present != TFileKind::fkNone && !sameShape && !to.RemoveEntry(name, fSysError)) return Fail(rel);
-        return from.RenameEntry(name, to, name, fSysError) || Fail(rel);
     }
+    return out;
+}
 
-    bool Fail(const std::string& rel) {
-        fFailed = rel;
-        if (fSysError == 0) fSysError = EIO;
-        return false;
+bool MatchesArchive(TFileKind kind, SevenZipItemKind item) {
+    return (kind == TFileKind::fkFile && item == SevenZipItemKind::File) ||
+           (kind == TFileKind::fkDir && item == SevenZipItemKind::Dir) ||
+           (kind == TFileKind::fkSymLink && item == SevenZipItemKind::Link);
+}
+
+// The journal: the parts, then every step in the order they are taken.
+std::string JournalText(const std::vector<TSwapPart>& parts, const std::vector<TStagedSwap::Step>& steps) {
+    std::string text = std::string(kJournalHeader) + "\n";
+    for (const TSwapPart& p : parts) text += "part\t" + Encode(p.target) + "\t" + Encode(p.part) + "\n";
+    for (const TStagedSwap::Step& s : steps)
+        text += "step\t" + std::to_string(s.part) + "\t" + std::to_string(s.kind) + "\t" + Encode(s.rel) + "\n";
+    return text + "end\n";
+}
+
+bool ReadJournal(const std::string& file, std::vector<TSwapPart>& parts, std::vector<TStagedSwap::Step>& steps) {
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    if (!std::getline(in, line) || line != kJournalHeader) return false;
+    bool ended = false;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        for (std::string field; std::getline(ss, field, '\t');) f.push_back(field);
+        if (f.size() == 3 && f[0] == "part") {
+            parts.push_back({Decode(f[1]), Decode(f[2]), ""});
+        } else if (f.size() == 4 && f[0] == "step") {
+            const size_t part = std::stoul(f[1]);
+            if (part >= parts.size()) return false;
+            steps.push_back({part, Decode(f[3]), std::stoi(f[2])});
+        } else if (f.size() == 1 && f[0] == "end") {
+            ended = true;
+        } else {
+            return false;
+        }
     }
+    return ended;
+}
 
-    std::string& fFailed;
-    int& fSysError;
-};
+std::string JournalDir(const std::string& folder) { return WithSlash(folder) + kSwapDirName + "/"; }
 
 }  // namespace
+
+TStagedSwap::TStagedSwap(std::string journalFolder, std::vector<TSwapPart> parts, TSwapHook hook)
+    : fJournalFolder(std::move(journalFolder)), fParts(std::move(parts)), fHook(std::move(hook)) {
+    fDirs.resize(fParts.size());
+}
+
+// A part's target, its staging and the folder its old entries go aside to.
+struct TStagedSwap::PartDirs {
+    TDirHandle target, staging, aside;
+};
+
+TStagedSwap::PartDirs* TStagedSwap::Dirs(size_t index, bool createAside, int& sysError) {
+    std::shared_ptr<PartDirs>& d = fDirs[index];
+    if (!d) {
+        auto opened = std::make_shared<PartDirs>();
+        const TSwapPart& p = fParts[index];
+        opened->target = TDirHandle::Open(p.target, sysError);
+        if (!opened->target.Valid()) return nullptr;
+        opened->staging = opened->target.OpenPath(StagingRel(p), false, sysError);
+        if (!opened->staging.Valid()) return nullptr;
+        d = opened;
+    }
+    if (!d->aside.Valid()) {
+        int err = 0;
+        d->aside = d->target.OpenPath(AsideRel(fParts[index]), createAside, err);
+        if (createAside && !d->aside.Valid()) {
+            sysError = err;
+            return nullptr;
+        }
+    }
+    return d.get();
+}
+
+namespace {
+
+// Lists the staged tree of `dir` (below `rel`) in pre-order, each entry
+// checked against the archive's items.
+bool CollectSteps(const TDirHandle& dir, const std::string& rel, size_t part,
+                  const std::map<std::string, SevenZipItemKind>& items, std::vector<TStagedSwap::Step>& steps,
+                  std::string& refused, int& err) {
+    std::vector<std::string> names;
+    if (!dir.ListNames(names, err)) return !(refused = rel, true);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string r = Joined(rel, name);
+        const TFileKind kind = dir.KindOf(name);
+        auto it = items.find(r);
+        if (it == items.end() || !MatchesArchive(kind, it->second)) {
+            refused = r;
+            return false;
+        }
+        steps.push_back({part, r, static_cast<int>(kind)});
+        if (kind != TFileKind::fkDir) continue;
+        TDirHandle sub = dir.OpenPath(name, false, err);
+        if (!sub.Valid() || !CollectSteps(sub, r, part, items, steps, refused, err)) {
+            if (refused.empty()) refused = r;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool TStagedSwap::Prepare(TSwapResult& result) {
+    result = TSwapResult{};
+    fSteps.clear();
+    for (size_t i = 0; i < fParts.size(); ++i) {
+        const TSwapPart& p = fParts[i];
+        std::map<std::string, SevenZipItemKind> items;
+        if (!SevenZipReader::ListItems(p.archive, items)) {
+            result.file = p.archive;
+            result.refusal = "the part's archive cannot be listed";
+            return false;
+        }
+        int err = 0;
+        PartDirs* d = Dirs(i, true, err);
+        std::string refused;
+        if (!d || !CollectSteps(d->staging, "", i, items, fSteps, refused, err)) {
+            result.file = WithSlash(p.target) + refused;
+            result.sysError = refused.empty() || err ? err : 0;
+            if (!result.sysError) result.refusal = "the staged entry is not what the backup holds";
+            return false;
+        }
+    }
+    // The journal exists before the first move.
+    int err = 0;
+    TDirHandle folder = TDirHandle::Open(fJournalFolder, err);
+    TDirHandle journalDir = folder.Valid() ? folder.OpenPrivateDir(kSwapDirName, err) : TDirHandle();
+    if (!journalDir.Valid() ||
+        !FsWriteFileWhole(JournalDir(fJournalFolder) + kJournalName, JournalText(fParts, fSteps), err, true)) {
+        result.file = JournalDir(fJournalFolder) + kJournalName;
+        result.sysError = err ? err : EIO;
+        return false;
+    }
+    return true;
+}
+
+bool TStagedSwap::MoveStep(const Step& step, std::string& movedWhole, TSwapResult& result) {
+    if (!movedWhole.empty() && step.rel.rfind(movedWhole + "/", 0) == 0) return true;  // moved with its folder
+    const TSwapPart& p = fParts[step.part];
+    const std::string path = WithSlash(p.target) + step.rel;
+    auto fail = [&](int err) {
+        result.file = path;
+        result.sysError = err ? err : EIO;
+        return false;
+    };
+    int err = 0;
+    PartDirs* d = Dirs(step.part, true, err);
+    if (!d) return fail(err);
+    const std::string parent = ParentOf(step.rel), leaf = LeafOf(step.rel);
+    TDirHandle sp = d->staging.OpenPath(parent, false, err), tp = d->target.OpenPath(parent, false, err);
+    if (!sp.Valid() || !tp.Valid()) return fail(err);
+    // The staged entry is still what was checked against the archive.
+    if (static_cast<int>(sp.KindOf(leaf)) != step.kind) {
+        result.file = path;
+        result.refusal = "the staged entry changed its kind";
+        return false;
+    }
+    const TFileKind present = tp.KindOf(leaf);
+    if (step.kind == static_cast<int>(TFileKind::fkDir) && present == TFileKind::fkDir) return true;  // merged
+    auto hook = [&](const char* what) { return fHook ? fHook(what, path) : 0; };
+    if (present != TFileKind::fkNone) {
+        TDirHandle ap = d->aside.OpenPath(parent, true, err);
+        if (!ap.Valid()) return fail(err);
+        if (int h = hook("aside")) return h == kSwapCut ? (result.cut = true, false) : fail(h);
+        if (!tp.MoveEntryNoReplace(leaf, ap, leaf, err)) return fail(err);
+    }
+    if (int h = hook("move")) return h == kSwapCut ? (result.cut = true, false) : fail(h);
+    if (!sp.MoveEntryNoReplace(leaf, tp, leaf, err)) return fail(err);
+    if (step.kind == static_cast<int>(TFileKind::fkDir)) movedWhole = step.rel;
+    return true;
+}
+
+bool TStagedSwap::MovePart(size_t index, TSwapResult& result) {
+    std::string movedWhole;
+    for (const Step& step : fSteps) {
+        if (step.part != index || MoveStep(step, movedWhole, result)) continue;
+        if (!result.cut) RollBack(result);
+        return false;
+    }
+    return true;
+}
+
+bool TStagedSwap::RollBack(TSwapResult& result) {
+    // Newest first; each step put back from whatever state it reached.
+    for (auto it = fSteps.rbegin(); it != fSteps.rend(); ++it) {
+        const TSwapPart& p = fParts[it->part];
+        const std::string path = WithSlash(p.target) + it->rel;
+        int err = 0;
+        PartDirs* d = Dirs(it->part, false, err);
+        if (!d) continue;  // no staging: nothing of this part was moved
+        const std::string parent = ParentOf(it->rel), leaf = LeafOf(it->rel);
+        TDirHandle sp = d->staging.OpenPath(parent, false, err);
+        if (!sp.Valid()) continue;  // a folder above it moved whole: it goes back with that folder
+        TDirHandle tp = d->target.OpenPath(parent, false, err);
+        TDirHandle ap = d->aside.Valid() ? d->aside.OpenPath(parent, false, err) : TDirHandle();
+        auto failed = [&](int e) {
+            result.rollbackFile = path;
+            result.rollbackError = e ? e : EIO;
+            return false;
+        };
+        // No folder of that name in the installation: the entry was never
+        // moved on its own (its folder moves whole, or has not moved yet).
+        if (!tp.Valid()) continue;
+        const bool moved = sp.KindOf(leaf) == TFileKind::fkNone && tp.KindOf(leaf) != TFileKind::fkNone;
+        const bool aside = ap.Valid() && ap.KindOf(leaf) != TFileKind::fkNone &&
+                           (moved || tp.KindOf(leaf) == TFileKind::fkNone);
+        if ((moved || aside) && fHook) {
+            if (int h = fHook("back", path)) return h == kSwapCut ? (result.cut = true, false) : failed(h);
+        }
+        if (moved && !tp.MoveEntryNoReplace(leaf, sp, leaf, err)) return failed(err);
+        // An aside entry under a name the installation still has is only the
+        // folder holding the old entries of a merged folder.
+        if (aside && tp.KindOf(leaf) == TFileKind::fkNone && !ap.MoveEntryNoReplace(leaf, tp, leaf, err))
+            return failed(err);
+    }
+    result.rolledBack = true;
+    FsDeleteFile(JournalDir(fJournalFolder) + kJournalName);
+    return true;
+}
+
+bool TStagedSwap::Finish(TSwapResult& result) {
+    int err = 0;
+    if (!FsWriteFileWhole(JournalDir(fJournalFolder) + kCompleteName, "complete\n", err, true)) {
+        result.file = JournalDir(fJournalFolder) + kCompleteName;
+        result.sysError = err ? err : EIO;
+        return RollBack(result), false;
+    }
+    // Complete: from here on a later start only clears what is left.
+    for (size_t i = 0; i < fParts.size(); ++i) {
+        PartDirs* d = Dirs(i, false, err);
+        TDirHandle swapDir = d ? d->target.OpenPath(kSwapDirName, false, err) : TDirHandle();
+        if (!swapDir.Valid()) continue;
+        swapDir.RemoveEntry("old-" + fParts[i].part, err);
+        swapDir.RemoveEntry(fParts[i].part, err);
+    }
+    FsDeleteFile(JournalDir(fJournalFolder) + kJournalName);
+    FsDeleteFile(JournalDir(fJournalFolder) + kCompleteName);
+    return true;
+}
+
+bool SwapJournalPresent(const std::string& programFolder) {
+    return FsExists(JournalDir(programFolder) + kJournalName);
+}
+
+int RecoverSwap(const std::string& programFolder, TSwapResult& result, const TSwapHook& hook) {
+    result = TSwapResult{};
+    const std::string journal = JournalDir(programFolder) + kJournalName;
+    if (!FsExists(journal)) return 0;
+    std::vector<TSwapPart> parts;
+    std::vector<TStagedSwap::Step> steps;
+    bool read = false;
+    try {
+        read = ReadJournal(journal, parts, steps);
+    } catch (const std::exception&) {
+        read = false;
+    }
+    if (!read) {
+        result.rollbackFile = journal;
+        result.rollbackError = EINVAL;
+        return -1;
+    }
+    TStagedSwap swap(programFolder, parts, hook);
+    swap.fSteps = std::move(steps);
+    if (FsExists(JournalDir(programFolder) + kCompleteName)) return swap.Finish(result) ? 2 : -1;
+    if (!swap.RollBack(result)) return -1;
+    int err = 0;
+    for (const TSwapPart& p : parts) RemoveStagingDir(p.target, kSwapDirName, err);
+    return 1;
+}
 
 bool RemoveStagingDir(const std::string& folder, const std::string& name, int& sysError) {
     TDirHandle dir = TDirHandle::Open(folder, sysError);
@@ -62,21 +337,9 @@ bool RemoveStagingDir(const std::string& folder, const std::string& name, int& s
     return dir.RemoveEntry(name, sysError);
 }
 
-bool MoveStagedTree(const std::string& staging, const std::string& target, const std::string& keep,
-                    std::string& failed, int& sysError) {
-    failed.clear();
-    TDirHandle from = TDirHandle::Open(staging, sysError);
-    if (!from.Valid()) {
-        failed = staging;
-        return false;
-    }
-    TDirHandle to = TDirHandle::Open(target, sysError);
-    if (!to.Valid()) {
-        failed = target;
-        return false;
-    }
-    TTreeMove move(failed, sysError);
-    return move.Merge(from, to, "", keep);
+bool MakePrivateStagingDir(const std::string& folder, int& sysError) {
+    TDirHandle dir = TDirHandle::Open(folder, sysError);
+    return dir.Valid() && dir.OpenPrivateDir(kSwapDirName, sysError).Valid();
 }
 
 }  // namespace tresorio

@@ -45,6 +45,9 @@ public:
         int result = fJob.testOnly ? fReader.Test(fJob.archive, *this, fStatus)
                                    : fReader.Extract(fJob.archive, fDest, *this, fStatus);
         fJob.result = result;
+        if (result != 1) fJob.verdict = VerdictOfStatus(fStatus, fJob.archive);
+        if (result == -1) fJob.verdict.cause = TUnpackCause::ucCancelled;
+        if (result == 0 && fJob.verdict.Ok()) fJob.verdict.cause = TUnpackCause::ucDamaged;
         if (result == 0) fJob.failure = UnpackFailureText(fStatus);
         if (result == 0 && fJob.failure.empty()) fJob.failure = "7zip " + std::string(SevenZipErrorText(szeDataError));
         std::lock_guard<std::mutex> lk(fShared.mu);
@@ -119,6 +122,7 @@ bool UnpackArchivesAtOnce(std::vector<TUnpackJob>& jobs, TErr& err, const std::s
     for (TUnpackJob& job : jobs) {
         job.result = 0;
         job.failure.clear();
+        job.verdict = {};
         runs.push_back(std::make_unique<TJobRun>(job, shared));
     }
     const uint64_t total = TotalSize(jobs);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/unpack_verdict.h"
 #include "framework/err.h"
 #include "framework/operation.h"
 #include "framework/sender.h"
@@ -22,6 +23,7 @@ struct TUnpackJob {
 
     int result = 0;          // 1 done, 0 failed, -1 cancelled
     std::string failure;     // why it failed, as the operator reads it
+    TUnpackVerdict verdict;  // why it did not end, told apart (damaged, no room, cancelled, ...)
 };
 
 // Unpacks every job on a thread of its own. The calling thread reports their

@@ -93,6 +93,7 @@ TMainWindow::TMainWindow(TWindowHooks hooks, QWidget* parent)
     fActions->button(0)->setChecked(true);
     GroupBox1Click();
     Discover(true, true);
+    fPresenter->RecoverUnfinishedRestore();
     FsCreateDirs(DefaultBackupDir());
 }
 

@@ -62,6 +62,15 @@ public:
     bool RenameEntry(const std::string& name, const TDirHandle& to, const std::string& toName,
                      int& sysError) const;
 
+    // Renames like RenameEntry but never replaces: an entry of that name in
+    // `to` is a failure (EEXIST) and stays as it is.
+    bool MoveEntryNoReplace(const std::string& name, const TDirHandle& to, const std::string& toName,
+                            int& sysError) const;
+    // The folder `name` directly inside, made when missing, for the calling
+    // user alone: refused (ELOOP, ENOTDIR, EPERM) when it is a link, no
+    // folder, or another user's; its permissions are set to the owner's only.
+    TDirHandle OpenPrivateDir(const std::string& name, int& sysError) const;
+
     intptr_t NativeHandle() const { return fFd; }
 
 private:

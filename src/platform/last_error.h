@@ -1,7 +1,6 @@
 // The calling thread's last system error number and its text (errno on POSIX,
 // GetLastError on Windows).
 #pragma once
-#include <cerrno>
 #include <string>
 
 namespace tresorio {
@@ -17,22 +16,6 @@ std::string SystemErrorMessage(int n);
 bool IsFileInUseError(int n);
 
 // Whether error number n says that the disk (or the user's quota) is full.
-inline bool IsNoRoomError(int n) {
-#ifdef _WIN32
-    return n == 112 || n == 39;  // ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL
-#else
-    return n == ENOSPC || n == EDQUOT;
-#endif
-}
-
-// Whether error number n says that another program holds the file (the
-// sharing violation of Windows; a running program or a busy file on POSIX).
-inline bool IsSharingViolation(int n) {
-#ifdef _WIN32
-    return n == 32 || n == 33;  // ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION
-#else
-    return n == ETXTBSY || n == EBUSY;
-#endif
-}
+bool IsNoRoomError(int n);
 
 }  // namespace tresorio

@@ -3,8 +3,14 @@
 // the operator's restore mode, the unusable source, the empty list, a damaged
 // part that leaves every file as it was, and the staging helpers on their own.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 
@@ -249,10 +255,150 @@ TEST_F(RestoreTest, PartLargerThanTheFreeSpaceIsRefusedFirst) {
     std::vector<std::string> lines = view.Lines();
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[2], "1/3 Příprava zálohy...chyba");
-    EXPECT_EQ(lines[3], "Chyba: na disku není dost místa pro obnovu zálohy.");
+    // The folder and the figures: the staging goes into the data folder.
+    EXPECT_EQ(lines[3].rfind("Chyba: na disku není dost místa pro rozbalení zálohy: složka " + tree.Path("data/") +
+                                 ", potřeba 1024.00 PB",
+                             0),
+              0u)
+        << lines[3];
     EXPECT_EQ(presenter.ErrLink().XLastError(), 145);
     EXPECT_EQ(Snapshot(tree.Path("prog")), program);
     EXPECT_EQ(Snapshot(tree.Path("data")), data);
+}
+
+// A unix socket at `path`: a file system entry that cannot be opened for
+// reading even by the super-user.
+void MakeSocket(const std::string& path) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << path;
+    ::close(fd);
+}
+
+// Each reason a backup cannot be read has its own line, in the restore and
+// in the check alike; "poškozen" and "Záloha je poškozená." only where the
+// backup itself is damaged, and a link to a sound backup is that backup.
+TEST_F(RestoreTest, EachCauseHasItsOwnTextInTheCheckAndTheRestore) {
+    const std::string work = BackupTempDir();
+    // The inner archives of the sound backup, for the cases made from them.
+    const std::string parts = tree.Path("parts/");
+    ASSERT_TRUE(presenter.UnpackArchive(parts, backup, ""));
+    auto repack = [&](const char* damaged, const std::string& file) {
+        fs::remove_all(work);
+        fs::create_directories(work);
+        for (const char* part : {kBackupBinArchive, kBackupDataArchive})
+            if (*damaged != '-') fs::copy_file(parts + part, work + part);
+        if (*damaged && *damaged != '-') Damage(work + damaged);
+        if (*damaged == '-') tree.File("parts/readme.txt", "jiný archiv");
+        ASSERT_TRUE(presenter.PackFolder(*damaged == '-' ? parts : work, *damaged == '-' ? "readme.txt" : "*.*", "",
+                                         file));
+    };
+    const std::string huge = tree.Path("zalohy/huge.7z");
+    {
+        // An outer file whose header claims 2^60 bytes: no working folder has room.
+        SevenZipFolder folder;
+        folder.packSize = 10;
+        folder.unpackSize = uint64_t{1} << 60;
+        SevenZipItemInfo item;
+        item.name = kBackupDataArchive;
+        item.hasStream = true;
+        const std::string header = BuildSevenZipHeader({item}, {folder});
+        auto sig = BuildSevenZipSignatureHeader(10, header.size(), Crc32(header));
+        tree.File("zalohy/huge.7z", std::string(reinterpret_cast<const char*>(sig.data()), sig.size()) +
+                                        "0123456789" + header);
+    }
+    struct Case {
+        std::string name;   // in zalohy/
+        std::function<void(const std::string&)> make;
+        std::string line;   // the line that tells the cause ("" = sound; prefix ending in "…" = starts so)
+        std::string verdict;  // the check's closing line
+        std::string box;    // the restore's message before anything starts ("" = it runs)
+    };
+    const std::string z = tree.Path("zalohy/");
+    const std::vector<Case> cases = {
+        {"missing.7z", [](const std::string&) {}, "Chyba: soubor " + z + "missing.7z nebyl nalezen.",
+         kBackupNotCheckedText, "Nejdříve zvolte zdrojový soubor"},
+        {"folder.7z", [&](const std::string& f) { fs::create_directories(f); },
+         "Chyba: soubor " + z + "folder.7z není soubor zálohy, ale složka nebo jiný objekt.", kBackupNotCheckedText,
+         "Chyba: soubor " + z + "folder.7z není soubor zálohy, ale složka nebo jiný objekt."},
+        {"socket.7z", [](const std::string& f) { MakeSocket(f); }, "Chyba: soubor " + z + "socket.7z nelze číst (…",
+         kBackupNotCheckedText, "Chyba: soubor " + z + "socket.7z nelze číst (…"},
+        {"text.7z", [](const std::string& f) { test::WriteText(f, "Toto není záloha.\r\n"); },
+         "Chyba: soubor " + z + "text.7z není archiv 7z.", kBackupNotCheckedText, ""},
+        {"empty.7z", [](const std::string& f) { test::WriteText(f, ""); },
+         "Chyba: soubor " + z + "empty.7z není archiv 7z.", kBackupNotCheckedText, ""},
+        {"other.7z", [&](const std::string& f) { repack("-", f); },
+         "Chyba: soubor " + z + "other.7z není záloha Korvi (chybí v něm KorviData.7z).", kBackupNotCheckedText, ""},
+        {"huge.7z", [](const std::string&) {},
+         "Chyba: na disku není dost místa pro rozbalení zálohy: složka " + work + ", potřeba 1024.00 PB …",
+         kBackupNotCheckedText, ""},
+        {"bad.7z", [&](const std::string& f) { repack("", f); Damage(f); },
+         "Chyba: soubor " + z + "bad.7z nelze rozbalit (poškozen).", kBackupDamagedText, ""},
+        {"badbin.7z", [&](const std::string& f) { repack(kBackupBinArchive, f); },
+         "Chyba: část zálohy KorviBin nelze rozbalit (poškozen).", kBackupDamagedText, ""},
+        {"link.7z", [&](const std::string& f) { fs::create_symlink(backup, f); }, "", kBackupSoundText, ""},
+    };
+    ChangeInstallation();
+    const Tree program = Snapshot(tree.Path("prog")), data = Snapshot(tree.Path("data"));
+    auto has = [](const std::vector<std::string>& lines, const std::string& line) {
+        if (line.size() > 3 && line.compare(line.size() - 3, 3, "…") == 0) {
+            const std::string start = line.substr(0, line.size() - 3);
+            return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+        }
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = z + c.name;
+        c.make(file);
+        view.text.clear();
+        EXPECT_EQ(presenter.VerifyBackupFile(file), c.line.empty() ? 1 : 0);
+        std::vector<std::string> lines = view.Lines();
+        if (!c.line.empty()) EXPECT_TRUE(has(lines, c.line)) << view.text;
+        EXPECT_EQ(lines.back(), c.verdict);
+
+        view.text.clear();
+        dialogs.boxes.clear();
+        presenter.Request.sourceFile = file;
+        presenter.starts = 0;
+        EXPECT_EQ(presenter.RestoreFromFile(), c.line.empty() ? 1 : 0) << view.text;
+        lines = view.Lines();
+        if (!c.box.empty()) {
+            ASSERT_FALSE(dialogs.boxes.empty());
+            EXPECT_TRUE(has({dialogs.boxes.back().text}, c.box)) << dialogs.boxes.back().text;
+            EXPECT_TRUE(lines.empty()) << view.text;
+            continue;
+        }
+        if (c.line.empty()) {
+            EXPECT_EQ(lines.back(), "Dokončeno.") << view.text;
+            continue;
+        }
+        EXPECT_TRUE(has(lines, c.line)) << view.text;
+        EXPECT_EQ(lines.back(), "Chyba při provádění.");
+        EXPECT_EQ(presenter.starts, 1);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.find("poškozen") != std::string::npos; }),
+                  c.verdict == kBackupDamagedText ? 1 : 0)
+            << view.text;
+        EXPECT_EQ(Snapshot(tree.Path("prog")), program);
+        EXPECT_EQ(Snapshot(tree.Path("data")), data);
+    }
+}
+
+// A cancel is told as a cancel, in the check and in the restore.
+TEST_F(RestoreTest, CancelIsNoDamage) {
+    ProcessCancel().RequestCancel();
+    EXPECT_EQ(presenter.VerifyBackupFile(backup), -1);
+    EXPECT_EQ(view.Lines().back(), "Přerušeno uživatelem.");
+    EXPECT_EQ(view.text.find("poškozen"), std::string::npos) << view.text;
+    view.text.clear();
+    EXPECT_EQ(presenter.RestoreFromFile(), -1);
+    const std::vector<std::string> lines = view.Lines();
+    ProcessCancel().Reset();
+    EXPECT_EQ(lines, (std::vector<std::string>{"Spuštěno: Obnovit ze souboru", "(stop)", "1/3 Příprava zálohy...chyba",
+                                               "Přerušeno uživatelem.", "(start 5.2.1.7)", "Chyba při provádění."}));
 }
 
 TEST_F(RestoreTest, NothingHappensWithoutAUsableSourceOrASelectedBackup) {
@@ -386,43 +532,6 @@ TEST_F(RestoreTest, CancelInEachPhaseLeavesTheInstallationUntouchedOrSwapped) {
         presenter.ErrLink().ClearError();
     }
     ProcessCancel().Reset();
-}
-
-// The move into place on its own: folders merged, another kind in the way
-// replaced, a link in the target replaced rather than followed, and the
-// staging folder's own name left alone.
-TEST(StagedTree, MergesReplacesAndNeverFollowsLinks) {
-    test::TempTree t;
-    t.File("target/keep.txt", "kept");
-    t.File("target/a/old.txt", "old");
-    t.File("target/a/same.txt", "before");
-    t.File("target/file-becomes-dir", "was a file");
-    t.File("target/dir-becomes-file/x", "was in a folder");
-    t.File("outside/secret.txt", "outside");
-    fs::create_directory_symlink(t.Path("outside"), t.Path("target/linked"));
-    t.File("target/.stage/a/same.txt", "after");
-    t.File("target/.stage/a/new.txt", "new");
-    t.File("target/.stage/file-becomes-dir/y", "y");
-    t.File("target/.stage/dir-becomes-file", "now a file");
-    t.File("target/.stage/linked/secret.txt", "staged");
-    t.File("target/.stage/.stage/never", "never");
-
-    std::string failed;
-    int sysError = 0;
-    ASSERT_TRUE(MoveStagedTree(t.Path("target/.stage"), t.Path("target"), ".stage", failed, sysError)) << failed;
-    Tree got = Snapshot(t.Path("target"));
-    EXPECT_EQ(got["keep.txt"], "kept");
-    EXPECT_EQ(got["a/old.txt"], "old");
-    EXPECT_EQ(got["a/same.txt"], "after");
-    EXPECT_EQ(got["a/new.txt"], "new");
-    EXPECT_EQ(got["file-becomes-dir/y"], "y");
-    EXPECT_EQ(got["dir-becomes-file"], "now a file");
-    EXPECT_EQ(got["linked/secret.txt"], "staged");
-    EXPECT_EQ(test::ReadText(t.Path("outside/secret.txt")), "outside");
-    EXPECT_EQ(got[".stage/.stage/never"], "never");
-    EXPECT_TRUE(RemoveStagingDir(t.Path("target"), ".stage", sysError));
-    EXPECT_FALSE(fs::exists(t.Path("target/.stage")));
-    EXPECT_TRUE(RemoveStagingDir(t.Path("target"), ".stage", sysError));
 }
 
 }  // namespace

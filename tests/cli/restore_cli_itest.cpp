@@ -269,30 +269,52 @@ TEST_F(RestoreCliTest, DamagedBackupsFailAndChangeNothing) {
         std::string line;  // the line that names what is damaged
     };
     const std::string notSevenZip = inst.BackupDir() + "text.7z";
+    // A byte 40 from the end of the part: inside its packed header.
+    auto damagedHeader = [&](const std::string& target) {
+        const std::string dir = Path("damaged_header/");
+        fs::create_directories(dir);
+        for (const char* name : {"KorviBin.7z", "KorviData.7z"})
+            fs::copy_file(parts + name, dir + name, fs::copy_options::overwrite_existing);
+        std::string bytes = ReadText(dir + "KorviBin.7z");
+        bytes[bytes.size() - 40] = static_cast<char>(bytes[bytes.size() - 40] ^ 0x01);
+        WriteText(dir + "KorviBin.7z", bytes);
+        ASSERT_NE(KorviInstallation::Run({"/usr/bin/7zz", "t", dir + "KorviBin.7z"}), 0);
+        ASSERT_EQ(KorviInstallation::Run({"/usr/bin/7zz", "a", "-mx=0", target, dir + "KorviBin.7z",
+                                          dir + "KorviData.7z"}),
+                  0);
+    };
     const std::vector<Case> cases = {
         {"bin.7z", damagedPart("KorviBin"), "Chyba: část zálohy KorviBin nelze rozbalit (poškozen)."},
+        {"header.7z", damagedHeader, "Chyba: část zálohy KorviBin nelze rozbalit (poškozen)."},
         {"data.7z", damagedPart("KorviData"), "Chyba: část zálohy KorviData nelze rozbalit (poškozen)."},
+    };
+    // Files that are no backup at all: the check does not call them damaged.
+    const std::vector<Case> notBackups = {
         {"other.7z",
          [&](const std::string& target) {
              WriteText(Path("readme.txt"), "jiný archiv\r\n");
              ASSERT_EQ(KorviInstallation::Run({"/usr/bin/7zz", "a", "-mx=0", target, Path("readme.txt")}), 0);
          },
-         "Chyba: část zálohy KorviData nelze rozbalit (poškozen)."},
+         "Chyba: soubor " + inst.BackupDir() + "other.7z není záloha Korvi (chybí v něm KorviData.7z)."},
         {"text.7z", [](const std::string& target) { WriteText(target, "Toto není záloha.\r\n"); },
-         "Chyba: soubor " + notSevenZip + " nelze rozbalit (poškozen)."},
+         "Chyba: soubor " + notSevenZip + " není archiv 7z."},
     };
 
     ChangeInstallation();
     const Tree programBefore = ProgramTree(), dataBefore = DataTree();
-    for (const Case& c : cases) {
+    std::vector<Case> all = cases;
+    all.insert(all.end(), notBackups.begin(), notBackups.end());
+    for (const Case& c : all) {
         SCOPED_TRACE(c.file);
         const std::string file = inst.BackupDir() + c.file;
         c.make(file);
         if (HasFatalFailure()) return;
+        const bool damaged = c.file != "other.7z" && c.file != "text.7z";
 
         const std::string processes = ServiceProcesses();
         EXPECT_EQ(Run({"/verify", "/filename:" + file}, "verify"), 1) << Out("verify");
-        EXPECT_TRUE(OutHas("verify", "Záloha je poškozená.\n")) << Out("verify");
+        EXPECT_TRUE(OutHas("verify", c.line + "\n")) << Out("verify");
+        EXPECT_TRUE(OutHas("verify", damaged ? "Záloha je poškozená.\n" : "Zálohu nelze ověřit.\n")) << Out("verify");
         EXPECT_EQ(ServiceProcesses(), processes);
 
         EXPECT_EQ(Run({"/restore", "/filename:" + file}, "restore"), 1) << Out("restore") << Err("restore");

@@ -289,6 +289,42 @@ bool TDirHandle::RenameEntry(const std::string& name, const TDirHandle& to, cons
     return false;
 }
 
+bool TDirHandle::MoveEntryNoReplace(const std::string& name, const TDirHandle& to, const std::string& toName,
+                                    int& sysError) const {
+    if (::renameat2(fFd, name.c_str(), to.fFd, toName.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EINVAL || errno == ENOSYS) {
+        // A file system without the flag: a hard link fails on an existing
+        // name; folders and links are checked just before the rename.
+        struct stat st;
+        if (::fstatat(to.fFd, toName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            sysError = EEXIST;
+            return false;
+        }
+        if (::renameat(fFd, name.c_str(), to.fFd, toName.c_str()) == 0) return true;
+    }
+    sysError = ErrnoOr(EIO);
+    return false;
+}
+
+TDirHandle TDirHandle::OpenPrivateDir(const std::string& name, int& sysError) const {
+    if (::mkdirat(fFd, name.c_str(), 0700) != 0 && errno != EEXIST) {
+        sysError = ErrnoOr(EIO);
+        return TDirHandle();
+    }
+    TDirHandle dir = OpenPath(name, false, sysError);
+    if (!dir.Valid()) return dir;
+    struct stat st;
+    if (::fstat(dir.fFd, &st) != 0 || st.st_uid != ::geteuid()) {
+        sysError = EPERM;
+        return TDirHandle();
+    }
+    if ((st.st_mode & 07777) != 0700 && ::fchmod(dir.fFd, 0700) != 0) {
+        sysError = ErrnoOr(EPERM);
+        return TDirHandle();
+    }
+    return dir;
+}
+
 // ---------- TAtomicFile ----------
 
 TAtomicFile::TAtomicFile(size_t bufferSize) : fBuf(bufferSize ? bufferSize : 1), fMode(WithUmask(0666)) {}

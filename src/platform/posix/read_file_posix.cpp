@@ -20,9 +20,15 @@ void TReadFile::Close() {
 
 bool TReadFile::Open(const std::string& path, int& sysError) {
     Close();
-    fFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fFd < 0) sysError = errno ? errno : EIO;
-    return fFd >= 0;
+    // Opening a fifo for reading would wait for a writer: it opens at once
+    // and is then told apart as no plain file.
+    fFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fFd < 0) {
+        sysError = errno ? errno : EIO;
+        return false;
+    }
+    ::fcntl(fFd, F_SETFL, ::fcntl(fFd, F_GETFL) & ~O_NONBLOCK);
+    return true;
 }
 
 int64_t TReadFile::Read(void* buf, size_t size, int& sysError) {

@@ -1,0 +1,231 @@
+// The restore's swap against every way it can be stopped: a step that the
+// system refuses and a kill at each move of both parts, a kill in the middle
+// of a rollback, and a staged folder swapped for a link. Whatever happens,
+// the installation ends all old or all new, and a later start finds and
+// rolls back a swap that was cut short.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+
+#include "files/sevenzip_reader.h"
+#include "files/sevenzip_writer.h"
+#include "files/staged_tree.h"
+#include "support/temp_tree.h"
+
+namespace tresorio {
+namespace {
+
+namespace fs = std::filesystem;
+using Tree = std::map<std::string, std::string>;
+
+struct NoEvents : SevenZipWriteEvents, SevenZipExtractEvents {
+    void OnTotal(uint64_t) override {}
+    bool OnProgress(const std::string&, uint64_t, uint64_t) override { return true; }
+    bool OnDoExtract(const std::string&) override { return true; }
+    bool OnOverwrite(const std::string&) override { return true; }
+};
+
+// Everything below `root` but the swap's own folder.
+Tree Snapshot(const std::string& root) {
+    Tree t;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string rel = it->path().lexically_relative(root).string();
+        if (rel == kSwapDirName) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_symlink()) t[rel] = "<link " + fs::read_symlink(it->path()).string() + ">";
+        else if (it->is_regular_file()) t[rel] = test::ReadText(it->path().string());
+        else t[rel + "/"] = "";
+    }
+    return t;
+}
+
+// An installation with both parts of a backup staged, made afresh for each run.
+struct SwapFixture {
+    SwapFixture() { Make(); }
+    void Make() {
+        // The installation as it is: a data folder and a program folder.
+        tree.File("data/db.fdb", "old database");
+        tree.File("data/Data/config.xml", "<old/>");
+        tree.File("data/Data/only-here.txt", "not in the backup");
+        tree.File("data/typechange", "a file that becomes a folder");
+        tree.File("prog/Korvi.exe", "old program");
+        tree.File("prog/lang/cs.lng", "old language");
+        tree.File("prog/unins000.dat", "this computer's uninstaller");
+        tree.Link("prog/current", "Korvi.exe");
+        // The backup's parts, staged as a restore stages them.
+        Stage("data", "KorviData",
+              {{"db.fdb", "new database", ""}, {"Data/config.xml", "<new/>", ""}, {"Data/added.txt", "added", ""},
+               {"typechange/inner", "now a folder", ""}, {"NewFolder/n.txt", "n", ""}});
+        Stage("prog", "KorviBin",
+              {{"Korvi.exe", "new program", ""}, {"lang/cs.lng", "new language", ""}, {"lang/en.lng", "english", ""},
+               {"current", "", "lang/cs.lng"}});
+        oldData = Snapshot(tree.Path("data"));
+        oldProg = Snapshot(tree.Path("prog"));
+    }
+
+    struct Item {
+        std::string name, content, link;
+    };
+    void Stage(const std::string& folder, const std::string& part, const std::vector<Item>& items) {
+        std::vector<SevenZipSource> sources;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const std::string src = tree.Path("src/" + part + std::to_string(i));
+            tree.File("src/" + part + std::to_string(i), items[i].content);
+            sources.push_back({src, items[i].name, items[i].link});
+        }
+        const std::string archive = tree.Path(part + ".7z");
+        NoEvents ev;
+        SevenZipStatus st;
+        ASSERT_EQ(SevenZipWriter().Write(archive, sources, ev, st), 1) << st.detail;
+        int err = 0;
+        ASSERT_TRUE(MakePrivateStagingDir(tree.Path(folder), err)) << err;
+        ASSERT_EQ(SevenZipReader().Extract(archive, tree.Path(folder + "/" + kSwapDirName + "/" + part), ev, st), 1)
+            << st.detail;
+        parts.push_back({tree.Path(folder), part, archive});
+    }
+
+    // Runs the whole swap with `hook`; true when it completed.
+    bool Swap(const TSwapHook& hook, TSwapResult& r) {
+        TStagedSwap swap(tree.Path("prog"), parts, hook);
+        return swap.Prepare(r) && swap.MovePart(0, r) && swap.MovePart(1, r) && swap.Finish(r);
+    }
+    bool JournalLeft() { return SwapJournalPresent(tree.Path("prog")); }
+    void ExpectOld() {
+        EXPECT_EQ(Snapshot(tree.Path("data")), oldData);
+        EXPECT_EQ(Snapshot(tree.Path("prog")), oldProg);
+    }
+
+    test::TempTree tree;
+    std::vector<TSwapPart> parts;
+    Tree oldData, oldProg;
+};
+
+class StagedSwapTest : public ::testing::Test, public SwapFixture {};
+
+// How many steps a whole swap takes.
+int StepsOfASwap() {
+    SwapFixture probe;
+    int total = 0;
+    TSwapResult r;
+    EXPECT_TRUE(probe.Swap([&](const std::string&, const std::string&) { return ++total, 0; }, r));
+    return total;
+}
+
+TEST_F(StagedSwapTest, CompleteSwapPutsTheNewTreesInPlaceAndKeepsWhatTheBackupLacks) {
+    TSwapResult r;
+    bool journalBeforeFirstMove = false;
+    int steps = 0;
+    ASSERT_TRUE(Swap([&](const std::string&, const std::string&) {
+        if (steps++ == 0) journalBeforeFirstMove = JournalLeft();
+        return 0;
+    }, r)) << r.file << " " << r.sysError << " " << r.refusal;
+    EXPECT_TRUE(journalBeforeFirstMove);
+    EXPECT_FALSE(JournalLeft());
+    Tree data = Snapshot(tree.Path("data")), prog = Snapshot(tree.Path("prog"));
+    EXPECT_EQ(data["db.fdb"], "new database");
+    EXPECT_EQ(data["Data/config.xml"], "<new/>");
+    EXPECT_EQ(data["Data/only-here.txt"], "not in the backup");
+    EXPECT_EQ(data["typechange/inner"], "now a folder");
+    EXPECT_EQ(data["NewFolder/n.txt"], "n");
+    EXPECT_EQ(prog["Korvi.exe"], "new program");
+    EXPECT_EQ(prog["lang/en.lng"], "english");
+    EXPECT_EQ(prog["current"], "<link lang/cs.lng>") << testing::PrintToString(prog);
+    EXPECT_EQ(prog["unins000.dat"], "this computer's uninstaller");
+    // Nothing of the old trees or the staging is left.
+    EXPECT_TRUE(fs::is_empty(tree.Path("data/") + kSwapDirName));
+    EXPECT_TRUE(fs::is_empty(tree.Path("prog/") + kSwapDirName));
+}
+
+// A step the system refuses, at each step of both parts: rolled back, the
+// reason and the entry named, no journal left.
+TEST_F(StagedSwapTest, FailureAtEachStepRollsBackToTheOldTrees) {
+    const int total = StepsOfASwap();
+    ASSERT_GE(total, 10);
+    for (int failAt = 0; failAt < total; ++failAt) {
+        SCOPED_TRACE(failAt);
+        SwapFixture run;
+        int step = 0;
+        std::string failedPath;
+        TSwapResult r;
+        EXPECT_FALSE(run.Swap([&](const std::string& what, const std::string& path) {
+            if (what == "back") return 0;
+            if (step++ != failAt) return 0;
+            failedPath = path;
+            return EACCES;
+        }, r));
+        EXPECT_TRUE(r.rolledBack) << r.rollbackFile << " " << r.rollbackError;
+        EXPECT_EQ(r.sysError, EACCES);
+        EXPECT_EQ(r.file, failedPath);
+        EXPECT_FALSE(run.JournalLeft());
+        run.ExpectOld();
+    }
+}
+
+// The program killed at each step, then killed again in the middle of the
+// rollback: the journal stays, and the next start rolls the swap back.
+TEST_F(StagedSwapTest, KillAtEachStepIsRolledBackByTheNextStart) {
+    const int total = StepsOfASwap();
+    for (int cutAt = 0; cutAt < total; ++cutAt) {
+        SCOPED_TRACE(cutAt);
+        SwapFixture run;
+        int step = 0;
+        TSwapResult r;
+        EXPECT_FALSE(run.Swap([&](const std::string&, const std::string&) { return step++ == cutAt ? kSwapCut : 0; },
+                              r));
+        EXPECT_TRUE(r.cut);
+        ASSERT_TRUE(run.JournalLeft());
+        // The next start is killed too, after its first step back.
+        int back = 0;
+        TSwapResult first;
+        const int cutRecovery = RecoverSwap(run.tree.Path("prog"), first, [&](const std::string&, const std::string&) {
+            return back++ == 1 ? kSwapCut : 0;
+        });
+        EXPECT_TRUE(cutRecovery == -1 || cutRecovery == 1);
+        TSwapResult second;
+        if (cutRecovery == -1) {
+            EXPECT_EQ(RecoverSwap(run.tree.Path("prog"), second), 1) << second.rollbackFile;
+        }
+        EXPECT_FALSE(run.JournalLeft());
+        run.ExpectOld();
+        EXPECT_FALSE(fs::exists(run.tree.Path("prog/") + kSwapDirName));
+        EXPECT_FALSE(fs::exists(run.tree.Path("data/") + kSwapDirName));
+    }
+}
+
+// A staged folder swapped for a link while the unpacking ran: the swap is
+// refused before anything moves and nothing is written through the link.
+TEST_F(StagedSwapTest, StagedFolderSwappedForALinkIsRefused) {
+    tree.File("elsewhere/secret.txt", "outside");
+    const std::string staged = tree.Path("data/") + kSwapDirName + "/KorviData/Data";
+    fs::remove_all(staged);
+    fs::create_directory_symlink(tree.Path("elsewhere"), staged);
+    TSwapResult r;
+    EXPECT_FALSE(Swap({}, r));
+    EXPECT_FALSE(r.refusal.empty());
+    EXPECT_EQ(r.file, tree.Path("data/Data"));
+    EXPECT_FALSE(JournalLeft());
+    ExpectOld();
+    EXPECT_EQ(test::ReadText(tree.Path("elsewhere/secret.txt")), "outside");
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(tree.Path("data/Data"))));
+}
+
+// The staging folder is the user's alone, and one planted by somebody else
+// as a link is refused rather than used.
+TEST_F(StagedSwapTest, StagingFolderIsOwnerOnlyAndNeverALink) {
+    struct stat st {};
+    ASSERT_EQ(::lstat((tree.Path("data/") + kSwapDirName).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    tree.Dir("other");
+    tree.Dir("fresh");
+    tree.Link(std::string("fresh/") + kSwapDirName, tree.Path("other"));
+    int err = 0;
+    EXPECT_FALSE(MakePrivateStagingDir(tree.Path("fresh"), err));
+    EXPECT_TRUE(fs::is_empty(tree.Path("other")));
+}
+
+}  // namespace
+}  // namespace tresorio
