@@ -315,7 +315,8 @@ bool TKorviTresorio::RestoreBackupParts(const std::string& source) {
 
 bool TKorviTresorio::RecoverUnfinishedRestore() {
     if (KorviDirName.empty() || !SwapJournalPresent(KorviDirName)) return true;
-    AddLogLine("Nalezena nedokončená obnova zálohy, instalace se vrací do stavu před obnovou...");
+    // Rolled back, never completed: the old installation is the one the shop ran on.
+    AddLogLine("Nalezena nedokončená obnova zálohy: instalace se vrátí do stavu před obnovou.");
     std::string fatal;
     const bool done = RunWithServicesRestart(*this, KorviActualVerStr, true, [this] {
         if (!StopKorviServices(true, true, true)) {
@@ -326,7 +327,7 @@ bool TKorviTresorio::RecoverUnfinishedRestore() {
         TIgnoreCancelScope theRollbackIsNeverCut;
         TSwapResult r;
         if (RecoverSwap(KorviDirName, r, SwapHook) > 0) {
-            AppendToLastLogLine("OK");
+            AddLogLine("Instalace vrácena do stavu před obnovou.");
             return true;
         }
         AddLogLine("Chyba: " + r.rollbackFile + ": " + SysErrorText(r.rollbackError));

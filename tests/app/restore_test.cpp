@@ -21,6 +21,7 @@
 #include "framework/data_ini_file.h"
 #include "framework/operation.h"
 #include "files/unpack_set.h"
+#include "platform/path.h"
 #include "platform/read_file.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -399,6 +400,83 @@ TEST_F(RestoreTest, CancelIsNoDamage) {
     ProcessCancel().Reset();
     EXPECT_EQ(lines, (std::vector<std::string>{"Spuštěno: Obnovit ze souboru", "(stop)", "1/3 Příprava zálohy...chyba",
                                                "Přerušeno uživatelem.", "(start 5.2.1.7)", "Chyba při provádění."}));
+}
+
+// A program file another program holds cannot be replaced: the swap rolls
+// back, both folders are as they were, the services start on the old
+// installation and the line names the file, never "poškozen".
+TEST_F(RestoreTest, SwapThatFailsRollsBackAndNamesTheFile) {
+    ChangeInstallation();
+    const Tree program = Snapshot(tree.Path("prog")), data = Snapshot(tree.Path("data"));
+    presenter.SwapHook = [](const std::string& step, const std::string& path) {
+        return step == "move" && NameOfPath(path) == "Korvi.exe" ? ETXTBSY : 0;
+    };
+    EXPECT_EQ(presenter.RestoreFromFile(), 0);
+    EXPECT_EQ(view.Lines(), (std::vector<std::string>{
+                                "Spuštěno: Obnovit ze souboru", "(stop)", "1/3 Příprava zálohy...OK",
+                                "2/3 Obnova dat...OK", "3/3 Obnova programů...chyba",
+                                "Chyba: Nepodařilo se rozbalit všechny soubory - chyba sdílení: " +
+                                    tree.Path("prog/Korvi.exe") + "; instalace vrácena do stavu před obnovou.",
+                                "(start 5.2.1.7)", "Chyba při provádění."}));
+    EXPECT_EQ(Snapshot(tree.Path("prog")), program);
+    EXPECT_EQ(Snapshot(tree.Path("data")), data);
+    EXPECT_EQ(IniValue(), tree.Path("data/"));
+}
+
+// The program killed in the middle of the swap: the next action finds the
+// journal, stops the services, rolls the swap back and starts them again,
+// then runs as asked.
+TEST_F(RestoreTest, SwapCutShortIsRolledBackByTheNextAction) {
+    ChangeInstallation();
+    const Tree program = Snapshot(tree.Path("prog")), data = Snapshot(tree.Path("data"));
+    int step = 0;
+    presenter.SwapHook = [&](const std::string&, const std::string&) { return ++step == 4 ? kSwapCut : 0; };
+    presenter.RestoreFromFile();
+    ASSERT_TRUE(SwapJournalPresent(tree.Path("prog/")));
+    presenter.SwapHook = {};
+    view.text.clear();
+    presenter.stops = presenter.starts = 0;
+
+    TActionRequest request;
+    request.action = waBackupToFile;
+    request.targetFile = tree.Path("zalohy/after.7z");
+    EXPECT_EQ(presenter.RunSelectedAction(request), 1) << view.text;
+    const std::vector<std::string> lines = view.Lines();
+    const auto found =
+        std::find(lines.begin(), lines.end(), "Nalezena nedokončená obnova zálohy: instalace se vrátí do stavu před obnovou.");
+    ASSERT_LE(found + 3, lines.end()) << view.text;
+    EXPECT_EQ(std::vector<std::string>(found + 1, found + 4),
+              (std::vector<std::string>{"(stop)", "Instalace vrácena do stavu před obnovou.", "(start )"}));
+    EXPECT_EQ(presenter.stops, 3);  // the rollback's, then the backup's two
+    EXPECT_EQ(presenter.starts, 2);
+    EXPECT_FALSE(SwapJournalPresent(tree.Path("prog/")));
+    Tree now = Snapshot(tree.Path("prog"));
+    EXPECT_EQ(now, program);
+    EXPECT_EQ(Snapshot(tree.Path("data")), data);
+}
+
+// A swap whose rollback fails too keeps its journal; a backup then packs
+// nothing and a restore changes nothing, neither touching the services.
+TEST_F(RestoreTest, UnfinishedSwapStopsBackupAndRestore) {
+    ChangeInstallation();
+    presenter.SwapHook = [](const std::string& step, const std::string& path) {
+        return step == "back" ? EPERM : step == "move" && NameOfPath(path) == "Korvi.exe" ? EACCES : 0;
+    };
+    EXPECT_EQ(presenter.RestoreFromFile(), 0);
+    ASSERT_TRUE(SwapJournalPresent(tree.Path("prog/")));
+    EXPECT_NE(view.Lines()[5].find("obnovu nelze vrátit"), std::string::npos) << view.text;
+    view.text.clear();
+    presenter.stops = presenter.starts = 0;
+    presenter.Request.action = waBackupToFile;
+    presenter.Request.targetFile = tree.Path("zalohy/mixed.7z");
+    EXPECT_EQ(presenter.BackupToFile(), 0);
+    EXPECT_FALSE(fs::exists(tree.Path("zalohy/mixed.7z")));
+    presenter.Request.action = waRestoreFromFile;
+    EXPECT_EQ(presenter.RestoreFromFile(), 0);
+    const std::vector<std::string> lines = view.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(kUnfinishedSwapText)), 2) << view.text;
+    EXPECT_EQ(presenter.stops, 1);  // the restore's; the backup stopped nothing
+    EXPECT_TRUE(SwapJournalPresent(tree.Path("prog/")));
 }
 
 TEST_F(RestoreTest, NothingHappensWithoutAUsableSourceOrASelectedBackup) {
