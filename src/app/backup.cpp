@@ -9,6 +9,7 @@
 #include "db/firebird_sys_visual.h"
 #include "db/process_exec.h"
 #include "files/archive.h"
+#include "files/backup_target.h"
 #include "app/window_folders.h"
 #include "files/file_utils.h"
 #include "files/path_macros.h"
@@ -137,6 +138,11 @@ int TKorviTresorio::BackupToFile() {
             MsgError(this, 0, "Nejdříve vyberte cílový soubor", "", false, false);
             return 0;
         }
+    }
+    // A target that cannot be written is told before any service stops.
+    if (const std::string problem = CheckBackupTarget(target); !problem.empty()) {
+        AddLogLine(problem);
+        return CloseAction(false, true);
     }
     // A half-swapped installation is no backup: nothing is packed or stopped.
     if (SwapJournalPresent(KorviDirName)) {

@@ -396,7 +396,8 @@ int TKorviTresorio::VerifyBackupFile(const std::string& file, std::string* verdi
     const TUnpackVerdict unpacked = UnpackBackupFile(file, work);
     if (!unpacked.Ok()) {
         AppendToLastLogLine("chyba");
-        AddLogLine(UnpackVerdictLine(unpacked, SourceWhat(file)));
+        // A cancel is said once, by the closing line.
+        if (unpacked.cause != TUnpackCause::ucCancelled) AddLogLine(UnpackVerdictLine(unpacked, SourceWhat(file)));
         damaged = unpacked.cause == TUnpackCause::ucDamaged;
     } else {
         AppendToLastLogLine("OK");

@@ -14,11 +14,12 @@
 #include "files/file_source.h"
 #include "files/sevenzip_lzma.h"
 #include "files/sevenzip_status.h"
+#include "platform/file_mode.h"
 
 namespace tresorio {
 
 // The permission bits of every archive written: its owner's alone.
-constexpr uint32_t kArchiveFileMode = 0600;
+constexpr uint32_t kArchiveFileMode = kModeOwnerOnly;
 
 struct SevenZipSource {
     std::string path;        // the file to read

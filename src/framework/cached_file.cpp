@@ -1,5 +1,7 @@
 #include "framework/cached_file.h"
 
+#include "platform/file_mode.h"
+
 #include <memory>
 
 #include "framework/path_names.h"
@@ -17,7 +19,7 @@ constexpr uint64_t kBakCheckIntervalMs = 10000;
 
 // The log names the shop's folders, users and errors: readable by the
 // owner and the owner's group only.
-constexpr uint32_t kLogFileMode = 0640;
+constexpr uint32_t kLogFileMode = kModeOwnerGroupRead;
 
 // Never through a link: the log folder may be one that others can write.
 bool AppendToFile(const std::string& fileName, const std::string& text) {

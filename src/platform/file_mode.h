@@ -12,6 +12,11 @@ constexpr uint32_t kModePermissionBits = 07777;
 // Read, write and execute for owner, group and others (no set-id bits).
 constexpr uint32_t kModeAccessBits = 0777;
 
+// Read and write for the owner alone: files that hold the shop's data.
+constexpr uint32_t kModeOwnerOnly = 0600;
+// Read and write for the owner, read for the owner's group: the log.
+constexpr uint32_t kModeOwnerGroupRead = 0640;
+
 // The mode of a plain file with the permissions of `mode`.
 constexpr uint32_t RegularFileMode(uint32_t mode) { return 0100000 | (mode & kModePermissionBits); }
 // The mode of a symbolic link (every access bit set, as links carry).

@@ -81,6 +81,7 @@ TEST(BackupRules, GeneratedNames) {
 class BackupTest : public test::ProcedureTest {};
 
 TEST_F(BackupTest, SecondStopFailingEndsWithTheLinesInTheirOrder) {
+    tree.Dir("out");
     presenter.Request.targetFile = tree.Path("out/x.7z");
     presenter.stopResults = {true, false};
     EXPECT_EQ(presenter.BackupToFile(), 0);
@@ -91,6 +92,7 @@ TEST_F(BackupTest, SecondStopFailingEndsWithTheLinesInTheirOrder) {
 }
 
 TEST_F(BackupTest, FirstStopFailingStillStartsTheServices) {
+    tree.Dir("out");
     presenter.Request.targetFile = tree.Path("out/x.7z");
     presenter.stopResults = {false};
     EXPECT_EQ(presenter.BackupToFile(), 0);
@@ -218,6 +220,16 @@ TEST_F(BackupTest, FatalErrorMidJobEndsTheProgramOnlyAfterTheRestart) {
     EXPECT_EQ(view.Lines(), (std::vector<std::string>{"Spuštěno: Zálohovat do souboru", "(stop)",
                                                       "(start 5.2.1.7)", "Chyba při provádění."}));
     EXPECT_FALSE(std::filesystem::exists(tree.Path("out/x.7z")));
+}
+
+// A target that cannot be written is told before any service stops.
+TEST_F(BackupTest, TargetThatCannotBeWrittenStopsNoService) {
+    presenter.Request.targetFile = tree.Path("missing/b.7z");
+    EXPECT_EQ(presenter.BackupToFile(), 0);
+    EXPECT_EQ(view.Lines(), (std::vector<std::string>{"Spuštěno: Zálohovat do souboru",
+                                                      "Chyba: cílová složka " + tree.Path("missing/") + " neexistuje.",
+                                                      "Chyba při provádění."}));
+    EXPECT_EQ(presenter.stops + presenter.starts, 0);
 }
 
 TEST_F(BackupTest, CancelInThePrefixPromptTouchesNothing) {

@@ -231,7 +231,8 @@ TEST_F(InstalledWindowTest, GoRunsOnAWorkerAndCancelStopsIt) {
 TEST_F(InstalledWindowTest, VerifyFromTheListRunsOnTheWorkerAndShowsTheVerdict) {
     test::RecordingDialogs::Shared shared;
     RegisterWinMessages(std::make_unique<test::RecordingDialogs>(shared));
-    folder.Tree().File("zalohy/poskozena.7z", "not an archive at all");
+    // Starts as a 7z archive does, then nothing of one: damaged.
+    folder.Tree().File("zalohy/poskozena.7z", std::string("7z\xBC\xAF\x27\x1C", 6) + "not an archive at all");
     TMainWindow w;
     w.show();
     Child<TButtonEdit>(w, "e1BackupDir")->setText(QString::fromStdString(folder.Tree().Path("zalohy")));

@@ -258,7 +258,10 @@ TEST_F(FileRegistryTest, DamagedHiveIsReportedOnceReadWithoutItsDamagedLinesAndK
     EXPECT_FALSE(reg.ReadString(TRegRoot::HKEY_LOCAL_MACHINE, "A", "torn", text));
     EXPECT_EQ(reports.size(), 1u);
     ASSERT_TRUE(reg.WriteString(TRegRoot::HKEY_LOCAL_MACHINE, "A", "new", "3"));
-    EXPECT_EQ(reports.size(), 1u);
+    // The write that keeps the damaged copy says so, once.
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_NE(reports[1].find("uložen jako " + (dir / "HKEY_LOCAL_MACHINE.reg.damaged").string()), std::string::npos)
+        << reports[1];
     EXPECT_EQ(ReadText(dir / "HKEY_LOCAL_MACHINE.reg.damaged"), damaged);
     EXPECT_TRUE(reg.ReadString(TRegRoot::HKEY_LOCAL_MACHINE, "A", "good", text));
     EXPECT_TRUE(reg.ReadString(TRegRoot::HKEY_LOCAL_MACHINE, "B", "lost", text));
@@ -268,7 +271,7 @@ TEST_F(FileRegistryTest, DamagedHiveIsReportedOnceReadWithoutItsDamagedLinesAndK
     EXPECT_FALSE(reg.KeyExists(TRegRoot::HKEY_CURRENT_USER, "X"));
     ASSERT_TRUE(reg.WriteString(TRegRoot::HKEY_CURRENT_USER, "X", "v", "1"));
     EXPECT_EQ(ReadText(dir / "HKEY_CURRENT_USER.reg.damaged"), "garbage");
-    EXPECT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports.size(), 4u);
 }
 
 TEST_F(FileRegistryTest, UnreadableStoreReadsAsMissingAndWritesFail) {

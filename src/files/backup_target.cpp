@@ -1,0 +1,70 @@
+#include "files/backup_target.h"
+
+#include <cstdint>
+
+#include "files/file_utils.h"
+#include "files/mask.h"
+#include "files/sevenzip_paths.h"
+#include "framework/err.h"
+#include "platform/dir_walk.h"
+#include "platform/file_system.h"
+#include "platform/last_error.h"
+#include "platform/path.h"
+
+namespace tresorio {
+namespace {
+
+// The size of the newest backup in `folder` (links not followed); 0 when none.
+uint64_t NewestBackupSize(const std::string& folder) {
+    TDirReader dir(folder);
+    std::string name, newest;
+    TDirEntryKind kind;
+    TDirEntryStat best, st;
+    while (dir.IsOpen() && dir.Next(name, kind)) {
+        if (kind != TDirEntryKind::dekFile || !MatchWild(name, "*.7z") || !dir.Stat(name, st, false)) continue;
+        if (newest.empty() || st.writeTime.sec > best.writeTime.sec ||
+            (st.writeTime.sec == best.writeTime.sec && st.writeTime.nsec > best.writeTime.nsec)) {
+            newest = name;
+            best = st;
+        }
+    }
+    return newest.empty() || best.size < 0 ? 0 : static_cast<uint64_t>(best.size);
+}
+
+std::string Size(uint64_t bytes) {
+    return FormatByteSize(kByteSizeFormat, static_cast<int64_t>(bytes > INT64_MAX ? INT64_MAX : bytes));
+}
+
+}  // namespace
+
+std::string CheckBackupTarget(const std::string& target) {
+    const std::string name = NameOfPath(target), folder = FolderOfPath(target);
+    bool partTooLong = false;
+    for (size_t start = 0, end; start <= target.size(); start = end + 1) {
+        end = target.find(kPathDelimiter, start);
+        if (end == std::string::npos) end = target.size();
+        partTooLong |= end - start > kMaxItemNamePart;
+    }
+    if (name.empty() || partTooLong)
+        return "Chyba: název cílového souboru " + target + " není platný (prázdný nebo příliš dlouhý).";
+    TFileInfo info;
+    if (FsGetInfo(target, info) && info.IsSymLink())
+        return "Chyba: cílový soubor " + target + " je symbolický odkaz; zálohu nelze zapsat místo něj.";
+    if (FsDirExists(target)) return "Chyba: cílový soubor " + target + " je složka.";
+    // A file named by the operator goes into a folder that is there (the
+    // backup into a folder asks about making it before it comes here).
+    if (!FsDirExists(folder)) return "Chyba: cílová složka " + folder + " neexistuje.";
+    // A file made beside the target and removed again proves the folder writable.
+    const std::string probe = FsMakeTempFile(folder, "." + std::string("tresorio-probe"));
+    if (probe.empty())
+        return "Chyba: do cílové složky " + folder + " nelze zapisovat (" + SysErrorText(GetLastErrorQV()) + ").";
+    FsDeleteFile(probe);
+    const uint64_t need = NewestBackupSize(folder);
+    uint64_t free = 0;
+    if (need > 0 && DiskFreeBytes(folder, true, free) && free < need)
+        return "Chyba: na disku cílové složky " + folder + " není dost místa pro zálohu: volných " + Size(free) +
+               ", poslední záloha má " + Size(need) + ".";
+    return "";
+}
+
+}  // namespace tresorio

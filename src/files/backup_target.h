@@ -1,0 +1,17 @@
+// Whether a backup can be written to its target, checked before the first
+// service is stopped: a backup that cannot be written must not cost the
+// shop an outage first.
+#pragma once
+#include <string>
+
+namespace tresorio {
+
+// Checks the target file `target` (absolute): a name each part of which a
+// file system takes, no folder and no symbolic link under that name, a
+// folder that exists, a file that can be made beside the
+// target and removed again, and, when the folder already holds backups (*.7z),
+// free space for at least the newest of them. "" when it can be written;
+// otherwise the operator's Czech line naming the file or folder.
+std::string CheckBackupTarget(const std::string& target);
+
+}  // namespace tresorio
