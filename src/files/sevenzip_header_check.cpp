@@ -144,6 +144,17 @@ bool Decode(const TPackedHeader& h, const std::vector<uint8_t>& packed, std::vec
     else if (h.coderId == std::vector<uint8_t>{0x21}) filters[0].id = LZMA_FILTER_LZMA2;
     else return judged = false;
     if (lzma_properties_decode(&filters[0], nullptr, h.props.data(), h.props.size()) != LZMA_OK) return false;
+#ifdef LZMA_FILTER_LZMA1EXT
+    // Told the size, the decoder also checks that the stream ends exactly
+    // there (the range coder's last bytes included), as 7-Zip does.
+    if (filters[0].id == LZMA_FILTER_LZMA1) {
+        auto* opts = static_cast<lzma_options_lzma*>(filters[0].options);
+        filters[0].id = LZMA_FILTER_LZMA1EXT;
+        opts->ext_flags = 0;
+        opts->ext_size_low = static_cast<uint32_t>(h.unpackSize);
+        opts->ext_size_high = static_cast<uint32_t>(h.unpackSize >> 32);
+    }
+#endif
     lzma_stream s = LZMA_STREAM_INIT;
     lzma_ret ret = lzma_raw_decoder(&s, filters);
     free(filters[0].options);
@@ -153,7 +164,7 @@ bool Decode(const TPackedHeader& h, const std::vector<uint8_t>& packed, std::vec
     s.avail_in = packed.size();
     s.next_out = out.data();
     s.avail_out = out.size();
-    while (s.avail_out > 0 && (ret = lzma_code(&s, LZMA_FINISH)) == LZMA_OK) {
+    while ((ret = lzma_code(&s, LZMA_FINISH)) == LZMA_OK && (s.avail_out > 0 || s.avail_in > 0)) {
     }
     const bool full = s.avail_out == 0 && (ret == LZMA_OK || ret == LZMA_STREAM_END);
     lzma_end(&s);

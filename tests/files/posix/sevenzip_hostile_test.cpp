@@ -253,9 +253,9 @@ TEST(SevenZipHostile, ChangedByteInThePackedHeaderIsRefused) {
     t.File("src/b.txt", "b");
     ASSERT_EQ(Pack(t.Path("good.7z"), {{t.Path("src/a.txt"), "a.txt"}, {t.Path("src/b.txt"), "sub/b.txt"}}), 1);
     const std::string good = ReadText(t.Path("good.7z"));
-    // The packed header ends 33 bytes before the end; its very last bytes
-    // are the coder's flush, which 7-Zip does not read either.
-    for (size_t back : {40u, 45u, 50u}) {
+    // The packed header ends 33 bytes before the end; its last bytes are
+    // the coder's flush, which must be exact too.
+    for (size_t back : {34u, 35u, 40u, 45u, 50u}) {
         SCOPED_TRACE(back);
         std::string bad = good;
         bad[bad.size() - back] = static_cast<char>(bad[bad.size() - back] ^ 0x01);
