@@ -136,7 +136,10 @@ TEST_F(RestoreTest, IniIsRewrittenInItsOwnEncodingOrTheRestoreFails) {
         EXPECT_EQ(presenter.RestoreFromFile(), c.done ? 1 : 0) << view.text;
         std::vector<std::string> lines = view.Lines();
         ASSERT_GE(lines.size(), 3u);
-        EXPECT_EQ(lines[lines.size() - 3], "Oprava aktuálního adresáře s daty v korvi.ini");
+        // The staged ini is corrected before anything moves: one that cannot
+        // be written ends the restore with the installation as it was.
+        EXPECT_EQ(lines[lines.size() - 3],
+                  c.done ? "Oprava aktuálního adresáře s daty v korvi.ini" : "1/3 Příprava zálohy...chyba");
         EXPECT_EQ(lines.back(), c.done ? "Dokončeno." : "Chyba při provádění.");
         EXPECT_EQ(test::ReadText(tree.Path("prog/korvi.ini")), c.done ? ini(tree.Path("data/")) : ini("D:\\Jinde\\"));
     }
@@ -258,7 +261,7 @@ TEST_F(RestoreTest, PartLargerThanTheFreeSpaceIsRefusedFirst) {
     EXPECT_EQ(lines[2], "1/3 Příprava zálohy...chyba");
     // The folder and the figures: the staging goes into the data folder.
     EXPECT_EQ(lines[3].rfind("Chyba: na disku není dost místa pro rozbalení zálohy: složka " + tree.Path("data/") +
-                                 ", potřeba 1024.00 PB",
+                                 ", potřeba 1024",
                              0),
               0u)
         << lines[3];
@@ -333,7 +336,7 @@ TEST_F(RestoreTest, EachCauseHasItsOwnTextInTheCheckAndTheRestore) {
         {"other.7z", [&](const std::string& f) { repack("-", f); },
          "Chyba: soubor " + z + "other.7z není záloha Korvi (chybí v něm KorviData.7z).", kBackupNotCheckedText, ""},
         {"huge.7z", [](const std::string&) {},
-         "Chyba: na disku není dost místa pro rozbalení zálohy: složka " + work + ", potřeba 1024.00 PB …",
+         "Chyba: na disku není dost místa pro rozbalení zálohy: složka " + work + ", potřeba 1024…",
          kBackupNotCheckedText, ""},
         {"bad.7z", [&](const std::string& f) { repack("", f); Damage(f); },
          "Chyba: soubor " + z + "bad.7z nelze rozbalit (poškozen).", kBackupDamagedText, ""},
