@@ -206,6 +206,7 @@ TEST_F(BackupTest, FatalErrorMidJobEndsTheProgramOnlyAfterTheRestart) {
         std::string text;
     };
     SetFatalExitHook(+[](const std::string& text) { throw FatalReached{text}; });
+    tree.Dir("out");
     presenter.Request.targetFile = tree.Path("out/x.7z");
     presenter.afterStop = [] { FatalAppExitQV("Nenalezen korvi.ini !"); };
     std::string fatal;
