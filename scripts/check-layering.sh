@@ -14,6 +14,13 @@ os='#include\s*<(unistd\.h|sys/|fcntl\.h|dirent\.h|spawn\.h|poll\.h|signal\.h|pw
 oscalls=$(grep -rlE "$os|\"/proc/" --include='*.h' --include='*.cpp' . | grep -v '^\./platform/')
 [ -n "$oscalls" ] && report "OS calls outside src/platform: $oscalls"
 
+# Windows lives in src/platform/win32 too: no Windows header and no test of
+# _WIN32 elsewhere, except the Windows window in src/gui/win32 (which includes
+# <windows.h> as the Qt view includes Qt).
+win='#\s*(if|ifdef|ifndef|elif)\b.*\b_WIN(32|64)\b|#include\s*<(windows|winsock2|ws2tcpip|winreg|winsvc|winbase|winnt|shlobj|shellapi|shobjidl|objbase|tlhelp32|sddl|iphlpapi|io|direct)\.h>'
+winhits=$(grep -rliE "$win" --include='*.h' --include='*.cpp' . | grep -v '^\./platform/' | grep -v '^\./gui/win32/')
+[ -n "$winhits" ] && report "Windows outside src/platform: $winhits"
+
 # layer -> the layers it must not include
 declare -A above=(
   [platform]="framework files db app gui cli"

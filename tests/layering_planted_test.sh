@@ -10,7 +10,7 @@ status=0
 plant() {  # kind, folder, line -> output of the check, its exit code in $rc
   rm -rf "$work/src" && cp -r "$repo/src" "$work/src" && mkdir -p "$work/scripts"
   cp "$repo/scripts/check-layering.sh" "$work/scripts/"
-  printf '%s\n' "$3" > "$work/src/$2/planted_example.cpp"
+  mkdir -p "$work/src/$2" && printf '%s\n' "$3" > "$work/src/$2/planted_example.cpp"
   out=$(bash "$work/scripts/check-layering.sh" "$work" 2>&1); rc=$?
 }
 
@@ -33,7 +33,15 @@ slash-absolute|bool absolute = path[0] == '/';
 octal-mode|uint32_t attrib = 0100000 | (mode & 07777);
 octal-mode|if (perm & 0644) keep = true;
 OS calls|#include <unistd.h>
+Windows|#ifdef _WIN32
+Windows|#if defined(_WIN32) && !defined(NDEBUG)
+Windows|#include <windows.h>
+Windows|#include <Windows.h>
+Windows|#include <winsock2.h>
 CASES
+# The Windows window may include the Windows headers as the Qt view includes Qt.
+plant Windows gui/win32 "#include <windows.h>"
+if [ $rc -ne 0 ]; then echo "refused inside src/gui/win32: $out"; status=1; fi
 # Numbers that are no modes pass.
 while IFS= read -r line; do
   [ -z "$line" ] && continue

@@ -9,17 +9,14 @@
 #include "framework/version_number.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace tresorio {
 
 namespace {
 
-#ifdef _WIN32
-constexpr const char* kInstsvc = "instsvc.exe";
-#else
-constexpr const char* kInstsvc = "instsvc";
-#endif
+const std::string kInstsvc = ExecutableFileName("instsvc");
 constexpr const char* kInstanceName = "KorviInstance";
 constexpr uint32_t kInstsvcTimeoutMs = 5000;
 constexpr uint32_t kShowNormal = 1;

@@ -4,6 +4,7 @@
 
 #include "files/file_utils.h"
 #include "framework/version_number.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace tresorio {
@@ -53,7 +54,7 @@ std::vector<std::string> SplitAtLineFeeds(const std::vector<std::string>& lines)
 
 }  // namespace
 
-std::string FbToolFileName(TFbTool tool) { return Names(tool).file; }
+std::string FbToolFileName(TFbTool tool) { return ExecutableFileName(Names(tool).file); }
 
 std::string FbToolStartLine(TFbTool tool, const std::string& logParams) {
     return std::string("Start ") + Names(tool).start + " " + logParams;

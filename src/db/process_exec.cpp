@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 
 #include "db/io_transfer.h"
@@ -148,7 +147,7 @@ bool TProcessExec::CreateTheProcess() {
     request.showWindow = AShowWindow;
     request.newConsole = (Options & peoNewConsole) != 0;
     int rc = launcher.Launch(request, fChild);
-    if (rc == 0 && !fChild) rc = EINVAL;
+    if (rc == 0 && !fChild) rc = kErrInvalid;
     if (rc != 0) {
         fChild.reset();
         if (ErrLinkOrNil) {

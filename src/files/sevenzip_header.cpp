@@ -3,6 +3,7 @@
 #include <lzma.h>
 
 #include "platform/file_mode.h"
+#include "platform/file_system.h"
 
 namespace tresorio {
 namespace {
@@ -336,5 +337,13 @@ uint32_t SevenZipPosixFileAttrib(uint32_t mode) {
     if (!OwnerCanWrite(mode)) attrib |= kReadOnly;
     return attrib;
 }
+
+uint32_t SevenZipFileAttrib(uint32_t mode, uint32_t fileAttr) {
+    if (kFilesHavePosixModes) return SevenZipPosixFileAttrib(RegularFileMode(mode));
+    constexpr uint32_t kArchive = 0x20;
+    return kArchive | (fileAttr & (faReadOnly | faHidden | faSysFile));
+}
+
+uint32_t SevenZipLinkAttrib() { return SevenZipPosixFileAttrib(SymLinkMode()); }
 
 }  // namespace tresorio

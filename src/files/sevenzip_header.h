@@ -70,5 +70,10 @@ uint64_t UnixTimeToFileTime(int64_t seconds, uint32_t nanoseconds);
 // read-only when the owner may not write, and the POSIX mode in the high 16 bits
 // flagged by 0x8000.
 uint32_t SevenZipPosixFileAttrib(uint32_t mode);
+// The attribute word for a file read here: the POSIX form where files have
+// POSIX modes, else the file's own attributes (read-only, hidden, system)
+// with the archive bit, as 7-Zip stores them on Windows.
+uint32_t SevenZipFileAttrib(uint32_t mode, uint32_t fileAttr);
+uint32_t SevenZipLinkAttrib();
 
 }  // namespace tresorio

@@ -4,7 +4,6 @@
 #include <archive_entry.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -13,6 +12,7 @@
 #include "files/sevenzip_header.h"
 #include "files/sevenzip_header_check.h"
 #include "files/sevenzip_paths.h"
+#include "platform/last_error.h"
 #include "platform/atomic_file.h"
 #include "platform/file_mode.h"
 #include "platform/file_system.h"
@@ -136,7 +136,7 @@ const TDirHandle* ExtractSession::FolderOf(const std::string& rel, const std::st
     fOpenRel = rel;
     if (!fOpen.Valid()) {
         fOpenRel.clear();
-        if (err == ELOOP || err == ENOTDIR)
+        if (err == kErrLinkRefused || err == kErrNotFolder)
             fStatus.Refuse(name, "a folder on the way is a symbolic link or a file");
         else
             fStatus.Fail(szeCouldNotCreateFile, err, fDest + "/" + rel, "cannot create the folder");
@@ -244,7 +244,7 @@ ArchivePtr ExtractSession::OpenArchive(const std::string& archivePath) {
     std::string why;
     ArchivePtr a = OpenSevenZip(archivePath, why);
     if (!a) {
-        fStatus.Fail(szeFileNotFound, why.empty() ? ENOMEM : 0, archivePath, why.empty() ? "out of memory" : why);
+        fStatus.Fail(szeFileNotFound, why.empty() ? kErrOutOfMemory : 0, archivePath, why.empty() ? "out of memory" : why);
         return nullptr;
     }
     fEvents.OnTotal(info.size);
@@ -286,7 +286,7 @@ int ExtractSession::ExtractEntry(archive* a, archive_entry* e) {
     if (fCancel) return Cancelled();
     const TFileKind present = dir->KindOf(leaf);
     if (present == TFileKind::fkDir) {
-        fStatus.Fail(szeCouldNotCreateFile, EISDIR, target, "a folder is in the way");
+        fStatus.Fail(szeCouldNotCreateFile, kErrIsFolder, target, "a folder is in the way");
         return 0;
     }
     if (present != TFileKind::fkNone) {
@@ -345,7 +345,7 @@ int SevenZipReader::Run(const std::string& archivePath, const std::string& destD
         ExtractSession session(destDir, events, status, fCancel, fHooks, testOnly);
         return session.Run(archivePath);
     } catch (const std::bad_alloc&) {
-        status.Fail(szeDataError, ENOMEM, archivePath, "out of memory");
+        status.Fail(szeDataError, kErrOutOfMemory, archivePath, "out of memory");
     } catch (const std::exception& e) {
         status.Fail(szeDataError, 0, archivePath, e.what());
     }

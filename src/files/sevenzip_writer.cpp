@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -15,6 +14,7 @@
 
 #include "files/sevenzip_header.h"
 #include "files/sevenzip_lzma.h"
+#include "platform/last_error.h"
 #include "platform/atomic_file.h"
 #include "platform/file_mode.h"
 #include "platform/file_system.h"
@@ -123,7 +123,7 @@ private:
 
 void WriteSession::WorkerFail(int code, int sysError, const std::string& file, const std::string& text) {
     std::lock_guard<std::mutex> lk(fMu);
-    fWorkerStatus.Fail(code, sysError, file, text, sysError != 0 && sysError != ENOMEM);
+    fWorkerStatus.Fail(code, sysError, file, text, sysError != 0 && sysError != kErrOutOfMemory);
     fStop = true;
     fMainCv.notify_all();
     fWorkCv.notify_all();
@@ -165,7 +165,7 @@ void WriteSession::WorkerLoop() {
         try {
             PackOne(index, enc);
         } catch (const std::bad_alloc&) {
-            WorkerFail(szeCouldNotCreateFile, ENOMEM, fJobs[index].src->path, "out of memory");
+            WorkerFail(szeCouldNotCreateFile, kErrOutOfMemory, fJobs[index].src->path, "out of memory");
         } catch (const std::exception& e) {
             WorkerFail(szeDataError, 0, fJobs[index].src->path, e.what());
         }
@@ -243,16 +243,16 @@ bool WriteSession::OpenSource(Packing& p) {
     int err = 0;
     p.file = fSource.Open(p.path, err);
     if (!p.file) {
-        WorkerFail(szeCouldNotCreateFile, err ? err : EIO, p.path, "cannot open for reading");
+        WorkerFail(szeCouldNotCreateFile, err ? err : kErrIo, p.path, "cannot open for reading");
         return false;
     }
     TReadInfo info;
     if (!p.file->Info(info, err)) {
-        WorkerFail(szeCouldNotCreateFile, err ? err : EIO, p.path, "cannot read the size");
+        WorkerFail(szeCouldNotCreateFile, err ? err : kErrIo, p.path, "cannot read the size");
         return false;
     }
     p.size = info.size;
-    p.job.attrib = SevenZipPosixFileAttrib(RegularFileMode(info.mode));
+    p.job.attrib = SevenZipFileAttrib(info.mode, info.attr);
     p.job.mtime = UnixTimeToFileTime(info.mtimeSec, info.mtimeNsec);
     p.job.hasMTime = true;
     return true;
@@ -262,7 +262,7 @@ bool WriteSession::OpenSource(Packing& p) {
 // content of an item whose mode says "link".
 void WriteSession::PackLink(Packing& p) {
     const std::string& text = p.job.src->linkTarget;
-    p.job.attrib = SevenZipPosixFileAttrib(SymLinkMode());
+    p.job.attrib = SevenZipLinkAttrib();
     p.size = text.size();
     p.crc = lzma_crc32(reinterpret_cast<const uint8_t*>(text.data()), text.size(), 0);
     p.job.folder.method = SevenZipMethod::Copy;
@@ -379,7 +379,7 @@ void WriteSession::PackOne(size_t index, SevenZipLzmaEncoder& enc) {
     if (!ReadBlock(p, first, static_cast<size_t>(std::min<uint64_t>(p.size, kProbeSize)))) return;
     bool x86 = SevenZipWantsX86Filter(p.path, first.data(), first.size());
     if (!enc.Start(p.size, x86, x86 ? fOpt.exeTuning : fOpt.tuning, err)) {
-        WorkerFail(szeCouldNotCreateFile, ENOMEM, p.path, err);
+        WorkerFail(szeCouldNotCreateFile, kErrOutOfMemory, p.path, err);
         return;
     }
     // Compress the start and keep the input, so that data LZMA cannot shrink
@@ -446,10 +446,10 @@ void WriteSession::StopWorkers() {
 bool WriteSession::CheckTargetAndSfx(const std::string& archivePath, std::string& sfxData) {
     TFileInfo target;
     if (FsGetInfo(archivePath, target)) {
-        if (target.IsDir()) errno = EISDIR;
+        if (target.IsDir()) SetLastErrorQV(kErrIsFolder);
         if (target.IsDir() || !FsCanOpen(archivePath, TOpenMode::omReadWriteShared)) {
-            int e = errno;
-            fStatus.Fail(szeCouldNotCreateFile, e ? e : EACCES, archivePath, "the archive cannot be overwritten");
+            int e = GetLastErrorQV();
+            fStatus.Fail(szeCouldNotCreateFile, e ? e : kErrAccessDenied, archivePath, "the archive cannot be overwritten");
             return false;
         }
     }
@@ -566,7 +566,7 @@ int WriteSession::FinishArchive(const std::string& archivePath, uint64_t base,
     Bytes packedHeader;
     if (!enc.Start(header.size(), false, fOpt.tuning, err) ||
         !enc.Code(reinterpret_cast<const uint8_t*>(header.data()), header.size(), true, packedHeader, err)) {
-        fStatus.Fail(szeCouldNotCreateFile, ENOMEM, "", err);
+        fStatus.Fail(szeCouldNotCreateFile, kErrOutOfMemory, "", err);
         return 0;
     }
     SevenZipFolder hf;
@@ -643,7 +643,7 @@ int SevenZipWriter::Write(const std::string& archivePath, const std::vector<Seve
         WriteSession session(fOptions, sources, status);
         return session.Run(archivePath, events);
     } catch (const std::bad_alloc&) {
-        status.Fail(szeCouldNotCreateFile, ENOMEM, "", "out of memory");
+        status.Fail(szeCouldNotCreateFile, kErrOutOfMemory, "", "out of memory");
     } catch (const std::exception& e) {
         status.Fail(szeCouldNotCreateFile, 0, "", e.what());
     }

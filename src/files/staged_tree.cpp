@@ -1,12 +1,12 @@
 #include "files/staged_tree.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "files/sevenzip_reader.h"
+#include "platform/last_error.h"
 #include "platform/atomic_file.h"
 
 namespace tresorio {
@@ -319,7 +319,7 @@ int RecoverSwap(const std::string& programFolder, TSwapResult& result, const TSw
     }
     if (!read) {
         result.rollbackFile = journal;
-        result.rollbackError = EINVAL;
+        result.rollbackError = kErrInvalid;
         return -1;
     }
     TStagedSwap swap(programFolder, parts, hook);
@@ -333,7 +333,7 @@ int RecoverSwap(const std::string& programFolder, TSwapResult& result, const TSw
 
 bool RemoveStagingDir(const std::string& folder, const std::string& name, int& sysError) {
     TDirHandle dir = TDirHandle::Open(folder, sysError);
-    if (!dir.Valid()) return sysError == ENOENT;
+    if (!dir.Valid()) return IsNotFoundError(sysError);
     return dir.RemoveEntry(name, sysError);
 }
 

@@ -19,9 +19,7 @@ std::mutex gMutex;
 TFormatSettingsQV gSettings = FormatSettingsForLocale(1029);
 
 int LocaleFromLang() {
-    std::string lang = EnvironmentValue("LC_ALL");
-    if (lang.empty()) lang = EnvironmentValue("LANG");
-    if (StartsText("en", lang)) return 1033;
+    if (StartsText("en", UserLocaleName())) return 1033;
     return 1029;
 }
 

@@ -200,9 +200,9 @@ std::string RegistryDirectoryFromSettings() {
 
 void InitRegistryFromSettings() {
     static std::mutex mutex;
-    static std::unique_ptr<FileRegistry> registry;
+    static std::unique_ptr<Registry> registry;
     std::lock_guard<std::mutex> lock(mutex);
-    auto next = std::make_unique<FileRegistry>(RegistryDirectoryFromSettings());
+    auto next = CreateRegistryStore(RegistryDirectoryFromSettings());
     SetRegistry(next.get());
     registry = std::move(next);  // the previous store is no longer installed
     RouteRegistryReportsToLog();

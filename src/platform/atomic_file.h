@@ -41,7 +41,7 @@ public:
     // (ENOTDIR); with `create` missing folders are made on the way.
     TDirHandle OpenPath(const std::string& rel, bool create, int& sysError) const;
 
-    bool Valid() const { return fFd >= 0; }
+    bool Valid() const { return fFd != -1; }
     // The kind of the entry `name` directly inside, links not followed.
     TFileKind KindOf(const std::string& name) const;
     // Puts a symbolic link `name` -> `value` in place (replacing a file or a
@@ -74,8 +74,8 @@ public:
     intptr_t NativeHandle() const { return fFd; }
 
 private:
-    explicit TDirHandle(int fd) : fFd(fd) {}
-    int fFd = -1;
+    explicit TDirHandle(intptr_t fd) : fFd(fd) {}
+    intptr_t fFd = -1;  // the system's descriptor, or its own record of the folder
 };
 
 class TAtomicFile {
@@ -99,6 +99,10 @@ public:
     void SetTime(int64_t sec, uint32_t nsec);
     // The owner the finished file is given (where the system allows it).
     void SetOwner(uint32_t uid, uint32_t gid);
+    // The attributes the finished file is given where the system keeps them
+    // (TFileAttr: read-only, hidden, system on Windows; POSIX keeps read-only
+    // in the mode and has no others).
+    void SetAttributes(uint32_t attr) { fAttr = attr; }
 
     // Flushes, closes and renames the file over the target; with `sync` the
     // data and the rename reach the disk first. With `replace` false an
@@ -118,13 +122,13 @@ private:
     TDirHandle fOwnDir;          // when created from a path
     const TDirHandle* fDir = nullptr;
     std::string fName, fTempName;
-    int fFd = -1;
+    intptr_t fFd = -1;  // the system's descriptor or handle
     std::vector<char> fBuf;
     size_t fUsed = 0;
     uint32_t fMode;
     bool fHasTime = false, fHasOwner = false;
     int64_t fSec = 0;
-    uint32_t fNsec = 0, fUid = 0, fGid = 0;
+    uint32_t fNsec = 0, fUid = 0, fGid = 0, fAttr = 0;
 };
 
 // Writes `data` as the whole new content of `path` through a TAtomicFile.

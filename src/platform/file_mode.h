@@ -7,6 +7,14 @@
 
 namespace tresorio {
 
+// Whether the system's files carry POSIX modes (Windows files carry
+// attributes instead).
+#ifdef _WIN32
+inline constexpr bool kFilesHavePosixModes = false;
+#else
+inline constexpr bool kFilesHavePosixModes = true;
+#endif
+
 // The permission bits with set-user-id, set-group-id and sticky.
 constexpr uint32_t kModePermissionBits = 07777;
 // Read, write and execute for owner, group and others (no set-id bits).

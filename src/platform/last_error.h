@@ -2,8 +2,34 @@
 // GetLastError on Windows).
 #pragma once
 #include <string>
+#ifndef _WIN32
+#include <cerrno>
+#endif
 
 namespace tresorio {
+
+// The system's numbers for the failures the program names itself.
+#ifdef _WIN32
+inline constexpr int kErrNotFound = 2;        // ERROR_FILE_NOT_FOUND
+inline constexpr int kErrAccessDenied = 5;    // ERROR_ACCESS_DENIED
+inline constexpr int kErrOutOfMemory = 8;     // ERROR_NOT_ENOUGH_MEMORY
+inline constexpr int kErrInvalid = 87;        // ERROR_INVALID_PARAMETER
+inline constexpr int kErrIo = 1117;           // ERROR_IO_DEVICE
+inline constexpr int kErrIsFolder = 336;      // ERROR_DIRECTORY_NOT_SUPPORTED
+inline constexpr int kErrNotFolder = 267;     // ERROR_DIRECTORY
+inline constexpr int kErrLinkRefused = 1921;  // ERROR_CANT_RESOLVE_FILENAME
+#else
+inline constexpr int kErrNotFound = ENOENT;
+inline constexpr int kErrAccessDenied = EACCES;
+inline constexpr int kErrOutOfMemory = ENOMEM;
+inline constexpr int kErrInvalid = EINVAL;
+inline constexpr int kErrIo = EIO;
+inline constexpr int kErrIsFolder = EISDIR;
+inline constexpr int kErrNotFolder = ENOTDIR;
+inline constexpr int kErrLinkRefused = ELOOP;
+#endif
+// A missing file or a missing folder on the way to it.
+bool IsNotFoundError(int n);
 
 int GetLastErrorQV();
 void SetLastErrorQV(int n);

@@ -10,30 +10,60 @@ std::string ToNativePath(std::string path) {
     return path;
 }
 
-bool IsAbsolutePath(std::string_view path) { return !path.empty() && IsPathDelimiter(path[0]); }
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kSplitters = "\\/";
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+#else
+constexpr const char* kSplitters = "/";
+#endif
+
+}  // namespace
+
+size_t PathRootLength(std::string_view p) {
+#ifdef _WIN32
+    if (p.size() >= 2 && IsPathDelimiter(p[0]) && IsPathDelimiter(p[1])) {  // a share: two delimiters, server, share
+        const size_t server = p.find_first_of("\\/", 2);
+        if (server == std::string_view::npos) return p.size();
+        const size_t share = p.find_first_of("\\/", server + 1);
+        return share == std::string_view::npos ? p.size() : share + 1;
+    }
+    if (p.size() >= 3 && IsDriveLetter(p[0]) && p[1] == ':' && IsPathDelimiter(p[2])) return 3;
+#endif
+    return !p.empty() && IsPathDelimiter(p[0]) ? 1 : 0;
+}
+
+bool IsAbsolutePath(std::string_view path) { return PathRootLength(path) > 0; }
 
 std::string FolderOfPath(const std::string& path) {
-    size_t pos = path.rfind(kPathDelimiter);
+    size_t pos = path.find_last_of(kSplitters);
     return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
 }
 
 std::string NameOfPath(const std::string& path) {
-    size_t pos = path.rfind(kPathDelimiter);
+    size_t pos = path.find_last_of(kSplitters);
     return pos == std::string::npos ? path : path.substr(pos + 1);
 }
 
 std::string IncludeTrailingDelimiter(const std::string& dir) {
-    if (dir.empty() || dir.back() == kPathDelimiter) return dir;
+    if (dir.empty() || dir.find_last_of(kSplitters) == dir.size() - 1) return dir;
     return dir + kPathDelimiter;
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+    return dir.empty() ? name : IncludeTrailingDelimiter(dir) + name;
 }
 
 std::string NormalizePath(const std::string& path) {
     std::string p = ToNativePath(path);
     if (p.empty()) return p;
-    bool absolute = IsAbsolutePath(p);
+    const size_t rootLength = PathRootLength(p);
+    const bool absolute = rootLength > 0;
+    const std::string root = p.substr(0, rootLength);
     bool trailing = p.back() == kPathDelimiter;
     std::vector<std::string> parts;
-    size_t pos = 0;
+    size_t pos = rootLength;
     while (pos <= p.size()) {
         size_t e = p.find(kPathDelimiter, pos);
         if (e == std::string::npos) e = p.size();
@@ -49,12 +79,13 @@ std::string NormalizePath(const std::string& path) {
         }
         parts.push_back(part);
     }
-    std::string out = absolute ? std::string(1, kPathDelimiter) : "";
+    std::string out = root;
     for (size_t i = 0; i < parts.size(); ++i) {
-        if (i) out += kPathDelimiter;
+        if (!out.empty() && out.back() != kPathDelimiter) out += kPathDelimiter;
         out += parts[i];
     }
-    if (out.empty()) return absolute ? std::string(1, kPathDelimiter) : (trailing ? "./" : ".");
+    if (out.empty()) return trailing ? std::string(".") + kPathDelimiter : ".";
+    if (absolute && out.size() == root.size()) return out;
     if (trailing && out.back() != kPathDelimiter) out += kPathDelimiter;
     return out;
 }

@@ -8,8 +8,19 @@
 
 namespace tresorio {
 
-// The native delimiter.
+// The native delimiter ("\\" on Windows, which takes "/" as well).
+#ifdef _WIN32
+inline constexpr char kPathDelimiter = '\\';
+#else
 inline constexpr char kPathDelimiter = '/';
+#endif
+
+// The file name of a program called `base` ("gbak"; "gbak.exe" on Windows).
+#ifdef _WIN32
+inline std::string ExecutableFileName(const std::string& base) { return base + ".exe"; }
+#else
+inline std::string ExecutableFileName(const std::string& base) { return base; }
+#endif
 
 // "/" or "\": either delimits a path written in a text.
 inline bool IsPathDelimiter(char c) { return c == '/' || c == '\\'; }
@@ -18,11 +29,16 @@ inline bool IsPathDelimiter(char c) { return c == '/' || c == '\\'; }
 std::string ToNativePath(std::string path);
 
 // A path that does not depend on the current folder (on POSIX: it starts with
-// a delimiter, "\" counting as "/").
+// a delimiter, "\" counting as "/"; on Windows also "C:\" and "\\server\share").
 bool IsAbsolutePath(std::string_view path);
+// The length of the root of an absolute path ("/", "C:\", "\\server\share\"),
+// 0 for a relative one.
+size_t PathRootLength(std::string_view path);
+// `dir` and `name` joined by one native delimiter ("" + name = name).
+std::string JoinPath(const std::string& dir, const std::string& name);
 
 // "dir/sub/a.txt" -> "dir/sub/" (with its delimiter); "" when there is none.
-// Only the native delimiter splits.
+// Only a delimiter of the system splits (on Windows both "\\" and "/").
 std::string FolderOfPath(const std::string& path);
 // "dir/sub/a.txt" -> "a.txt"; the whole text when there is no delimiter.
 std::string NameOfPath(const std::string& path);

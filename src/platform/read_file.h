@@ -12,7 +12,9 @@ struct TReadInfo {
     uint64_t size = 0;
     int64_t mtimeSec = 0;    // last write, seconds since 1970-01-01 UTC
     uint32_t mtimeNsec = 0;
-    uint32_t mode = 0;       // POSIX permission bits (07777)
+    uint32_t mode = 0;       // permission bits in the POSIX form (07777; on Windows
+                             // 0444 or 0666 as the read-only attribute says)
+    uint32_t attr = 0;       // TFileAttr bits (platform/file_system.h)
     bool regular = false;    // a plain file
 };
 
@@ -24,14 +26,14 @@ public:
     TReadFile& operator=(const TReadFile&) = delete;
 
     bool Open(const std::string& path, int& sysError);
-    bool IsOpen() const { return fFd >= 0; }
+    bool IsOpen() const { return fFd != -1; }
     // Up to `size` bytes: the number read, 0 at the end, -1 on failure.
     int64_t Read(void* buf, size_t size, int& sysError);
     bool Info(TReadInfo& info, int& sysError) const;
     void Close();
 
 private:
-    int fFd = -1;
+    intptr_t fFd = -1;  // the system's descriptor or handle
 };
 
 // The text of the symbolic link `path` ("" when it is none or cannot be read).

@@ -136,8 +136,12 @@ Registry& GetRegistry();
 void SetRegistry(Registry* registry);
 // The store SetRegistry installed, nullptr when the default one serves.
 Registry* InstalledRegistry();
-// The platform's own store: on POSIX a FileRegistry in DefaultRegistryDirectory().
+// The platform's own store: on POSIX a FileRegistry in DefaultRegistryDirectory(),
+// on Windows the system's registry.
 std::unique_ptr<Registry> CreateDefaultRegistry();
+// The store the settings name: on POSIX a FileRegistry in `dir`; on Windows
+// the system's registry (which has no folder).
+std::unique_ptr<Registry> CreateRegistryStore(const std::string& dir);
 
 // Where problems of the store are reported (a damaged hive file). Start-up
 // points it at the log; the default writes to stderr.

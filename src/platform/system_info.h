@@ -14,6 +14,10 @@ std::string ComputerName();
 // candidate files, ";"-separated, the first that exists serving.
 std::string SfxModuleCandidates();
 
+// The user's locale as the system names it ("cs_CZ.UTF-8", "cs-CZ"), "" when
+// it names none.
+std::string UserLocaleName();
+
 // The value of one environment variable, "" when it is not set.
 std::string EnvironmentValue(const std::string& name);
 

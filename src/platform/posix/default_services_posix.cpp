@@ -22,6 +22,8 @@ std::unique_ptr<Registry> CreateDefaultRegistry() {
     return std::make_unique<FileRegistry>(DefaultRegistryDirectory());
 }
 
+std::unique_ptr<Registry> CreateRegistryStore(const std::string& dir) { return std::make_unique<FileRegistry>(dir); }
+
 std::unique_ptr<ServiceManager> CreateServiceManager(const std::string& kind, const std::string& serviceDir) {
     std::string k = kind.empty() ? EnvOr("TRESORIO_SERVICE_MANAGER", "runit") : kind;
     if (k == "runit")

@@ -6,6 +6,7 @@
 namespace tresorio {
 
 int GetLastErrorQV() { return errno; }
+bool IsNotFoundError(int n) { return n == ENOENT; }
 
 void SetLastErrorQV(int n) { errno = n; }
 

@@ -1,5 +1,7 @@
 #include "platform/read_file.h"
 
+#include "platform/file_system.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +54,7 @@ bool TReadFile::Info(TReadInfo& info, int& sysError) const {
     info.mtimeNsec = static_cast<uint32_t>(st.st_mtim.tv_nsec);
     info.mode = st.st_mode & 07777;
     info.regular = S_ISREG(st.st_mode);
+    info.attr = (st.st_mode & 0222) ? 0 : faReadOnly;
     return true;
 }
 

@@ -82,6 +82,14 @@ std::string SpecialFolder(TSpecialFolder folder) {
     return "/";
 }
 
+std::string UserLocaleName() {
+    for (const char* name : {"LC_ALL", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return v;
+    }
+    return {};
+}
+
 std::string EnvironmentValue(const std::string& name) {
     const char* v = std::getenv(name.c_str());
     return v ? std::string(v) : std::string();

@@ -1,0 +1,399 @@
+// Writing under a temporary name and renaming into place, on Windows: the
+// temporary file is created new (never over an existing name), shared with
+// nobody while it is written, flushed with FlushFileBuffers and moved over
+// the target with MoveFileExW(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH).
+//
+// An open folder (TDirHandle) is the folder's handle, held without delete
+// sharing so that the folder cannot be renamed or removed while it is used,
+// and its path; every step below it refuses reparse points.
+#include "platform/atomic_file.h"
+
+#include <cstring>
+#include <random>
+
+#include "platform/path.h"
+#include "platform/win32/file_info_win32.h"
+#include "platform/win32/wide.h"
+
+namespace tresorio {
+namespace {
+
+constexpr const char* kTempMark = ".tresorio-tmp";
+constexpr size_t kRandomDigits = 8;
+// The entries refused on the way: a link where a folder should be, and a
+// file where a folder should be.
+constexpr int kErrLink = ERROR_CANT_RESOLVE_FILENAME;
+constexpr int kErrNotFolder = ERROR_DIRECTORY;
+
+struct DirRecord {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    std::string path;  // with a trailing delimiter
+};
+
+DirRecord* Rec(intptr_t fd) { return reinterpret_cast<DirRecord*>(fd); }
+HANDLE H(intptr_t fd) { return reinterpret_cast<HANDLE>(fd); }
+int LastErr() { return static_cast<int>(GetLastError()); }
+
+intptr_t OpenRecord(const std::string& path, int& sysError) {
+    HANDLE h = CreateFileW(WidePath(path).c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        sysError = LastErr();
+        return -1;
+    }
+    auto* r = new DirRecord{h, IncludeTrailingDelimiter(path)};
+    return reinterpret_cast<intptr_t>(r);
+}
+
+void SplitPath(const std::string& path, std::string& dir, std::string& name) {
+    std::string p = path;
+    while (p.size() > PathRootLength(p) && IsPathDelimiter(p.back())) p.pop_back();
+    dir = FolderOfPath(p);
+    name = NameOfPath(p);
+    if (dir.empty()) dir = ".";
+}
+
+std::string TempPrefix(const std::string& name) {
+    std::string base = name;
+    constexpr size_t kKeep = 200;
+    if (base.size() > kKeep) {
+        size_t cut = kKeep;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+        base.resize(cut);
+    }
+    return "." + base + kTempMark;
+}
+
+std::string RandomSuffix() {
+    thread_local std::mt19937_64 rng{(static_cast<uint64_t>(std::random_device{}()) << 32) ^ GetTickCount64() ^
+                                     GetCurrentThreadId()};
+    static const char kHex[] = "0123456789abcdef";
+    uint64_t v = rng();
+    std::string s(kRandomDigits, '0');
+    for (size_t i = 0; i < kRandomDigits; ++i) s[i] = kHex[(v >> (4 * i)) & 15];
+    return s;
+}
+
+bool IsTempNameOf(const std::string& entry, const std::string& name) {
+    if (!name.empty()) {
+        const std::string prefix = TempPrefix(name);
+        return entry.size() == prefix.size() + kRandomDigits && entry.compare(0, prefix.size(), prefix) == 0;
+    }
+    const size_t mark = entry.rfind(kTempMark);
+    return entry.size() > 1 && entry[0] == '.' && mark != std::string::npos &&
+           entry.size() == mark + std::strlen(kTempMark) + kRandomDigits;
+}
+
+bool WriteAllHandle(HANDLE h, const char* data, size_t size) {
+    while (size > 0) {
+        DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size), written = 0;
+        if (!WriteFile(h, data, chunk, &written, nullptr)) return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Removes `path` and, for a folder, everything in it, never entering a link.
+bool RemoveTree(const std::string& path, int& sysError) {
+    DWORD attributes = 0, tag = 0;
+    if (!WinAttributesOf(path, attributes, tag)) return true;
+    const std::wstring w = WidePath(path);
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(w.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    const TDirEntryKind kind = KindOfAttributes(attributes, tag);
+    if (kind == TDirEntryKind::dekDir) {
+        TDirReader r(path);
+        std::string name;
+        TDirEntryKind k;
+        while (r.Next(name, k))
+            if (!RemoveTree(IncludeTrailingDelimiter(path) + name, sysError)) return false;
+    }
+    const bool ok = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(w.c_str()) : DeleteFileW(w.c_str());
+    if (!ok) sysError = LastErr();
+    return ok;
+}
+
+}  // namespace
+
+TDirHandle::~TDirHandle() {
+    if (fFd == -1) return;
+    CloseHandle(Rec(fFd)->handle);
+    delete Rec(fFd);
+}
+
+TDirHandle::TDirHandle(TDirHandle&& o) noexcept : fFd(o.fFd) { o.fFd = -1; }
+
+TDirHandle& TDirHandle::operator=(TDirHandle&& o) noexcept {
+    if (this != &o) {
+        this->~TDirHandle();
+        fFd = o.fFd;
+        o.fFd = -1;
+    }
+    return *this;
+}
+
+TDirHandle TDirHandle::Open(const std::string& path, int& sysError) { return TDirHandle(OpenRecord(path, sysError)); }
+
+TDirHandle TDirHandle::OpenPath(const std::string& rel, bool create, int& sysError) const {
+    std::string cur = Rec(fFd)->path;
+    size_t pos = 0;
+    while (pos <= rel.size()) {
+        size_t e = rel.find_first_of("\\/", pos);
+        if (e == std::string::npos) e = rel.size();
+        const std::string part = rel.substr(pos, e - pos);
+        pos = e + 1;
+        if (part.empty() || part == ".") continue;
+        const std::string next = cur + part;
+        if (create && !CreateDirectoryW(WidePath(next).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            sysError = LastErr();
+            return TDirHandle();
+        }
+        DWORD attributes = 0, tag = 0;
+        if (!WinAttributesOf(next, attributes, tag)) {
+            sysError = LastErr();
+            return TDirHandle();
+        }
+        const TDirEntryKind kind = KindOfAttributes(attributes, tag);
+        if (kind != TDirEntryKind::dekDir) {
+            sysError = kind == TDirEntryKind::dekLink ? kErrLink : kErrNotFolder;
+            return TDirHandle();
+        }
+        cur = next + kPathDelimiter;
+    }
+    return Open(cur, sysError);
+}
+
+TFileKind TDirHandle::KindOf(const std::string& name) const {
+    DWORD attributes = 0, tag = 0;
+    if (!WinAttributesOf(Rec(fFd)->path + name, attributes, tag)) return TFileKind::fkNone;
+    switch (KindOfAttributes(attributes, tag)) {
+        case TDirEntryKind::dekFile: return TFileKind::fkFile;
+        case TDirEntryKind::dekDir: return TFileKind::fkDir;
+        case TDirEntryKind::dekLink: return TFileKind::fkSymLink;
+        default: return TFileKind::fkOther;
+    }
+}
+
+// Symbolic links need a privilege on Windows that ordinary users lack; the
+// archive reader reports the refusal for the item.
+bool TDirHandle::MakeLink(const std::string& value, const std::string& name, int& sysError) const {
+    const std::string target = Rec(fFd)->path + name;
+    DeleteFileW(WidePath(target).c_str());
+    if (CreateSymbolicLinkW(WidePath(target).c_str(), Wide(value).c_str(),
+                            SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+        return true;
+    sysError = LastErr();
+    return false;
+}
+
+int TDirHandle::RemoveLeftovers(const std::string& name) const {
+    std::vector<std::string> names;
+    int err = 0;
+    if (!ListNames(names, err)) return 0;
+    int removed = 0;
+    for (const std::string& n : names) {
+        if (!IsTempNameOf(n, name)) continue;
+        // A file still being written is shared with nobody: deleting it fails.
+        if (DeleteFileW(WidePath(Rec(fFd)->path + n).c_str())) ++removed;
+    }
+    return removed;
+}
+
+bool TDirHandle::RemoveContents(int& sysError) const {
+    std::vector<std::string> names;
+    if (!ListNames(names, sysError)) return false;
+    for (const std::string& n : names)
+        if (!RemoveTree(Rec(fFd)->path + n, sysError)) return false;
+    return true;
+}
+
+bool TDirHandle::RemoveEntry(const std::string& name, int& sysError) const {
+    return RemoveTree(Rec(fFd)->path + name, sysError);
+}
+
+bool TDirHandle::ListNames(std::vector<std::string>& names, int& sysError) const {
+    names.clear();
+    TDirReader r(Rec(fFd)->path);
+    if (!r.IsOpen()) {
+        sysError = LastErr();
+        return false;
+    }
+    std::string name;
+    TDirEntryKind kind;
+    while (r.Next(name, kind)) names.push_back(name);
+    return true;
+}
+
+bool TDirHandle::RenameEntry(const std::string& name, const TDirHandle& to, const std::string& toName,
+                             int& sysError) const {
+    if (MoveFileExW(WidePath(Rec(fFd)->path + name).c_str(), WidePath(Rec(to.fFd)->path + toName).c_str(),
+                    MOVEFILE_REPLACE_EXISTING))
+        return true;
+    sysError = LastErr();
+    return false;
+}
+
+TAtomicFile::TAtomicFile(size_t bufferSize) : fBuf(bufferSize ? bufferSize : 1), fMode(0666) {}
+
+TAtomicFile::~TAtomicFile() { Discard(); }
+
+uint32_t TAtomicFile::WithUmask(uint32_t mode) { return mode; }
+
+int TAtomicFile::RemoveLeftoversOf(const std::string& target) {
+    std::string dir, name;
+    SplitPath(target, dir, name);
+    int err = 0;
+    TDirHandle h = TDirHandle::Open(dir, err);
+    return h.Valid() ? h.RemoveLeftovers(name) : 0;
+}
+
+bool TAtomicFile::Create(const std::string& target, int& sysError) {
+    std::string dir, name;
+    SplitPath(target, dir, name);
+    fOwnDir = TDirHandle::Open(dir, sysError);
+    if (!fOwnDir.Valid()) return false;
+    return Create(fOwnDir, name, sysError);
+}
+
+bool TAtomicFile::Create(const TDirHandle& dir, const std::string& name, int& sysError) {
+    Discard();
+    if (name.empty() || name.find_first_of("\\/") != std::string::npos) {
+        sysError = ERROR_INVALID_NAME;
+        return false;
+    }
+    fDir = &dir;
+    fName = name;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string temp = TempPrefix(name) + RandomSuffix();
+        HANDLE h = CreateFileW(WidePath(Rec(dir.NativeHandle())->path + temp).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            fFd = reinterpret_cast<intptr_t>(h);
+            fTempName = temp;
+            fUsed = 0;
+            return true;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    sysError = LastErr();
+    return false;
+}
+
+void TAtomicFile::SetTime(int64_t sec, uint32_t nsec) {
+    fHasTime = true;
+    fSec = sec;
+    fNsec = nsec;
+}
+
+// Windows files have no numeric owners; the folder's inherited access serves.
+void TAtomicFile::SetOwner(uint32_t uid, uint32_t gid) {
+    fHasOwner = true;
+    fUid = uid;
+    fGid = gid;
+}
+
+bool TAtomicFile::Flush(int& sysError) {
+    if (fUsed && !WriteAllHandle(H(fFd), fBuf.data(), fUsed)) {
+        sysError = LastErr();
+        return false;
+    }
+    fUsed = 0;
+    return true;
+}
+
+bool TAtomicFile::Write(const void* data, size_t size, int& sysError) {
+    if (fFd == -1) {
+        sysError = ERROR_INVALID_HANDLE;
+        return false;
+    }
+    const char* p = static_cast<const char*>(data);
+    if (fUsed + size > fBuf.size()) {
+        if (!Flush(sysError)) return false;
+        if (size >= fBuf.size()) {
+            if (!WriteAllHandle(H(fFd), p, size)) {
+                sysError = LastErr();
+                return false;
+            }
+            return true;
+        }
+    }
+    std::memcpy(fBuf.data() + fUsed, p, size);
+    fUsed += size;
+    return true;
+}
+
+bool TAtomicFile::WriteAt(uint64_t pos, const void* data, size_t size, int& sysError) {
+    if (fFd == -1) {
+        sysError = ERROR_INVALID_HANDLE;
+        return false;
+    }
+    if (!Flush(sysError)) return false;
+    LARGE_INTEGER here{}, at{};
+    at.QuadPart = static_cast<LONGLONG>(pos);
+    LARGE_INTEGER zero{};
+    if (!SetFilePointerEx(H(fFd), zero, &here, FILE_CURRENT) || !SetFilePointerEx(H(fFd), at, nullptr, FILE_BEGIN) ||
+        !WriteAllHandle(H(fFd), static_cast<const char*>(data), size) ||
+        !SetFilePointerEx(H(fFd), here, nullptr, FILE_BEGIN)) {
+        sysError = LastErr();
+        return false;
+    }
+    return true;
+}
+
+bool TAtomicFile::Commit(bool sync, bool replace, int& sysError) {
+    if (fFd == -1) {
+        sysError = ERROR_INVALID_HANDLE;
+        return false;
+    }
+    if (!Flush(sysError)) return false;
+    if (fHasTime) {
+        const FILETIME ft = FileTimeFromUnix(fSec, fNsec);
+        SetFileTime(H(fFd), nullptr, nullptr, &ft);
+    }
+    if (sync && !FlushFileBuffers(H(fFd))) {
+        sysError = LastErr();
+        return false;
+    }
+    HANDLE h = H(fFd);
+    fFd = -1;
+    if (!CloseHandle(h)) {
+        sysError = LastErr();
+        return false;
+    }
+    const std::string& dir = Rec(fDir->NativeHandle())->path;
+    const std::wstring from = WidePath(dir + fTempName), to = WidePath(dir + fName);
+    const DWORD flags = (replace ? MOVEFILE_REPLACE_EXISTING : 0) | (sync ? MOVEFILE_WRITE_THROUGH : 0);
+    if (!MoveFileExW(from.c_str(), to.c_str(), flags)) {
+        sysError = LastErr();
+        DeleteFileW(from.c_str());
+        fTempName.clear();
+        return false;
+    }
+    fTempName.clear();
+    DWORD attr = fAttr & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    if (!(fMode & 0200)) attr |= FILE_ATTRIBUTE_READONLY;
+    if (attr) SetFileAttributesW(to.c_str(), attr);
+    return true;
+}
+
+void TAtomicFile::Discard() {
+    if (fFd != -1) {
+        CloseHandle(H(fFd));
+        fFd = -1;
+    }
+    if (!fTempName.empty() && fDir) {
+        const DWORD saved = GetLastError();
+        DeleteFileW(WidePath(Rec(fDir->NativeHandle())->path + fTempName).c_str());
+        SetLastError(saved);
+    }
+    fTempName.clear();
+    fUsed = 0;
+}
+
+bool FsWriteFileWhole(const std::string& path, const std::string& data, int& sysError, bool sync) {
+    TAtomicFile out(0);
+    return out.Create(path, sysError) && out.Write(data.data(), data.size(), sysError) &&
+           out.Commit(sync, true, sysError);
+}
+
+}  // namespace tresorio

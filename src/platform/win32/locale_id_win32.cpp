@@ -1,0 +1,11 @@
+// The user's locale id and the system's ANSI code page.
+#include <windows.h>
+
+#include "platform/file_version_info.h"
+
+namespace tresorio {
+
+uint32_t UserDefaultLocaleId() { return static_cast<uint32_t>(GetUserDefaultLCID()); }
+uint32_t AnsiCodePageId() { return static_cast<uint32_t>(GetACP()); }
+
+}  // namespace tresorio
