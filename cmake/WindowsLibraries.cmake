@@ -1,5 +1,5 @@
 # The libraries of the Windows build, cross-built by scripts/setup-windows.sh
-# into TRESORIO_MINGW_PREFIX (static; {fmt}, pugixml, uriparser and GoogleTest
+# into TRESORIO_MINGW_PREFIX (static; {fmt}, pugixml and GoogleTest
 # install their own CMake packages there).
 if(NOT TRESORIO_MINGW_PREFIX)
   message(FATAL_ERROR "TRESORIO_MINGW_PREFIX is not set: run scripts/setup-windows.sh and pass the folder it prints")
@@ -17,6 +17,3 @@ set_target_properties(tresorio_archive PROPERTIES IMPORTED_LOCATION ${_lib}/liba
   INTERFACE_INCLUDE_DIRECTORIES ${_inc} INTERFACE_COMPILE_DEFINITIONS LIBARCHIVE_STATIC
   INTERFACE_LINK_LIBRARIES "tresorio_lzma;${TRESORIO_MINGW_ZLIB};bcrypt;advapi32")
 
-find_package(uriparser CONFIG REQUIRED)
-add_library(tresorio_uriparser INTERFACE)
-target_link_libraries(tresorio_uriparser INTERFACE uriparser::uriparser)

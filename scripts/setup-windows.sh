@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the Windows build needs and cross-builds the libraries the
 # program links, all from Debian: the mingw-w64 compiler (posix threads) and
-# Wine from Debian's packages, and liblzma, libarchive, pugixml, {fmt},
-# uriparser and GoogleTest from Debian's source packages (Debian ships none of
+# Wine from Debian's packages, and liblzma, libarchive, pugixml, {fmt} and
+# GoogleTest from Debian's source packages (Debian ships none of
 # them for mingw). The libraries go into a cache folder named after the
 # source packages' versions, so a second run finds them and builds nothing.
 #
@@ -20,7 +20,7 @@ packages=(
   wine wine64
   dpkg-dev cmake ninja-build ccache 7zip
 )
-sources=(xz-utils libarchive pugixml fmtlib googletest uriparser)
+sources=(xz-utils libarchive pugixml fmtlib googletest)
 
 export DEBIAN_FRONTEND=noninteractive
 sudo=()
@@ -129,15 +129,15 @@ build_all() {
   log "cross-building pugixml"; build_installed pugixml pugixml
   log "cross-building {fmt}"; build_installed fmtlib fmt -DFMT_DOC=OFF -DFMT_TEST=OFF
   log "cross-building GoogleTest"; build_installed googletest gtest -Dgtest_disable_pthreads=OFF
-  log "cross-building uriparser"
-  build_installed uriparser uriparser -DURIPARSER_BUILD_DOCS=OFF -DURIPARSER_BUILD_TESTS=OFF \
-    -DURIPARSER_BUILD_TOOLS=OFF -DURIPARSER_BUILD_WCHAR_T=OFF
 }
 
 install_packages
 enable_sources
+# The key: the source packages' versions, the compiler's, and the toolchain
+# file (a change of how they are built belongs here: bump kBuildRecipe).
+kBuildRecipe=1
 key=$(for p in "${sources[@]}"; do dsc_of "$p"; done; x86_64-w64-mingw32-g++-posix -dumpversion;
-      cat "$0" "$root/cmake/mingw-w64.cmake")
+      echo "$kBuildRecipe"; cat "$root/cmake/mingw-w64.cmake")
 key=$(sha256sum <<<"$key" | cut -c1-16)
 prefix=$cache_base/$key
 if [[ -f $prefix/.complete ]]; then

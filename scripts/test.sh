@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs every test.
+# Sets up the machine, builds everything and runs every test: the Linux half,
+# then the Windows half (cross-built, run under Wine). TRESORIO_TESTS=linux or
+# TRESORIO_TESTS=windows runs one half alone (default: all).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
-build=${TRESORIO_BUILD_DIR:-$root/build}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)"
-cd "$build"
-ctest --output-on-failure -j "$(nproc)" "$@"
+which=${TRESORIO_TESTS:-all}
+case $which in
+  all | linux | windows) ;;
+  *) echo "test.sh: TRESORIO_TESTS must be linux, windows or all, not \"$which\"" >&2; exit 2 ;;
+esac
+if [[ $which != windows ]]; then
+  "$root/scripts/setup.sh"
+  build=${TRESORIO_BUILD_DIR:-$root/build}
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" -j "$(nproc)"
+  (cd "$build" && ctest --output-on-failure -j "$(nproc)" "$@")
+fi
+if [[ $which != linux ]]; then
+  "$root/scripts/test-windows.sh" "$@"
+fi

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/console.h"
 #include "platform/text.h"
 
 namespace tresorio {
@@ -14,8 +15,7 @@ void TConsoleLogView::Write(const std::string& text) {
     if (text.empty()) return;
     if (fSink) fSink(text);
     else {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
+        WriteStdText(TStdStream::ssOut, text);
     }
     fLineOpen = text.back() != '\n';
 }

@@ -55,7 +55,7 @@ int RunAction() {
     TCmdLineMode mode = ReadCmdLineMode();
     if (mode.action == TCmdLineAction::claNone) {
         std::string help = HelpForTerminal();
-        std::fwrite(help.data(), 1, help.size(), stderr);
+        WriteStdText(TStdStream::ssErr, help);
         return exUsage;
     }
     if (!mode.usageError.empty()) {
@@ -94,7 +94,7 @@ int main() try {
 
     if (CmdLineQV().IsThereSwitchHelp()) {
         std::string help = HelpForTerminal();
-        std::fwrite(help.data(), 1, help.size(), stdout);
+        WriteStdText(TStdStream::ssOut, help);
         CloseInstanceObjects();
         return exDone;
     }

@@ -6,6 +6,7 @@
 #include "db/short_display_name.h"
 #include "framework/log.h"
 #include "framework/path_names.h"
+#include "platform/civil_date.h"
 #include "platform/file_system.h"
 
 namespace tresorio {
@@ -30,7 +31,7 @@ bool MoveFileReplacing(const std::string& from, const std::string& to) {
 int LocalDayOf(int64_t epochMs) {
     const std::time_t t = static_cast<std::time_t>(epochMs / 1000);
     std::tm local{};
-    if (!localtime_r(&t, &local)) return 0;
+    if (!LocalTimeOf(t, local)) return 0;
     return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
 }
 

@@ -1,9 +1,6 @@
 #include "db/host_helper.h"
 
-#include <uriparser/Uri.h>
-
 #include <algorithm>
-#include <memory>
 
 #include "platform/net_address.h"
 #include "platform/text.h"
@@ -33,15 +30,49 @@ std::string DottedIPv4(const std::string& text) {
     return result;
 }
 
-struct UriFree {
-    void operator()(UriUriA* uri) const {
-        uriFreeUriMembersA(uri);
-        delete uri;
-    }
+bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The letters a host name may have in a URI: unreserved, percent-encoded and
+// sub-delimiters.
+bool IsRegNameChar(char c) {
+    return IsAlpha(c) || IsDigit(c) || std::string_view("-._~%!$&'()*+,;=").find(c) != std::string_view::npos;
+}
+
+// The parts of "scheme://[user@]host[:port][/path]" that name a server.
+struct TServerUri {
+    std::string scheme, host, port;
+    bool ipLiteral = false;  // the host was written in brackets
 };
 
-std::string RangeText(const UriTextRangeA& range) {
-    return range.first && range.afterLast ? std::string(range.first, range.afterLast) : std::string();
+// Splits a server URI; false when the text is not one (a bad scheme, a host
+// with letters a URI has no place for, a port that is not a number).
+bool ParseServerUri(const std::string& text, TServerUri& uri) {
+    const size_t sep = text.find("://");
+    if (sep == std::string::npos || sep == 0 || !IsAlpha(text[0])) return false;
+    uri.scheme = text.substr(0, sep);
+    for (char c : uri.scheme)
+        if (!IsAlpha(c) && !IsDigit(c) && c != '+' && c != '-' && c != '.') return false;
+    std::string authority = text.substr(sep + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (const size_t at = authority.rfind('@'); at != std::string::npos) authority = authority.substr(at + 1);
+    std::string rest;
+    if (!authority.empty() && authority.front() == '[') {
+        const size_t close = authority.find(']');
+        if (close == std::string::npos) return false;
+        uri.host = authority.substr(1, close - 1);
+        uri.ipLiteral = true;
+        if (CanonicalIPv6(uri.host).empty()) return false;
+        rest = authority.substr(close + 1);
+    } else {
+        const size_t colon = authority.find(':');
+        uri.host = authority.substr(0, colon);
+        if (!std::all_of(uri.host.begin(), uri.host.end(), IsRegNameChar)) return false;
+        if (colon != std::string::npos) rest = authority.substr(colon);
+    }
+    if (rest.empty()) return true;
+    uri.port = rest.substr(1);
+    return rest.front() == ':' && std::all_of(uri.port.begin(), uri.port.end(), IsDigit);
 }
 
 }  // namespace
@@ -123,17 +154,13 @@ bool THostHelper::DecodeIPv6(const std::string& value, bool fMissingPortAsError)
 bool THostHelper::DecodeUri(const std::string& value, bool fMissingPortAsError) {
     fschemeadded = value.find("://") == std::string::npos;
     fUriOriginal = fschemeadded ? "dummy://" + value : value;
-    std::unique_ptr<UriUriA, UriFree> uri(new UriUriA{});
-    const char* errorPos = nullptr;
-    if (uriParseSingleUriA(uri.get(), fUriOriginal.c_str(), &errorPos) != URI_SUCCESS) {
-        delete uri.release();  // a failed parse has freed its members already
-        return false;
-    }
-    if (!fschemeadded) fProtocol = RangeText(uri->scheme);
-    const std::string host = RangeText(uri->hostText);
-    const int port = PortFromText(RangeText(uri->portText));
+    TServerUri uri;
+    if (!ParseServerUri(fUriOriginal, uri)) return false;
+    if (!fschemeadded) fProtocol = uri.scheme;
+    const std::string& host = uri.host;
+    const int port = PortFromText(uri.port);
     fPort = port ? port : (DefaultPort >= 1 && DefaultPort <= 65535 ? DefaultPort : 0);
-    if (uri->hostData.ip6 || !CanonicalIPv6(host).empty())
+    if (uri.ipLiteral || !CanonicalIPv6(host).empty())
         SetAddress(host, ipvV6);
     else if (!CanonicalIPv4(host).empty())
         SetAddress(host, ipvV4);

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "framework/err.h"
+#include "platform/console.h"
 #include "platform/path.h"
 #include "platform/clock.h"
 #include "platform/last_error.h"
@@ -154,8 +155,7 @@ void TLogQVBase::Output(uint8_t level, Sender sender, int errNr, const std::stri
 void TLogQVBase::DisplayLine(const std::string& line, Sender sender, int errNr) {
     if (LogConsoleProgram()) {
         std::string out = line + "\n";
-        std::fwrite(out.data(), 1, out.size(), stdout);
-        std::fflush(stdout);
+        WriteStdText(TStdStream::ssOut, out);
     }
     if (OnLogToDisplay) OnLogToDisplay(sender, errNr, line);
 }

@@ -14,11 +14,7 @@ namespace {
 constexpr int64_t kUnixEpochDays = kDateTimeUnixEpochDays;
 
 // Offset of local time from UTC at the given moment, in seconds.
-long LocalOffsetSeconds(time_t t) {
-    struct tm local {};
-    localtime_r(&t, &local);
-    return local.tm_gmtoff;
-}
+long LocalOffsetSeconds(time_t t) { return LocalUtcOffsetSeconds(t); }
 
 }  // namespace
 

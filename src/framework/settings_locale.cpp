@@ -110,7 +110,7 @@ TDateTimeParts NowDateTimeParts() {
     auto now = std::chrono::system_clock::now();
     std::time_t tt = std::chrono::system_clock::to_time_t(now);
     std::tm tm{};
-    localtime_r(&tt, &tm);
+    LocalTimeOf(tt, tm);
     TDateTimeParts t;
     t.year = tm.tm_year + 1900;
     t.month = tm.tm_mon + 1;

@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include <cstdio>
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,6 +15,12 @@ void OnSignal(int) {
     if (auto h = gHandler.load()) h();
 }
 }  // namespace
+
+void WriteStdText(TStdStream stream, std::string_view text) {
+    std::FILE* f = stream == TStdStream::ssOut ? stdout : stderr;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fflush(f);
+}
 
 bool StdErrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 

@@ -54,7 +54,7 @@ bool TReadFile::Info(TReadInfo& info, int& sysError) const {
     info.mtimeNsec = static_cast<uint32_t>(st.st_mtim.tv_nsec);
     info.mode = st.st_mode & 07777;
     info.regular = S_ISREG(st.st_mode);
-    info.attr = (st.st_mode & 0222) ? 0 : faReadOnly;
+    info.attr = (st.st_mode & 0222) ? 0u : static_cast<uint32_t>(faReadOnly);
     return true;
 }
 

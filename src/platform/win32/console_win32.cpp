@@ -3,6 +3,7 @@
 #include "platform/console.h"
 
 #include <atomic>
+#include <cstdio>
 
 #include "platform/win32/wide.h"
 
@@ -20,6 +21,24 @@ BOOL WINAPI OnConsoleEvent(DWORD) {
 }
 
 }  // namespace
+
+void WriteStdText(TStdStream stream, std::string_view text) {
+    std::FILE* f = stream == TStdStream::ssOut ? stdout : stderr;
+    std::fflush(f);  // what the C library holds goes first
+    HANDLE h = GetStdHandle(stream == TStdStream::ssOut ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    if (!h || h == INVALID_HANDLE_VALUE) return;
+    DWORD mode = 0, written = 0;
+    if (GetConsoleMode(h, &mode)) {
+        const std::wstring w = Wide(text);
+        WriteConsoleW(h, w.data(), static_cast<DWORD>(w.size()), &written, nullptr);
+        return;
+    }
+    // A pipe or a file has no console: the bytes go as they are.
+    while (!text.empty()) {
+        if (!WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || written == 0) return;
+        text.remove_prefix(written);
+    }
+}
 
 bool StdErrIsTerminal() {
     DWORD mode = 0;

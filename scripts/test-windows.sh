@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The Windows half of the tests: cross-builds the programs and the test
+# programs with mingw-w64 and runs them under Wine, in a Wine prefix made for
+# this run in a temporary folder.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+prefix=$("$root/scripts/setup-windows.sh" | tail -1)
+build=${TRESORIO_WINDOWS_BUILD_DIR:-$root/build-windows}
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DTRESORIO_MINGW_PREFIX="$prefix" >/dev/null
+cmake --build "$build" -j "${TRESORIO_JOBS:-$(nproc)}"
+
+# Without the debugger a crash ends the program at once; without Mono and
+# Gecko the prefix is made in seconds.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+wine_home=$(mktemp -d "${TMPDIR:-/tmp}/tresorio-wine-XXXXXX")
+export WINEPREFIX=$wine_home/prefix
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$wine_home"
+}
+trap cleanup EXIT
+# The prefix first, with its output nowhere: the services Wine starts for it
+# would otherwise keep a pipe of this script open. Then one server for the
+# whole run, so a program starts in a fraction of a second.
+wineboot -i </dev/null >/dev/null 2>&1
+wineserver -p </dev/null >/dev/null 2>&1
+cd "$build"
+ctest --output-on-failure -j "${TRESORIO_JOBS:-$(nproc)}" "$@"

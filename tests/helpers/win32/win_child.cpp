@@ -1,0 +1,39 @@
+// A child program for the Windows platform tests. It carries out one action:
+//   hold FILE MS   open FILE shared with nobody, write "held", wait MS, exit
+//   lock NAME      take the global single-instance lock NAME and write
+//                  "existed" or "alone"
+//   czech          write a Czech sentence to standard output
+#include <windows.h>
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/instance_lock.h"
+#include "platform/win32/wide.h"
+
+int main(int argc, char** argv) {
+    using namespace tresorio;
+    const std::string action = argc > 1 ? argv[1] : "";
+    if (action == "hold" && argc > 3) {
+        // The name arrives in the ANSI code page through argv; the wide
+        // command line keeps every letter.
+        int count = 0;
+        wchar_t** wargv = CommandLineToArgvW(GetCommandLineW(), &count);
+        TWinHandle h(CreateFileW(wargv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!h.Valid()) return 2;
+        WriteStdText(TStdStream::ssOut, "held\n");
+        Sleep(static_cast<DWORD>(std::stoul(argv[3])));
+        return 0;
+    }
+    if (action == "lock" && argc > 2) {
+        auto lock = InstanceLock::Acquire(TInstanceScope::isGlobal, argv[2]);
+        if (!lock) return 2;
+        WriteStdText(TStdStream::ssOut, lock->ExistedBefore() ? "existed\n" : "alone\n");
+        return 0;
+    }
+    if (action == "czech") {
+        WriteStdText(TStdStream::ssOut, "Příliš žluťoučký kůň úpěl ďábelské ódy\n");
+        return 0;
+    }
+    return 1;
+}
