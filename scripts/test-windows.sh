@@ -6,7 +6,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 prefix=$("$root/scripts/setup-windows.sh" | tail -1)
 build=${TRESORIO_WINDOWS_BUILD_DIR:-$root/build-windows}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+# Unoptimised: the build is the cost here, not the tests' speed.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DTRESORIO_MINGW_PREFIX="$prefix" >/dev/null
 cmake --build "$build" -j "${TRESORIO_JOBS:-$(nproc)}"
 

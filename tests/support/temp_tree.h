@@ -2,15 +2,14 @@
 // folder, filled with files and folders by relative names, removed again
 // (permissions restored first) when the object goes away.
 #pragma once
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <system_error>
+
+#include "platform/file_system.h"
 
 namespace tresorio::test {
 
@@ -31,18 +30,17 @@ inline void WriteText(const std::filesystem::path& file, const std::string& text
 class TempTree {
 public:
     TempTree() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "tresorio-tree-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) std::abort();
-        fRoot = tmpl;
+        fRoot = FsMakeTempDir(FsSystemTempDir(), "tresorio-tree-");
+        if (fRoot.empty()) std::abort();
     }
     ~TempTree() {
         std::error_code ec;
         for (auto it = std::filesystem::recursive_directory_iterator(
                  fRoot, std::filesystem::directory_options::skip_permission_denied, ec);
              !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->is_directory(ec) && !it->is_symlink(ec)) chmod(it->path().c_str(), 0755);
+            if (it->is_directory(ec) && !it->is_symlink(ec)) Open(it->path());
         }
-        chmod(fRoot.c_str(), 0755);
+        Open(fRoot);
         std::filesystem::remove_all(fRoot, ec);
     }
     TempTree(const TempTree&) = delete;
@@ -59,9 +57,20 @@ public:
     void Link(const std::string& rel, const std::string& target) const {
         std::filesystem::create_symlink(target, Path(rel));
     }
-    void Mode(const std::string& rel, unsigned mode) const { chmod(Path(rel).c_str(), mode); }
+    void Mode(const std::string& rel, unsigned mode) const {
+        std::error_code ec;
+        std::filesystem::permissions(Path(rel), static_cast<std::filesystem::perms>(mode), ec);
+    }
 
 private:
+    static void Open(const std::filesystem::path& dir) {
+        std::error_code ec;
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                              std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                              std::filesystem::perms::others_exec,
+                                     ec);
+    }
+
     std::string fRoot;
 };
 

@@ -84,16 +84,6 @@ bool IsTempNameOf(const std::string& entry, const std::string& name) {
            entry.size() == mark + std::strlen(kTempMark) + kRandomDigits;
 }
 
-bool WriteAllHandle(HANDLE h, const char* data, size_t size) {
-    while (size > 0) {
-        DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size), written = 0;
-        if (!WriteFile(h, data, chunk, &written, nullptr)) return false;
-        data += written;
-        size -= written;
-    }
-    return true;
-}
-
 // Removes `path` and, for a folder, everything in it, never entering a link.
 bool RemoveTree(const std::string& path, int& sysError) {
     DWORD attributes = 0, tag = 0;
@@ -293,7 +283,7 @@ void TAtomicFile::SetOwner(uint32_t uid, uint32_t gid) {
 }
 
 bool TAtomicFile::Flush(int& sysError) {
-    if (fUsed && !WriteAllHandle(H(fFd), fBuf.data(), fUsed)) {
+    if (fUsed && !WriteAllToHandle(H(fFd), fBuf.data(), fUsed)) {
         sysError = LastErr();
         return false;
     }
@@ -310,7 +300,7 @@ bool TAtomicFile::Write(const void* data, size_t size, int& sysError) {
     if (fUsed + size > fBuf.size()) {
         if (!Flush(sysError)) return false;
         if (size >= fBuf.size()) {
-            if (!WriteAllHandle(H(fFd), p, size)) {
+            if (!WriteAllToHandle(H(fFd), p, size)) {
                 sysError = LastErr();
                 return false;
             }
@@ -332,7 +322,7 @@ bool TAtomicFile::WriteAt(uint64_t pos, const void* data, size_t size, int& sysE
     at.QuadPart = static_cast<LONGLONG>(pos);
     LARGE_INTEGER zero{};
     if (!SetFilePointerEx(H(fFd), zero, &here, FILE_CURRENT) || !SetFilePointerEx(H(fFd), at, nullptr, FILE_BEGIN) ||
-        !WriteAllHandle(H(fFd), static_cast<const char*>(data), size) ||
+        !WriteAllToHandle(H(fFd), static_cast<const char*>(data), size) ||
         !SetFilePointerEx(H(fFd), here, nullptr, FILE_BEGIN)) {
         sysError = LastErr();
         return false;

@@ -27,16 +27,6 @@ std::string Parent(const std::string& path) {
     return p.size() > PathRootLength(p) ? FolderOfPath(p) : std::string();
 }
 
-bool WriteAllHandle(HANDLE h, const char* data, size_t size) {
-    while (size > 0) {
-        DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size), written = 0;
-        if (!WriteFile(h, data, chunk, &written, nullptr)) return false;
-        data += written;
-        size -= written;
-    }
-    return true;
-}
-
 TFileKind FileKindOf(TDirEntryKind k) {
     switch (k) {
         case TDirEntryKind::dekFile: return TFileKind::fkFile;
@@ -175,7 +165,7 @@ bool FsWriteFileReplacing(const std::string& path, const std::string& data) {
         // No file may be made beside it: rewrite it in place.
         TWinHandle h(CreateFileW(WidePath(target).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-        return h.Valid() && WriteAllHandle(h.Get(), data.data(), data.size());
+        return h.Valid() && WriteAllToHandle(h.Get(), data.data(), data.size());
     }
     return (out.Write(data.data(), data.size(), err) && out.Commit(true, true, err)) || Fail(static_cast<DWORD>(err));
 }
@@ -185,7 +175,7 @@ bool FsAppendToFile(const std::string& path, const std::string& data) {
     if (FsGetInfo(path, i) && !i.IsFile()) return Fail(i.IsSymLink() ? ERROR_CANT_ACCESS_FILE : ERROR_ACCESS_DENIED);
     TWinHandle h(CreateFileW(WidePath(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    return h.Valid() && WriteAllHandle(h.Get(), data.data(), data.size());
+    return h.Valid() && WriteAllToHandle(h.Get(), data.data(), data.size());
 }
 
 bool FsProveNewFile(const std::string& path) {
@@ -198,8 +188,8 @@ bool FsProveNewFile(const std::string& path) {
         OVERLAPPED at{};
         return ReadFile(h.Get(), buf, sizeof buf, &n, &at) && std::string(buf, n) == want;
     };
-    return WriteAllHandle(h.Get(), "WROK", 4) && readBack("WROK") && SetFilePointer(h.Get(), 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
-           WriteAllHandle(h.Get(), "OKW2", 4) && readBack("WROKOKW2");
+    return WriteAllToHandle(h.Get(), "WROK", 4) && readBack("WROK") && SetFilePointer(h.Get(), 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
+           WriteAllToHandle(h.Get(), "OKW2", 4) && readBack("WROKOKW2");
 }
 
 bool FsSetReadOnly(const std::string& path, bool readOnly) {

@@ -19,6 +19,9 @@ std::wstring WidePath(std::string_view utf8);
 // The system's text for a GetLastError number ("" when it has none).
 std::string WindowsErrorText(DWORD code);
 
+// Writes all of `data` to `h`; false (GetLastError set) when the system refuses.
+bool WriteAllToHandle(HANDLE h, const char* data, size_t size);
+
 // Seconds and 100-ns units since 1970 <-> FILETIME.
 FILETIME FileTimeFromUnix(int64_t sec, uint32_t nsec);
 void UnixFromFileTime(const FILETIME& ft, int64_t& sec, uint32_t& nsec);

@@ -46,6 +46,16 @@ std::string WindowsErrorText(DWORD code) {
     return Narrow(text);
 }
 
+bool WriteAllToHandle(HANDLE h, const char* data, size_t size) {
+    while (size > 0) {
+        DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size), written = 0;
+        if (!WriteFile(h, data, chunk, &written, nullptr)) return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
 namespace {
 constexpr int64_t kEpochDiff = 11644473600LL;  // seconds from 1601 to 1970
 }
