@@ -25,6 +25,7 @@ trap cleanup EXIT
 # would otherwise keep a pipe of this script open. Then one server for the
 # whole run, so a program starts in a fraction of a second.
 wineboot -i </dev/null >/dev/null 2>&1
+wineserver -w
 wineserver -p </dev/null >/dev/null 2>&1
 cd "$build"
 ctest --output-on-failure -j "${TRESORIO_JOBS:-$(nproc)}" "$@"

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include <utime.h>
-
 #include "framework/app_closing.h"
 #include "framework/name_mask.h"
+#include "platform/civil_date.h"
+#include "platform/file_system.h"
 #include "platform/text.h"
 #include "support/fake_clock.h"
 #include "support/temp_tree.h"
@@ -199,12 +199,10 @@ TEST_F(FileListTest, ReadOnlyFilesCanBeExcludedByAttribute) {
 
 TEST_F(FileListTest, TemplateLines) {
     tree.File("t/data.bin", "123456");
-    struct utimbuf times {};
-    times.actime = times.modtime = 1700000000;
-    ASSERT_EQ(utime(tree.Path("t/data.bin").c_str(), &times), 0);
+    ASSERT_TRUE(FsSetFileTime(tree.Path("t/data.bin"), 1700000000000LL));
     time_t t = 1700000000;
     struct tm lt {};
-    localtime_r(&t, &lt);
+    LocalTimeOf(t, lt);
     char expectedDate[32];
     strftime(expectedDate, sizeof expectedDate, "%Y%m%d%H%M%S000", &lt);
 

@@ -3,6 +3,17 @@
 #pragma once
 #include <archive.h>
 #include <archive_entry.h>
+// libarchive brings <windows.h> on Windows, whose root-key macros would hide
+// the registry's own names (TRegRoot::HKEY_LOCAL_MACHINE) in the tests.
+#ifdef _WIN32
+#undef HKEY_CLASSES_ROOT
+#undef HKEY_CURRENT_USER
+#undef HKEY_LOCAL_MACHINE
+#undef HKEY_USERS
+#undef HKEY_PERFORMANCE_DATA
+#undef HKEY_CURRENT_CONFIG
+#undef HKEY_DYN_DATA
+#endif
 
 #include <algorithm>
 #include <memory>

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/instance_lock.h"
 #include "platform/win32/wide.h"
@@ -17,9 +18,9 @@ int main(int argc, char** argv) {
     if (action == "hold" && argc > 3) {
         // The name arrives in the ANSI code page through argv; the wide
         // command line keeps every letter.
-        int count = 0;
-        wchar_t** wargv = CommandLineToArgvW(GetCommandLineW(), &count);
-        TWinHandle h(CreateFileW(wargv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        const std::string name = ProcessArguments()[2];
+        TWinHandle h(CreateFileW(WidePath(name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!h.Valid()) return 2;
         WriteStdText(TStdStream::ssOut, "held\n");
         Sleep(static_cast<DWORD>(std::stoul(argv[3])));
