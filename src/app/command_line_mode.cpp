@@ -1,5 +1,6 @@
 #include "app/command_line_mode.h"
 
+#include "app/korvi_tresorio.h"
 #include "framework/cmdline.h"
 
 namespace tresorio {
@@ -20,6 +21,7 @@ TCmdLineMode ReadCmdLineMode() {
         mode.missingFileText = kNoSourceFileText;
     } else if (cmd.IsThereSwitch("VERIFY")) {
         mode.action = TCmdLineAction::claVerify;
+        mode.actionIndex = 3;
         mode.missingFileText = kNoSourceFileText;
     } else {
         return mode;
@@ -28,6 +30,13 @@ TCmdLineMode ReadCmdLineMode() {
     mode.fileName = cmd.GetCmdValue("FILENAME");
     if (mode.fileName.empty()) mode.fileName = cmd.GetCmdValue("FILE");
     return mode;
+}
+
+int RunVerifyMode(TKorviTresorio& presenter, const std::string& file) {
+    presenter.RecoverUnfinishedRestore();
+    const int result = presenter.VerifyBackupFile(file);
+    presenter.ErrLink().HandleError();
+    return result;
 }
 
 std::string CmdLineModeCaption(const std::string& caption) {

@@ -1,17 +1,21 @@
 // The command-line mode of the window: "/backup" (which wins over
 // "/restore") backs up into the file value FILENAME, "/restore" restores from
-// it; the window closes after the action. "/verify" (tresorio-cli only, after
-// both) checks the backup file without touching the installation.
+// it; the window closes after the action. "/verify" (after both) checks the
+// backup file without touching the installation, in both front ends.
 #pragma once
 #include <string>
 
 namespace tresorio {
 
+class TKorviTresorio;
+
 enum class TCmdLineAction { claNone, claBackup, claRestore, claVerify };
 
 struct TCmdLineMode {
     TCmdLineAction action = TCmdLineAction::claNone;
-    int actionIndex = -1;       // 2 "Zálohovat do souboru", 3 "Obnovit ze souboru"; -1 for /verify
+    // The window's action shown: 2 "Zálohovat do souboru", 3 "Obnovit ze
+    // souboru" (also for /verify, whose file is a source too).
+    int actionIndex = -1;
     std::string fileName;       // the file value (FILENAME, else FILE); "" when missing
     std::string missingFileText;  // the error shown when the file value is missing
     // Switches that cannot go together ("/verify" with "/backup" or
@@ -22,11 +26,19 @@ struct TCmdLineMode {
 inline const char* const kVerifyWithActionText =
     "Přepínač /verify nelze použít spolu s /backup ani /restore: kontrola zálohy se spouští samostatně.";
 
+// The line of "/verify" below the help text, in both front ends.
+inline const char* const kVerifyHelpLine = "/verify\t\tKontrola zálohy bez obnovy\r\n";
+
 inline const char* const kNoTargetFileText = "Nebyl zadán cílový soubor!";
 inline const char* const kNoSourceFileText = "Nebyl zadán zdrojový soubor!";
 
 // What the process's command line asks for.
 TCmdLineMode ReadCmdLineMode();
+
+// "/verify" as both front ends run it: an unfinished restore rolled back
+// first, then the backup `file` read through (VerifyBackupFile) and the
+// collected errors shown once. 1 sound, 0 damaged or not checked, -1 cancelled.
+int RunVerifyMode(TKorviTresorio& presenter, const std::string& file);
 
 // The caption of the window in command-line mode: caption + " - " + the full command line.
 std::string CmdLineModeCaption(const std::string& caption);

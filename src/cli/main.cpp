@@ -37,7 +37,7 @@ enum ExitCode { exDone = 0, exFailed = 1, exUsage = 2, exCancelled = 3, exAlread
 
 // The help text with the line ends a POSIX terminal expects.
 std::string HelpForTerminal() {
-    std::string text = tresorio::CommandLineHelpText() + "/verify\t\tKontrola zálohy bez obnovy (jen tresorio-cli)\r\n";
+    std::string text = tresorio::CommandLineHelpText() + tresorio::kVerifyHelpLine;
     for (size_t pos; (pos = text.find("\r\n")) != std::string::npos;) text.erase(pos, 1);
     return text;
 }
@@ -65,14 +65,12 @@ int RunAction() {
     TConsoleLogView view;
     TKorviTresorio presenter(view);
     presenter.DiscoverInstallation(true, true);
-    if (mode.action == TCmdLineAction::claVerify) presenter.RecoverUnfinishedRestore();  // actions: the Go command
     if (Trim(mode.fileName).empty()) {
         MsgError(nullptr, 0, mode.missingFileText, "", false, false);
         return exUsage;
     }
     if (mode.action == TCmdLineAction::claVerify) {
-        int result = presenter.VerifyBackupFile(mode.fileName);
-        presenter.ErrLink().HandleError();
+        int result = RunVerifyMode(presenter, mode.fileName);
         return result == 1 ? exDone : result < 0 ? exCancelled : exFailed;
     }
     TActionRequest request;

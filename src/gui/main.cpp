@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "app/command_line_mode.h"
 #include "app/go_command.h"
 #include "app/instance_objects.h"
 #include "app/startup.h"
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
         gui::TQtMessages box;
         TMessageBoxData data;
         data.title = "Tresorio";
-        data.text = CommandLineHelpText();
+        data.text = CommandLineHelpText() + kVerifyHelpLine;
         box.ShowMessageBox(data);
         CloseInstanceObjects();
         return 0;

@@ -1,5 +1,7 @@
 // The main window: the Go command on the worker thread, closing while an
-// action runs, the command-line mode and the file choosers of the actions.
+// action runs, the command-line mode ("/backup", "/restore", "/verify") and
+// the file choosers of the actions.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -113,7 +115,7 @@ bool TMainWindow::RunCommandLineMode() {
     if (mode.action == TCmdLineAction::claNone) return false;
     fCmdLineHandled = true;
     setWindowTitle(Q(CmdLineModeCaption(S(windowTitle()))));
-    fActions->button(mode.actionIndex)->setChecked(true);
+    if (QAbstractButton* action = fActions->button(mode.actionIndex)) action->setChecked(true);
     GroupBox1Click();
     if (!mode.usageError.empty() || mode.fileName.empty()) {
         MsgError(nullptr, 0, mode.usageError.empty() ? mode.missingFileText : mode.usageError, "", false, false);
@@ -122,7 +124,11 @@ bool TMainWindow::RunCommandLineMode() {
     }
     (mode.action == TCmdLineAction::claBackup ? e3BackupFileName : e4BackupFileName)->setText(Q(mode.fileName));
     fCloseWhenDone = true;
-    if (!RunSelectedAction()) fCloseWhenDone = false;
+    // "/verify" checks the file as tresorio-cli does, on the worker like an action.
+    const bool started = mode.action == TCmdLineAction::claVerify
+                             ? RunOnWorker([this, file = mode.fileName] { RunVerifyMode(*fPresenter, file); })
+                             : RunSelectedAction();
+    if (!started) fCloseWhenDone = false;
     return true;
 }
 

@@ -67,8 +67,8 @@ TEST_F(BackupCliTest, DefaultBackupHoldsBothArchivesWithServicesStoppedWhilePack
     EXPECT_TRUE(Has(data, db)) << db;
 }
 
-// The window program runs the same backup unattended in its command-line mode
-// and closes when it is done.
+// The window program runs the same backup and check unattended in its
+// command-line mode and closes when it is done.
 TEST_F(BackupCliTest, WindowProgramBacksUpUnattendedAndCloses) {
     if (!std::filesystem::exists(std::string(TRESORIO_BINARY_DIR) + "/bin/tresorio"))
         GTEST_SKIP() << "the window program is not built here (no Qt 6)";
@@ -77,6 +77,9 @@ TEST_F(BackupCliTest, WindowProgramBacksUpUnattendedAndCloses) {
     EXPECT_EQ(Names7zz(target), (std::vector<std::string>{"KorviBin.7z", "KorviData.7z"}));
     EXPECT_EQ(ServiceState("KorviServerSvc"), "run");
     EXPECT_EQ(ServiceState("FirebirdServerKorviInstance"), "run");
+    // "/verify" checks the backup as tresorio-cli does and closes the window:
+    // a sound backup shows no box.
+    ASSERT_EQ(Wait(Start({"/verify", "/file:" + target}, "verify", "tresorio")), 0) << Err("verify");
 }
 
 TEST_F(BackupCliTest, GbakRewritesTheDatabaseBeforeTheBackup) {

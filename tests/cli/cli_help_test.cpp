@@ -34,7 +34,7 @@ const char* const kHelp =
     "/file:<filename>\tCílový/zdrojový soubor\n"
     "\t\t\n"
     "\t\t<filename> je název souboru včetně plné cesty\n"
-    "/verify\t\tKontrola zálohy bez obnovy (jen tresorio-cli)\n";
+    "/verify\t\tKontrola zálohy bez obnovy\n";
 
 TEST(CliHelp, HelpSwitchesPrintTheHelpExactly) {
     for (const char* args : {"'/?'", "/h", "/help", "-HELP", "/backup '/?'"}) {

@@ -23,6 +23,7 @@
 #include <regex>
 #include <thread>
 
+#include "app/command_line_mode.h"
 #include "app/window_action.h"
 #include "app/window_folders.h"
 #include "framework/cmdline.h"
@@ -331,6 +332,88 @@ TEST_F(InstalledWindowTest, CommandLineBackupRunsOnceAndClosesTheWindow) {
     ASSERT_TRUE(WaitFor([&] { return !w.isVisible(); }));
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(w.windowTitle().startsWith("Tresorio pro Korvi - "));
+    ResetCmdLineQV();
+}
+
+// The window started with each switch that tresorio-cli reads: none brings
+// it down. An action or a check runs once and the window closes after it; a
+// missing file or switches that cannot go together are said and close it;
+// every other switch (read by the start, the log, the placement or the
+// Firebird tools) leaves the window open and idle.
+TEST_F(MainWindowTest, EverySwitchOfTheCommandLineLeavesTheWindowWhole) {
+    enum Outcome { kStaysOpen, kActionRuns, kVerifyRuns, kBoxAndClose };
+    struct Case {
+        const char* args;
+        Outcome outcome;
+        const char* text;  // the box's text, or the file the action was given
+    };
+    const Case cases[] = {
+        {"", kStaysOpen, ""},
+        {"/backup /filename:/z/x.7z", kActionRuns, "/z/x.7z"},
+        {"/restore /filename=/z/x.7z", kActionRuns, "/z/x.7z"},
+        {"-Backup /restore /file:/z/y.7z", kActionRuns, "/z/y.7z"},
+        {"/verify /file:/z/chybi.7z", kVerifyRuns, "/z/chybi.7z"},
+        {"/VERIFY /filename:/z/chybi.7z /debug", kVerifyRuns, "/z/chybi.7z"},
+        {"/backup", kBoxAndClose, "Nebyl zadán cílový soubor!"},
+        {"/restore /filename:", kBoxAndClose, "Nebyl zadán zdrojový soubor!"},
+        {"/verify", kBoxAndClose, "Nebyl zadán zdrojový soubor!"},
+        {"/verify /backup /filename:/z/x.7z", kBoxAndClose, kVerifyWithActionText},
+        {"/verify /restore /filename:/z/x.7z", kBoxAndClose, kVerifyWithActionText},
+        {"/? /h /help", kStaysOpen, ""},
+        {"/startwait:0;1 /closewait:0", kStaysOpen, ""},
+        {"/debug /debugstd /nodebug /logfilename:x.log /logsuffix:_a /logcachesize:0", kStaysOpen, ""},
+        {"/LOGFROMZERO /CLEARLOGBEFORE /BAKLOGBEFORE", kStaysOpen, ""},
+        {"/formpos:10,10,760,400 /monitor:1", kStaysOpen, ""},
+        {"/formpos:x /monitor:99 /noloadform /nosaveform", kStaysOpen, ""},
+        {"/silent /nostopfb /canstopfbdef /gi /backup:x /filename:/z/x.7z", kStaysOpen, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        ResetCmdLineQV(std::string("tresorio ") + c.args);
+        test::RecordingDialogs::Shared shared;
+        RegisterWinMessages(std::make_unique<test::RecordingDialogs>(shared));
+        std::vector<std::string> runs;
+        TWindowHooks hooks = NoDiscovery();
+        hooks.runAction = [&](TKorviTresorio&, const TActionRequest& r) {
+            runs.push_back(r.action == waBackupToFile ? r.targetFile : r.sourceFile);
+        };
+        {
+            TMainWindow w(hooks);
+            w.show();
+            w.RunCommandLineMode();  // unless the window's activation ran it already
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(WaitFor([&] { return !w.ActionRunning(); }));
+            const QString log = w.LogText();
+            switch (c.outcome) {
+            case kStaysOpen:
+                EXPECT_TRUE(w.isVisible());
+                EXPECT_TRUE(runs.empty());
+                EXPECT_TRUE(shared.boxes.empty());
+                EXPECT_FALSE(w.RunCommandLineMode());
+                break;
+            case kActionRuns:
+                EXPECT_EQ(runs, std::vector<std::string>{c.text});
+                break;
+            case kVerifyRuns:
+                EXPECT_TRUE(runs.empty());
+                EXPECT_EQ(Child<TButtonEdit>(w, "e4BackupFileName")->text(), c.text);
+                EXPECT_TRUE(log.contains(QString::fromUtf8("Kontrola zálohy: ") + c.text)) << log.toStdString();
+                EXPECT_TRUE(log.endsWith(QString::fromUtf8(kBackupNotCheckedText))) << log.toStdString();
+                break;
+            case kBoxAndClose:
+                EXPECT_TRUE(runs.empty());
+                ASSERT_EQ(shared.boxes.size(), 1u);
+                EXPECT_EQ(shared.boxes[0].text, c.text);
+                break;
+            }
+            if (c.outcome != kStaysOpen) {
+                EXPECT_TRUE(WaitFor([&] { return !w.isVisible(); }));
+                EXPECT_TRUE(w.windowTitle().startsWith("Tresorio pro Korvi - "));
+            }
+            w.close();
+        }
+        UnregisterWinMessages();
+    }
     ResetCmdLineQV();
 }
 
