@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
     CreateInstanceObjects(kInstanceName);
     QApplication app(argc, argv);
     app.setFont(gui::WindowFont());
+    // A fatal end (too little disk space, no korvi.ini) is shown in a box first.
+    gui::InstallFatalExitBox();
 
     if (CmdLineQV().IsThereSwitchHelp()) {
         // The help text in a plain box; nothing else starts.

@@ -12,6 +12,7 @@
 #include "framework/dialog_text.h"
 #include "framework/dialogs.h"
 #include "gui/gui_thread.h"
+#include "platform/fatal_exit.h"
 
 namespace tresorio::gui {
 
@@ -182,6 +183,16 @@ QString ChooseFolder(QWidget* owner, const QString& title, const QString& startD
         return dir;
     });
 }
+
+void ShowFatalExitBox(const std::string& text) {
+    // Without an application object there is no box to show; the text still
+    // reaches standard error and the log.
+    if (!QCoreApplication::instance()) return;
+    const TMessageBoxData data = PrepareMessageBox(dkError, text, "", true, "");
+    RunOnGuiThread([&] { ShowBoxOnGui(nullptr, data); });
+}
+
+void InstallFatalExitBox() { SetFatalExitHook(&ShowFatalExitBox); }
 
 // The desktop's bell: the one sound Qt offers, rung on the window's thread
 // without waiting for it.

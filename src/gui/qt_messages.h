@@ -29,6 +29,13 @@ private:
     QPointer<QWidget> fOwner;
 };
 
+// The fatal exit's box: `text` in an error box on the window's thread; the
+// caller (any thread) waits until it is closed, then the process ends.
+void ShowFatalExitBox(const std::string& text);
+// Makes ShowFatalExitBox the platform's fatal-exit hook, so an end of the
+// program that cannot go on is shown before it happens.
+void InstallFatalExitBox();
+
 // The folder chooser: the folder the operator picked, absolute and with a
 // trailing delimiter, or "" when cancelled. Only existing folders can be
 // picked; none is created.
