@@ -195,6 +195,7 @@ bool TKorviTresorio::ChooseBackupTargetFile() {
                         fdoOverwritePrompt, "Zálohovat do souboru...", InitialBackupFolder()))
         return false;
     Request.targetFile = chosen;
+    fView.SetChosenFile(true, chosen);
     RememberedFolders::Remember(RememberedFolders::kKorviBackup, FolderOfPath(chosen), Request.shiftHeld);
     return true;
 }

@@ -97,7 +97,8 @@ public:
     // the target of a backup (the prefix prompt first, nothing more when it
     // is not confirmed; the generated name proposed) and the source of a
     // restore. True with Request.targetFile or Request.sourceFile set to the
-    // chosen file, whose folder is remembered.
+    // chosen file, which the view puts into its field (not the source of a
+    // restore from the list) and whose folder is remembered.
     bool ChooseBackupTargetFile();
     bool ChooseRestoreSourceFile();
     // The restore (restore.cpp); each answers 1 done, 0 failed, -1 cancelled

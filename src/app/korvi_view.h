@@ -16,6 +16,10 @@ public:
     virtual void LogClear() = 0;
     // The controls that start actions (a view without them ignores this).
     virtual void SetActionControlsEnabled(bool) {}
+    // A file chosen in a file chooser goes into the field it was chosen for:
+    // the target file of a backup (`backupTarget`) or the source file of a
+    // restore (a view without the fields ignores this).
+    virtual void SetChosenFile(bool /*backupTarget*/, const std::string& /*file*/) {}
 };
 
 }  // namespace tresorio

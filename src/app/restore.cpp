@@ -384,6 +384,8 @@ bool TKorviTresorio::ChooseRestoreSourceFile() {
     if (!OpenFileDialog(this, "7z", chosen, "", fdoMustExist, "Obnovit ze souboru", InitialBackupFolder()))
         return false;
     Request.sourceFile = chosen;
+    // A restore from the list leaves the source field as it was.
+    if (Request.action != waRestoreFromList) fView.SetChosenFile(false, chosen);
     RememberedFolders::Remember(RememberedFolders::kKorviBackup, FolderOfPath(chosen), Request.shiftHeld);
     return true;
 }

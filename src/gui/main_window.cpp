@@ -83,6 +83,9 @@ TMainWindow::TMainWindow(TWindowHooks hooks, QWidget* parent)
     fFormLoader.InitOptionsFromCmdLine();  // "noloadform", "nosaveform"
     BuildLayout();
     fLogPane = std::make_unique<TQtLogPane>(mmLog);
+    fLogPane->OnChosenFile = [this](bool backupTarget, const QString& file) {
+        (backupTarget ? e3BackupFileName : e4BackupFileName)->setText(file);
+    };
     fPresenter = std::make_unique<TKorviTresorio>(*fLogPane);
     BindProgress();
     ConnectHandlers();

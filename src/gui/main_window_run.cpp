@@ -133,19 +133,21 @@ bool TMainWindow::RunCommandLineMode() {
 }
 
 // The choosers of the two file fields are the presenter's (the fields
-// handed over first); the fields are disabled while an action runs.
+// handed over first), which put the chosen file into its field, as they do
+// when "Spusť" finds the field empty; the fields are disabled while an
+// action runs.
 void TMainWindow::TargetFileChooser() {
     if (fBackupRunning) return;
     fPresenter->Request = Snapshot();
     fPresenter->Request.shiftHeld = ShiftHeld();
-    if (fPresenter->ChooseBackupTargetFile()) e3BackupFileName->setText(Q(fPresenter->Request.targetFile));
+    fPresenter->ChooseBackupTargetFile();
 }
 
 void TMainWindow::SourceFileChooser() {
     if (fBackupRunning) return;
     fPresenter->Request = Snapshot();
     fPresenter->Request.shiftHeld = ShiftHeld();
-    if (fPresenter->ChooseRestoreSourceFile()) e4BackupFileName->setText(Q(fPresenter->Request.sourceFile));
+    fPresenter->ChooseRestoreSourceFile();
 }
 
 }  // namespace tresorio::gui

@@ -48,4 +48,10 @@ void TQtLogPane::LogClear() {
     });
 }
 
+void TQtLogPane::SetChosenFile(bool backupTarget, const std::string& file) {
+    if (!OnChosenFile) return;
+    // Dropped with the pane, that is with the window.
+    PostToGuiThread(fPane, [put = OnChosenFile, backupTarget, f = QString::fromStdString(file)] { put(backupTarget, f); });
+}
+
 }  // namespace tresorio::gui

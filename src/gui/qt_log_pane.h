@@ -1,10 +1,12 @@
 // The log pane of the window as the presenter's view: a read-only text
-// without word wrap that scrolls to its newest line. Callable from the
-// worker thread: changes reach the pane through queued calls, in order, and
-// reading its text waits for the window's thread.
+// without word wrap that scrolls to its newest line, and the chosen files
+// handed to the window's fields. Callable from the worker thread: changes
+// reach the window through queued calls, in order, and reading the pane's
+// text waits for the window's thread.
 #pragma once
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <functional>
 
 #include "app/korvi_view.h"
 
@@ -17,6 +19,10 @@ public:
     std::string LogText() const override;
     void SetLogText(const std::string& text) override;
     void LogClear() override;
+    void SetChosenFile(bool backupTarget, const std::string& file) override;
+
+    // Puts a chosen file into its field; runs on the window's thread.
+    std::function<void(bool backupTarget, const QString& file)> OnChosenFile;
 
 private:
     QPointer<QPlainTextEdit> fPane;

@@ -281,5 +281,40 @@ TEST_F(BackupTest, StoredPrefixEvenAnEmptyOneIsProposed) {
     }
 }
 
+// "Spusť" with the file field empty runs the field's chooser first; the file
+// chosen there goes into the field, as from the field's button. A restore
+// from the list keeps its source field as it was.
+TEST_F(BackupTest, FileChosenAtGoGoesIntoItsField) {
+    tree.File("zalohy/a.7z", "not checked here");
+    struct Case {
+        TWindowActionIndex action;
+        std::string chosen;
+        int result;
+        std::vector<std::string> fields;
+    } cases[] = {
+        {waBackupToFile, tree.Path("chybi/x.7z"), 0, {"target " + tree.Path("chybi/x.7z")}},
+        {waRestoreFromFile, tree.Path("zalohy/a.7z"), -1, {"source " + tree.Path("zalohy/a.7z")}},
+        {waRestoreFromList, tree.Path("zalohy/a.7z"), -1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WindowActionText(c.action));
+        view.chosenFiles.clear();
+        RegisterWinMessages(std::make_unique<test::PromptDialogs>(dialogs, proposed, nullptr, &c.chosen),
+                            kAllDialogKinds);
+        dialogs.answers = {};
+        if (c.action != waBackupToFile) dialogs.answers = {false};  // the restore's confirmation: No
+        presenter.Request = {};
+        presenter.Request.action = c.action;
+        presenter.Request.backupDir = tree.Path("zalohy");
+        presenter.Request.selectedBackup = "smazana.7z";  // gone from the list's folder
+        int result = c.action == waBackupToFile      ? presenter.BackupToFile()
+                     : c.action == waRestoreFromFile ? presenter.RestoreFromFile()
+                                                     : presenter.RestoreFromList();
+        EXPECT_EQ(result, c.result) << view.text;
+        EXPECT_EQ(view.chosenFiles, c.fields);
+        EXPECT_EQ(presenter.stops, 0);
+    }
+}
+
 }  // namespace
 }  // namespace tresorio

@@ -313,6 +313,14 @@ TEST_F(InstalledWindowTest, TheTargetChooserAsksThePrefixAndProposesTheGenerated
     ASSERT_EQ(shared.boxes.size(), 1u);
     EXPECT_EQ(shared.boxes[0].text, "Nejdříve vyberte cílový soubor");
     EXPECT_EQ(target->text(), "");
+
+    // A file chosen there goes into the field (the backup then refuses its missing folder).
+    chosen = folder.Tree().Path("chybi/zvoleny.7z");
+    Click(Child<QPushButton>(w, "btnGO"));
+    ASSERT_TRUE(WaitFor([&] { return !w.ActionRunning(); }));
+    EXPECT_EQ(target->text().toStdString(), chosen);
+    EXPECT_TRUE(w.LogText().contains(QString::fromStdString("Chyba: cílová složka " + folder.Tree().Path("chybi/"))))
+        << w.LogText().toStdString();
     UnregisterWinMessages();
     RememberedFolders::Clear();
 }

@@ -23,6 +23,9 @@ public:
         text.clear();
         ++clears;
     }
+    void SetChosenFile(bool backupTarget, const std::string& file) override {
+        chosenFiles.push_back((backupTarget ? "target " : "source ") + file);
+    }
     // The pane's lines.
     std::vector<std::string> Lines() const {
         std::vector<std::string> lines;
@@ -33,6 +36,8 @@ public:
 
     std::string text;
     int clears = 0;
+    // The files handed to the fields: "target FILE" or "source FILE".
+    std::vector<std::string> chosenFiles;
     // Called with every line added (a test raises a cancel at a chosen line).
     std::function<void(const std::string&)> onLine;
 };
