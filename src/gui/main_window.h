@@ -82,6 +82,10 @@ public:
     // The command-line mode of the first activation; true when it started an
     // action or closed the window.
     bool RunCommandLineMode();
+    // The desktop session ends (the session manager's commit request):
+    // the window closes without asking, the line is logged, and a running
+    // action is cancelled as on a confirmed close.
+    void SessionEnding();
     // The settings as the settings page shows them.
     TWindowSettings ShownSettings() const;
 
@@ -123,6 +127,7 @@ private:
     bool fCloseWhenDone = false;
     bool fCloseConfirmed = false;  // closing during the action was answered Yes
     bool fCmdLineHandled = false;
+    bool fSessionEnding = false;
     std::unique_ptr<TActionRunner> fRunner;
 
     QGroupBox* GroupBox1 = nullptr;

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSessionManager>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -38,6 +39,7 @@ std::string S(const QString& s) { return s.toStdString(); }
 
 void TMainWindow::ConnectHandlers() {
     connect(fActions, &QButtonGroup::idClicked, this, [this] { GroupBox1Click(); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { SessionEnding(); });
     connect(btnGO, &QPushButton::clicked, this, [this] { RunSelectedAction(); });
     connect(btnRefresh, &QToolButton::clicked, this, [this] { Discover(true, true); });
     connect(btnSetting, &QPushButton::clicked, this, [this] { ShowSettingsPage(); });

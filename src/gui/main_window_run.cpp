@@ -84,7 +84,16 @@ void TMainWindow::ActionFinished() {
     if (fCloseWhenDone) close();
 }
 
+void TMainWindow::SessionEnding() {
+    fSessionEnding = true;
+    close();
+}
+
 void TMainWindow::closeEvent(QCloseEvent* e) {
+    if (fSessionEnding && !fCloseConfirmed) {
+        // Allowed in every state; the line is logged once.
+        fCloseConfirmed = FormCloseQuery(fBackupRunning, true);
+    }
     if (fBackupRunning) {
         // Asked in both modes, the command-line mode too; once confirmed not again.
         if (fCloseConfirmed || FormCloseQuery(true)) {

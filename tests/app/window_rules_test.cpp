@@ -11,6 +11,7 @@
 #include "framework/cmdline.h"
 #include "framework/dialogs.h"
 #include "framework/settings.h"
+#include "support/log_lines.h"
 #include "support/program_folder.h"
 #include "support/recording_dialogs.h"
 
@@ -150,6 +151,22 @@ TEST(CloseQueryTest, AsksOnlyWhileAnActionRuns) {
     SetApplicationClosing(false);
 }
 
+// The desktop session ends: the window may close in every state without a
+// question, the line is logged, and a running action is told to give up.
+TEST(CloseQueryTest, EndOfTheSessionClosesWithoutAskingAndIsLogged) {
+    for (bool running : {false, true}) {
+        SCOPED_TRACE(running ? "action running" : "idle");
+        SetApplicationClosing(false);
+        DialogScope scope({false});
+        GlobalLogClearLastLines();
+        EXPECT_TRUE(FormCloseQuery(running, true));
+        EXPECT_TRUE(scope.shared.boxes.empty());
+        EXPECT_TRUE(test::LogHas(kSystemShuttingDownLine));
+        EXPECT_EQ(ApplicationClosing(), running);
+    }
+    SetApplicationClosing(false);
+}
+
 TEST(CommandLineModeTest, BackupWinsAndTheFileValue) {
     struct Case {
         const char* line;
@@ -160,6 +177,7 @@ TEST(CommandLineModeTest, BackupWinsAndTheFileValue) {
         {"tresorio /backup /restore /filename:x.7z", TCmdLineAction::claBackup, 2, "x.7z"},
         {"tresorio -RESTORE /filename=/z/y.7z", TCmdLineAction::claRestore, 3, "/z/y.7z"},
         {"tresorio /backup /file:x.7z", TCmdLineAction::claBackup, 2, "x.7z"},  // the help text's form
+        {"tresorio /verify /file:x.7z", TCmdLineAction::claVerify, 3, "x.7z"},  // shown as a source
         {"tresorio /debug", TCmdLineAction::claNone, -1, ""},
     };
     for (const Case& c : cases) {

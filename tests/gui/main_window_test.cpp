@@ -29,6 +29,7 @@
 #include "framework/cmdline.h"
 #include "framework/operation.h"
 #include "support/discoverable_installation.h"
+#include "support/log_lines.h"
 #include "framework/app_closing.h"
 #include "framework/dialogs.h"
 #include "framework/form_loader.h"
@@ -464,6 +465,40 @@ TEST_F(MainWindowTest, ClosingDuringAnActionAsksInBothModes) {
         UnregisterWinMessages();
         ProcessCancel().Reset();
         ResetCmdLineQV();
+    }
+}
+
+// The desktop session ends: the window closes without asking, idle or
+// during an action (which is cancelled first), and the log says why.
+TEST_F(MainWindowTest, TheEndOfTheSessionClosesWithoutAsking) {
+    for (bool running : {false, true}) {
+        SCOPED_TRACE(running ? "action running" : "idle");
+        ProcessCancel().Reset();
+        test::RecordingDialogs::Shared shared;
+        RegisterWinMessages(std::make_unique<test::RecordingDialogs>(shared));
+        GlobalLogClearLastLines();
+        std::atomic<bool> started{false}, cancelSeen{false};
+        TWindowHooks hooks = NoDiscovery();
+        hooks.runAction = [&](TKorviTresorio&, const TActionRequest&) {
+            started = true;
+            while (!ProcessCancel().StopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            cancelSeen = true;
+        };
+        TMainWindow w(hooks);
+        w.show();
+        if (running) {
+            ASSERT_TRUE(w.RunSelectedAction());
+            ASSERT_TRUE(WaitFor([&] { return started.load(); }));
+        }
+        w.SessionEnding();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_TRUE(shared.boxes.empty());
+        EXPECT_TRUE(test::LogHas("Systém Windows se vypíná"));
+        ASSERT_TRUE(WaitFor([&] { return !w.ActionRunning(); }));
+        EXPECT_EQ(cancelSeen.load(), running);
+        UnregisterWinMessages();
+        ProcessCancel().Reset();
+        SetApplicationClosing(false);
     }
 }
 
