@@ -30,8 +30,9 @@ void TElidedLabel::resizeEvent(QResizeEvent* e) {
 void TElidedLabel::Elide() { setText(fontMetrics().elidedText(fFull, Qt::ElideRight, qMax(0, width() - 2))); }
 
 void TQtProgressBar::SetMax(int max) {
+    // A maximum of 0 hides the progress; Qt would draw a range of 0 to 0 as busy.
     PostToGuiThread(fBar, [bar = fBar, max] {
-        if (bar) bar->setMaximum(qMax(0, max));
+        if (bar) bar->setMaximum(qMax(1, max));
     });
 }
 

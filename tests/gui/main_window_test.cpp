@@ -12,8 +12,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionButton>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -228,6 +230,24 @@ TEST_F(InstalledWindowTest, GoRunsOnAWorkerAndCancelStopsIt) {
     EXPECT_TRUE(Child<QToolButton>(w, "btnRefresh")->isEnabled());
     EXPECT_EQ(Child<QStackedWidget>(w, "pcSettings")->currentIndex(), waBackupToFile);
     ProcessCancel().Reset();
+}
+
+// A step without a known length shows the bar busy; once the action has
+// ended the bar is empty again, not busy.
+TEST_F(MainWindowTest, AfterAnActionTheBarIsEmptyNotBusy) {
+    TWindowHooks hooks = NoDiscovery();
+    hooks.runAction = [](TKorviTresorio&, const TActionRequest&) {
+        GlobalProgress(0, 100, "Záloha", paEnabled);
+        GlobalProgress(0, 0, "Startuji služby");
+    };
+    TMainWindow w(hooks);
+    w.show();
+    ASSERT_TRUE(w.RunSelectedAction());
+    ASSERT_TRUE(WaitFor([&] { return !w.ActionRunning(); }));
+    QCoreApplication::processEvents();
+    auto* bar = Child<QProgressBar>(w, "ProgressBar2");
+    EXPECT_GT(bar->maximum(), bar->minimum());
+    EXPECT_EQ(bar->value(), bar->minimum());
 }
 
 TEST_F(InstalledWindowTest, VerifyFromTheListRunsOnTheWorkerAndShowsTheVerdict) {
