@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/window_settings.h"
 #include "framework/folders.h"
@@ -116,9 +117,8 @@ void TMainWindow::BuildLayout() {
 QWidget* TMainWindow::BuildActionColumn() {
     GroupBox1 = new QGroupBox(QString::fromUtf8("Výběr akce"), this);
     GroupBox1->setObjectName("GroupBox1");
-    GroupBox1->setFixedWidth(kActionColumnWidth);
     auto* layout = new QVBoxLayout(GroupBox1);
-    layout->setContentsMargins(2, 6, 0, 3);  // the longest action's text fits the column
+    layout->setContentsMargins(2, 6, 0, 3);
     fActions = new QButtonGroup(GroupBox1);
     for (int i = 0; i < kWindowActionCount; ++i) {
         auto* radio = new QRadioButton(QString::fromUtf8(WindowActionText(i)), GroupBox1);
@@ -127,6 +127,9 @@ QWidget* TMainWindow::BuildActionColumn() {
         layout->addWidget(radio);
     }
     layout->addStretch(1);
+    // The designed width, or what the longest action's caption needs in this
+    // style and font, so that none is cut.
+    GroupBox1->setFixedWidth(std::max(kActionColumnWidth, GroupBox1->sizeHint().width()));
     return GroupBox1;
 }
 

@@ -488,6 +488,54 @@ TEST_F(MainWindowTest, ClosingDuringAnActionAsksInBothModes) {
     }
 }
 
+// The room a button gives its text: the style's contents rectangle less the
+// icon or indicator, as the style draws it.
+int TextRoom(QAbstractButton* b) {
+    if (auto* push = qobject_cast<QPushButton*>(b)) {
+        QStyleOptionButton opt;
+        opt.initFrom(push);
+        opt.text = push->text();
+        return push->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, push).width();
+    }
+    if (qobject_cast<QRadioButton*>(b) || qobject_cast<QCheckBox*>(b)) {
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = b->text();
+        const bool radio = qobject_cast<QRadioButton*>(b);
+        return b->style()->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &opt, b)
+            .width();
+    }
+    return b->contentsRect().width();
+}
+
+// At the window's minimum size, in every style, on every page: no caption of
+// a button, an action or a check box is cut (its text is as wide as the room
+// the control gives it, or narrower).
+TEST_F(InstalledWindowTest, EveryButtonCaptionFitsAtTheMinimumSize) {
+    for (const QString& style : AvailableStyleNames()) {
+        SCOPED_TRACE(style.toStdString());
+        ASSERT_TRUE(ApplyVisualStyle(style));
+        TMainWindow w;
+        w.resize(w.minimumSize());
+        w.show();
+        ASSERT_EQ(w.size(), QSize(720, 360));
+        auto* pages = Child<QStackedWidget>(w, "pcSettings");
+        for (int page = 0; page < pages->count(); ++page) {
+            if (page == TMainWindow::kSettingsPage) Click(Child<QPushButton>(w, "btnSetting"));
+            else Click(Child<QRadioButton>(w, QString("GroupBox1Item%1").arg(page).toUtf8().constData()));
+            QCoreApplication::processEvents();
+            for (QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
+                if (!b->isVisibleTo(&w) || b->text().isEmpty()) continue;
+                // Checked actions are drawn in the accent colour, bold where the style says so.
+                const int needed = QFontMetrics(b->font()).horizontalAdvance(b->text().remove('&'));
+                EXPECT_LE(needed, TextRoom(b)) << b->objectName().toStdString() << " \"" << b->text().toStdString()
+                                               << "\" on page " << page;
+            }
+        }
+    }
+    ApplyVisualStyle("Golden Graphite");
+}
+
 // The desktop session ends: the window closes without asking, idle or
 // during an action (which is cancelled first), and the log says why.
 TEST_F(MainWindowTest, TheEndOfTheSessionClosesWithoutAsking) {
