@@ -12,16 +12,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/nu
 cmake --build "$build" -j "$(nproc)" --target tresorio-cli tresorio-regedit demo-password
 cli=$build/bin/tresorio-cli
 
-demo=${TRESORIO_DEMO_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/tresorio-demo}
-generator=$root/scripts/demo/korvi-demo.sh
-if [[ ! -f $demo/demo.conf ]]; then
-  echo "== Vytvářím ukázkovou instalaci Korvi v $demo"
-  bash "$generator" create "$demo" --regedit "$build/bin/tresorio-regedit"
-fi
-eval "$(bash "$generator" env "$demo")"
-trap 'echo "== Zastavuji služby ukázkové instalace"; bash "$generator" stop "$demo"' EXIT
-echo "== Spouštím služby ukázkové instalace"
-bash "$generator" start "$demo" --watch $$
+source "$root/scripts/demo/demo-up.sh"
 bash "$generator" status "$demo"
 
 # The main job: a backup of the demo into its backup folder, then what it holds.

@@ -15,15 +15,7 @@ build=${TRESORIO_BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" --target window-picture tresorio-regedit demo-password
 
-demo=${TRESORIO_DEMO_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/tresorio-demo}
-generator=$root/scripts/demo/korvi-demo.sh
-if [[ ! -f $demo/demo.conf ]]; then
-  echo "== Vytvářím ukázkovou instalaci Korvi v $demo"
-  bash "$generator" create "$demo" --regedit "$build/bin/tresorio-regedit"
-fi
-eval "$(bash "$generator" env "$demo")"
-trap 'bash "$generator" stop "$demo"' EXIT
-bash "$generator" start "$demo" --watch $$
+source "$root/scripts/demo/demo-up.sh"
 mkdir -p "$demo/Zalohy"
 QT_QPA_PLATFORM=offscreen "$build/bin/window-picture" "$out" "$demo/Zalohy/"
 echo "== $out"

@@ -60,6 +60,17 @@ TWindowHooks NoDiscovery() {
     return hooks;
 }
 
+// An action that runs until it is cancelled; `started` and `cancelSeen` tell how far it came.
+TWindowHooks RunsUntilCancelled(std::atomic<bool>& started, std::atomic<bool>& cancelSeen) {
+    TWindowHooks hooks = NoDiscovery();
+    hooks.runAction = [&](TKorviTresorio&, const TActionRequest&) {
+        started = true;
+        while (!ProcessCancel().StopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        cancelSeen = true;
+    };
+    return hooks;
+}
+
 class MainWindowTest : public ::testing::Test {
 protected:
     test::ProgramFolder folder;
@@ -456,12 +467,7 @@ TEST_F(MainWindowTest, ClosingDuringAnActionAsksInBothModes) {
         test::RecordingDialogs::Shared shared;  // answers with the default: No
         RegisterWinMessages(std::make_unique<test::RecordingDialogs>(shared));
         std::atomic<bool> started{false}, cancelSeen{false};
-        TWindowHooks hooks = NoDiscovery();
-        hooks.runAction = [&](TKorviTresorio&, const TActionRequest&) {
-            started = true;
-            while (!ProcessCancel().StopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            cancelSeen = true;
-        };
+        TWindowHooks hooks = RunsUntilCancelled(started, cancelSeen);
         TMainWindow w(hooks);
         w.show();
         if (commandLine) {
@@ -546,12 +552,7 @@ TEST_F(MainWindowTest, TheEndOfTheSessionClosesWithoutAsking) {
         RegisterWinMessages(std::make_unique<test::RecordingDialogs>(shared));
         GlobalLogClearLastLines();
         std::atomic<bool> started{false}, cancelSeen{false};
-        TWindowHooks hooks = NoDiscovery();
-        hooks.runAction = [&](TKorviTresorio&, const TActionRequest&) {
-            started = true;
-            while (!ProcessCancel().StopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            cancelSeen = true;
-        };
+        TWindowHooks hooks = RunsUntilCancelled(started, cancelSeen);
         TMainWindow w(hooks);
         w.show();
         if (running) {
