@@ -12,11 +12,13 @@
 
 #include <fmt/format.h>
 
+#include "files/backup_target.h"
 #include "files/file_utils.h"
 #include "files/sevenzip_lzma.h"
 #include "files/sevenzip_paths.h"
 #include "files/sevenzip_reader.h"
 #include "files/sevenzip_writer.h"
+#include "files/unpack_verdict.h"
 #include "framework/log.h"
 #include "framework/path_names.h"
 #include "platform/file_system.h"
@@ -344,6 +346,7 @@ int TArchive::WriteArchive(const std::string& archivefn, const std::vector<Seven
     SevenZipWriterOptions opts;
     opts.source = fSource;
     opts.threads = Threads;
+    opts.writeFault = TargetWriteFault;
     std::string target = archivefn;
     if (MakeBackupOptions & mbSFXArchive) {
         opts.sfxModule = FindSfxModule();
@@ -383,6 +386,7 @@ void TArchive::BeginBackup(const std::string& archivefn, TPackRun& run) {
     fCancelRequested = false;
     fFinished = false;
     SkippedLinks = 0;
+    run.target = (MakeBackupOptions & mbSFXArchive) ? SfxName(archivefn) : archivefn;
     try {
         run.libErr = CollectSources(ExpandFolderName(fFileList.RootDir), run.sources);
         ProcessErrCode = run.libErr;
@@ -401,9 +405,12 @@ void TArchive::EndBackup(TPackRun& run) {
     if (status.Failed() && !status.detail.empty())
         GlobalLog(this, 0, "7zip: " + (status.file.empty() ? std::string() : status.file + ": ") + status.detail);
     if (status.lastError != 0) {
-        RaiseQVError(this, 2,
-                     status.sourceFailed ? std::string("Nepodařilo se komprimovat všechny soubory - chyba sdílení")
-                                         : SysErrorText(status.lastError));
+        // A file to pack that could not be read; the archive itself that
+        // could not be written (its disk full, say); or another file.
+        std::string text = status.sourceFailed ? "Nepodařilo se komprimovat všechny soubory - chyba sdílení"
+                           : status.file == run.target ? BackupWriteFailureText(run.target, status.lastError)
+                                                       : UnpackFileFailureText(status.file, status.lastError);
+        RaiseQVError(this, 2, text);
     }
     if (run.libErr != 0) {
         if (run.libErr != szeUserCanceled) RaiseQVError(this, 2, fmt::format("7zip chyba č. {}", run.libErr));
@@ -458,6 +465,7 @@ std::string UnpackFileFailureText(const std::string& file, int sysError) {
 }
 
 std::string UnpackFailureText(const SevenZipStatus& status) {
+    if (IsNoRoomError(status.lastError)) return NoRoomToUnpackText(status.file);
     if (status.lastError != 0)
         return IsFileInUseError(status.lastError) ? UnpackFileFailureText(status.file, status.lastError)
                                                   : SysErrorText(status.lastError);

@@ -104,6 +104,9 @@ public:
     unsigned CommonBackupOptions = 0;   // TCommonBackupOption bits
     unsigned RestoreBackupOptions = 0;  // TRestoreBackupOption bits
     unsigned Threads = 0;               // compressing threads; 0 = one per core
+    // Tests play the disk the archive is written to here (a disk that fills
+    // part way); see SevenZipWriterOptions::writeFault.
+    std::function<int(uint64_t offset)> TargetWriteFault;
     // The cancel source, progress sink and questions of the operation; by
     // default the process-wide ones (a question not handed: the dialogs).
     TOperation Operation = ProcessOperation();
@@ -127,6 +130,7 @@ private:
     class UnpackEvents;
     // One backup's state between its steps.
     struct TPackRun {
+        std::string target;  // the file written (a self-extractor's ".exe")
         std::vector<SevenZipSource> sources;
         SevenZipStatus status;
         int libErr = 0;

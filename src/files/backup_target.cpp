@@ -67,4 +67,11 @@ std::string CheckBackupTarget(const std::string& target) {
     return "";
 }
 
+std::string BackupWriteFailureText(const std::string& target, int sysError) {
+    if (IsNoRoomError(sysError))
+        return "na disku složky " + FolderOfPath(target) + " došlo místo, soubor zálohy " + target +
+               " nelze dopsat.";
+    return "soubor zálohy " + target + " nelze zapsat (" + SysErrorText(sysError) + ").";
+}
+
 }  // namespace tresorio

@@ -14,4 +14,10 @@ namespace tresorio {
 // otherwise the operator's Czech line naming the file or folder.
 std::string CheckBackupTarget(const std::string& target);
 
+// What the operator reads when the system stops the writing of a backup
+// file `target` part way, after the checks above passed: for a disk that
+// filled, its folder and the file; otherwise the file and the system's
+// reason. It is error 2's text, so it carries no leading "Chyba:".
+std::string BackupWriteFailureText(const std::string& target, int sysError);
+
 }  // namespace tresorio

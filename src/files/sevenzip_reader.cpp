@@ -172,6 +172,7 @@ int ExtractSession::CopyData(archive* a, TAtomicFile* out, const std::string& ta
             if (!out->Write(zeros.data(), n, sysErr)) break;
             doneFile += n;
         }
+        if (out && !sysErr && fHooks.writeFault) sysErr = fHooks.writeFault(target);
         if (out && (sysErr || !out->Write(buf, size, sysErr))) {
             fStatus.Fail(szeCouldNotCreateFile, sysErr, target, "write failed");
             return 0;

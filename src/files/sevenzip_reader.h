@@ -36,6 +36,9 @@ public:
 // for a link while a file is written, and the like).
 struct SevenZipReaderHooks {
     std::function<void(const std::string& target)> afterBlock;  // after each block of a file is written
+    // The disk the items go to: the system error the write of a block of
+    // `target` fails with, 0 to write it (a disk that fills part way).
+    std::function<int(const std::string& target)> writeFault;
 };
 
 class SevenZipReader {

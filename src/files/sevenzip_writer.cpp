@@ -117,6 +117,8 @@ private:
 
     std::atomic<uint64_t> fDoneBytes{0};
     TAtomicFile fOut{1u << 20};
+    std::string fTarget;      // the archive's own name
+    uint64_t fWritten = 0;    // bytes of the archive written so far
     uint64_t fPackedEnd = 0;  // bytes of packed streams written
     std::chrono::steady_clock::time_point fLastReport{};
 };
@@ -421,12 +423,15 @@ void WriteSession::PackOne(size_t index, SevenZipLzmaEncoder& enc) {
     FinishJob(p, true);
 }
 
+// The operator knows the archive by its name, not by the temporary one it
+// is written under, so a failed write names the archive.
 bool WriteSession::WriteBytes(const void* data, size_t size) {
-    int err = 0;
-    if (!fOut.Write(data, size, err)) {
-        fStatus.Fail(szeCouldNotCreateFile, err, fOut.TempName(), "write failed");
+    int err = fOpt.writeFault ? fOpt.writeFault(fWritten) : 0;
+    if (err != 0 || !fOut.Write(data, size, err)) {
+        fStatus.Fail(szeCouldNotCreateFile, err, fTarget, "write failed (as " + fOut.TempName() + ")");
         return false;
     }
+    fWritten += size;
     return true;
 }
 
@@ -583,7 +588,7 @@ int WriteSession::FinishArchive(const std::string& archivePath, uint64_t base,
         lzma_crc32(reinterpret_cast<const uint8_t*>(record.data()), record.size(), 0));
     int sysErr = 0;
     if (!fOut.WriteAt(base, sig.data(), sig.size(), sysErr)) {
-        fStatus.Fail(szeCouldNotCreateFile, sysErr, fOut.TempName(), "write failed");
+        fStatus.Fail(szeCouldNotCreateFile, sysErr, fTarget, "write failed (as " + fOut.TempName() + ")");
         return 0;
     }
     if (!fOut.Commit(true, true, sysErr)) {
@@ -595,6 +600,7 @@ int WriteSession::FinishArchive(const std::string& archivePath, uint64_t base,
 
 int WriteSession::Run(const std::string& archivePath, SevenZipWriteEvents& events) {
     fStatus.Clear();
+    fTarget = archivePath;
     if (fJobs.empty()) {
         fStatus.Fail(szeNoFilesToAdd, 0, "", "no files to add");
         return 0;

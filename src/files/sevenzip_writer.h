@@ -8,6 +8,7 @@
 // left as it was.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ struct SevenZipWriterOptions {
     // code, where a shallower search keeps the pace for about 2% more output.
     SevenZipLzmaTuning exeTuning{32, 4};
     TFileSource* source = nullptr;            // where the files are read; nullptr = the file system
+    // Where a test plays the disk the archive goes to: the system error a
+    // write at `offset` (bytes of the archive written before it) fails with,
+    // 0 to write it (a disk that fills part way, a failing medium).
+    std::function<int(uint64_t offset)> writeFault;
 };
 
 class SevenZipWriter {

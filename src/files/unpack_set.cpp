@@ -35,7 +35,7 @@ struct TShared {
 // One job's run: its reader, its filter and its position.
 class TJobRun : public SevenZipExtractEvents {
 public:
-    TJobRun(TUnpackJob& job, TShared& shared) : fJob(job), fShared(shared) {
+    TJobRun(TUnpackJob& job, TShared& shared) : fJob(job), fShared(shared), fReader(job.hooks) {
         fFilter.ContainSkipList() = SplitMaskText(job.skipMasks, false);
         fDest = job.destDir;
         if (fDest.empty() || fDest.back() != kPathDelimiter) fDest += kPathDelimiter;

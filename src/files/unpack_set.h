@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/sevenzip_reader.h"
 #include "files/unpack_verdict.h"
 #include "framework/err.h"
 #include "framework/operation.h"
@@ -20,6 +21,7 @@ struct TUnpackJob {
     // the item's path below destDir, written with a leading "/".
     std::string skipMasks;
     bool testOnly = false;  // read and check every item, write nothing (destDir unused)
+    SevenZipReaderHooks hooks;  // tests act here in the middle of the unpacking
 
     int result = 0;          // 1 done, 0 failed, -1 cancelled
     std::string failure;     // why it failed, as the operator reads it

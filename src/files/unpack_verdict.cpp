@@ -75,6 +75,10 @@ TUnpackVerdict CheckRoom(const std::string& folder, uint64_t need) {
     return v;
 }
 
+std::string NoRoomToUnpackText(const std::string& file) {
+    return "na disku není dost místa pro rozbalení zálohy: " + file + ".";
+}
+
 std::string UnpackVerdictLine(const TUnpackVerdict& v, const std::string& what) {
     switch (v.cause) {
         case TUnpackCause::ucNone: return "";
@@ -86,7 +90,7 @@ std::string UnpackVerdictLine(const TUnpackVerdict& v, const std::string& what) 
             return "Chyba: " + what + " není záloha Korvi (chybí v něm " + v.file + ").";
         case TUnpackCause::ucNoRoom:
             // The folder as the operator knows it; the figures when they were measured first.
-            if (v.need == 0) return "Chyba: na disku není dost místa pro rozbalení zálohy: " + v.file + ".";
+            if (v.need == 0) return "Chyba: " + NoRoomToUnpackText(v.file);
             return "Chyba: na disku není dost místa pro rozbalení zálohy: složka " + v.file + ", potřeba " +
                    Size(v.need) + ", volných " + Size(v.free) + ".";
         case TUnpackCause::ucWriteFailed:

@@ -46,6 +46,10 @@ TUnpackVerdict VerdictOfStatus(const SevenZipStatus& status, const std::string& 
 // it has not. A folder whose free space cannot be told passes.
 TUnpackVerdict CheckRoom(const std::string& folder, uint64_t need);
 
+// The text of a file that could not be unpacked because its disk filled
+// (error 2's text, without the leading "Chyba:").
+std::string NoRoomToUnpackText(const std::string& file);
+
 // The operator's line for a verdict about `what`: "soubor <name>" for the
 // backup file, "část zálohy KorviBin" for one of its parts. "" for ucNone.
 std::string UnpackVerdictLine(const TUnpackVerdict& verdict, const std::string& what);

@@ -477,6 +477,42 @@ TEST_F(ArchiveTest, SeveralAtOnceReportInOrderAndStopTogether) {
     }
 }
 
+// The disk the backup goes to fills, or fails, while the archive is
+// written: the operator reads which file and, for a full disk, which
+// folder ran out of room, in Czech; no part of the archive is left.
+TEST_F(ArchiveTest, DiskThatFailsWhilePackingNamesTheFile) {
+#ifdef _WIN32
+    const int full = 112, quota = 39, readOnly = 19;  // disk full, handle disk full, write protect
+#else
+    const int full = ENOSPC, quota = EDQUOT, readOnly = EROFS;
+#endif
+    src.File("a.txt", std::string(200000, 'a'));
+    src.File("b.txt", "b");
+    const std::string target = out.Path("x.7z"), folder = out.Path("");
+    const std::string noRoom = "na disku složky " + folder + " došlo místo, soubor zálohy " + target + " nelze dopsat.";
+    struct Case {
+        int sysError;
+        uint64_t afterBytes;  // the archive's bytes written before the disk fails
+        std::string text;
+    } cases[] = {
+        {full, 0, noRoom},
+        {full, 32, noRoom},  // past the signature header: in the middle of the data
+        {quota, 32, noRoom},
+        {readOnly, 32, "soubor zálohy " + target + " nelze zapsat (" + SysErrorText(readOnly) + ")."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sysError);
+        err.ClearError();
+        TArchive a;
+        Setup(a, src.Root());
+        a.TargetWriteFault = [&](uint64_t offset) { return offset >= c.afterBytes ? c.sysError : 0; };
+        EXPECT_NE(Pack(a, target), 1);
+        EXPECT_EQ(err.XLastError(), 2);
+        EXPECT_EQ(err.XLastErrorExtraText(), c.text);
+        EXPECT_TRUE(fs::is_empty(out.Root()));
+    }
+}
+
 // A file another program holds open (the system's "in use": EBUSY or
 // ETXTBSY here) is a sharing violation to the operator, with the file's
 // name; any other failure names the file and the system's reason. The
