@@ -8,26 +8,7 @@
 namespace tresorio {
 namespace {
 
-// Property ids of the 7z format.
-enum : uint8_t {
-    kEnd = 0x00,
-    kHeader = 0x01,
-    kMainStreamsInfo = 0x04,
-    kFilesInfo = 0x05,
-    kPackInfo = 0x06,
-    kUnPackInfo = 0x07,
-    kSubStreamsInfo = 0x08,
-    kSize = 0x09,
-    kCRC = 0x0A,
-    kFolder = 0x0B,
-    kCodersUnPackSize = 0x0C,
-    kEmptyStream = 0x0E,
-    kEmptyFile = 0x0F,
-    kName = 0x11,
-    kMTime = 0x14,
-    kWinAttributes = 0x15,
-    kEncodedHeader = 0x17,
-};
+using namespace sevenzip_property;
 
 constexpr uint8_t kLzmaId[] = {0x03, 0x01, 0x01};
 constexpr uint8_t kBcjId[] = {0x03, 0x03, 0x01, 0x03};

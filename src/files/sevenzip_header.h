@@ -36,6 +36,30 @@ struct SevenZipItemInfo {
 
 constexpr size_t kSevenZipSignatureHeaderSize = 32;
 
+// The property ids that mark the parts of a 7z header, for the code that
+// writes headers and the code that checks them.
+namespace sevenzip_property {
+enum : uint8_t {
+    kEnd = 0x00,
+    kHeader = 0x01,
+    kMainStreamsInfo = 0x04,
+    kFilesInfo = 0x05,
+    kPackInfo = 0x06,
+    kUnPackInfo = 0x07,
+    kSubStreamsInfo = 0x08,
+    kSize = 0x09,
+    kCRC = 0x0A,
+    kFolder = 0x0B,
+    kCodersUnPackSize = 0x0C,
+    kEmptyStream = 0x0E,
+    kEmptyFile = 0x0F,
+    kName = 0x11,
+    kMTime = 0x14,
+    kWinAttributes = 0x15,
+    kEncodedHeader = 0x17,
+};
+}  // namespace sevenzip_property
+
 // Appends the 7z variable-length encoding of `v`.
 void SevenZipWriteNumber(std::string& out, uint64_t v);
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "files/sevenzip_header.h"
+
 namespace tresorio {
 namespace {
 
@@ -15,16 +17,7 @@ constexpr uint64_t kMaxHeaderRecord = 1u << 20;       // an encoded-header recor
 constexpr uint64_t kMaxPackedHeader = 256ull << 20;   // what a header of millions of items packs to
 constexpr uint64_t kMaxUnpackedHeader = 1ull << 30;
 
-enum : uint8_t {
-    kEnd = 0x00,
-    kPackInfo = 0x06,
-    kUnPackInfo = 0x07,
-    kSize = 0x09,
-    kCRC = 0x0A,
-    kFolder = 0x0B,
-    kCodersUnPackSize = 0x0C,
-    kEncodedHeader = 0x17,
-};
+using namespace sevenzip_property;
 
 uint32_t Crc(const std::vector<uint8_t>& data) { return lzma_crc32(data.data(), data.size(), 0); }
 

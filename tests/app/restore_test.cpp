@@ -26,23 +26,14 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "support/procedure_fixture.h"
+#include "support/tree_snapshot.h"
 
 namespace tresorio {
 namespace {
 
 namespace fs = std::filesystem;
-using Tree = std::map<std::string, std::string>;  // path below the root -> content ("<link>" for links)
-
-Tree Snapshot(const std::string& root) {
-    Tree t;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        std::string rel = fs::relative(it->path(), root).string();
-        if (it->is_symlink()) t[rel] = "<link " + fs::read_symlink(it->path()).string() + ">";
-        else if (it->is_regular_file()) t[rel] = test::ReadText(it->path().string());
-        else t[rel + "/"] = "";
-    }
-    return t;
-}
+using test::Snapshot;
+using test::Tree;
 
 class RestoreTest : public test::ProcedureTest {
 protected:

@@ -18,6 +18,7 @@
 #include "framework/progress.h"
 #include "files/sevenzip_reader.h"
 #include "files/sevenzip_writer.h"
+#include "support/sevenzip_events.h"
 #include "support/temp_tree.h"
 
 namespace tresorio {
@@ -111,12 +112,7 @@ std::vector<SevenZipSource> Sources(const fs::path& root) {
     return out;
 }
 
-struct NoEvents : SevenZipWriteEvents, SevenZipExtractEvents {
-    void OnTotal(uint64_t) override {}
-    bool OnProgress(const std::string&, uint64_t, uint64_t) override { return true; }
-    bool OnDoExtract(const std::string&) override { return true; }
-    bool OnOverwrite(const std::string&) override { return true; }
-};
+using NoEvents = test::AcceptAllEvents;
 
 int Pack(const std::string& archive, const std::vector<SevenZipSource>& sources, SevenZipStatus& st) {
     NoEvents ev;

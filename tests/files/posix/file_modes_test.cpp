@@ -6,15 +6,11 @@
 
 #include "files/sevenzip_writer.h"
 #include "framework/cached_file.h"
+#include "support/sevenzip_events.h"
 #include "support/temp_tree.h"
 
 namespace tresorio {
 namespace {
-
-struct NoEvents : SevenZipWriteEvents {
-    void OnTotal(uint64_t) override {}
-    bool OnProgress(const std::string&, uint64_t, uint64_t) override { return true; }
-};
 
 unsigned ModeOf(const std::string& path) {
     struct stat st {};
@@ -27,7 +23,7 @@ TEST(FileModes, ArchiveIsTheOwnersAndTheLogTheOwnersGroupsToo) {
     t.File("src/config.xml", "<heslo/>");
     // A permissive umask: the modes are the program's, not the session's.
     const mode_t old = ::umask(0);
-    NoEvents ev;
+    test::AcceptAllEvents ev;
     SevenZipStatus st;
     EXPECT_EQ(SevenZipWriter().Write(t.Path("zaloha.7z"), {{t.Path("src/config.xml"), "config.xml", ""}}, ev, st), 1);
     // Written again over an older one that others could read.

@@ -18,6 +18,7 @@
 #include "framework/progress.h"
 #include "platform/atomic_file.h"
 #include "support/log_lines.h"
+#include "support/sevenzip_events.h"
 #include "support/temp_tree.h"
 
 namespace tresorio {
@@ -27,12 +28,7 @@ namespace fs = std::filesystem;
 using test::ReadText;
 using test::TempTree;
 
-struct NoEvents : SevenZipWriteEvents, SevenZipExtractEvents {
-    void OnTotal(uint64_t) override {}
-    bool OnProgress(const std::string&, uint64_t, uint64_t) override { return true; }
-    bool OnDoExtract(const std::string&) override { return true; }
-    bool OnOverwrite(const std::string&) override { return true; }
-};
+using NoEvents = test::AcceptAllEvents;
 
 std::string Noise(size_t n) {
     std::mt19937 rng(7);

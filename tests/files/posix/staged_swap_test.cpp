@@ -12,36 +12,20 @@
 #include "files/sevenzip_reader.h"
 #include "files/sevenzip_writer.h"
 #include "files/staged_tree.h"
+#include "support/sevenzip_events.h"
 #include "support/temp_tree.h"
+#include "support/tree_snapshot.h"
 
 namespace tresorio {
 namespace {
 
 namespace fs = std::filesystem;
-using Tree = std::map<std::string, std::string>;
+using test::Tree;
 
-struct NoEvents : SevenZipWriteEvents, SevenZipExtractEvents {
-    void OnTotal(uint64_t) override {}
-    bool OnProgress(const std::string&, uint64_t, uint64_t) override { return true; }
-    bool OnDoExtract(const std::string&) override { return true; }
-    bool OnOverwrite(const std::string&) override { return true; }
-};
+using NoEvents = test::AcceptAllEvents;
 
 // Everything below `root` but the swap's own folder.
-Tree Snapshot(const std::string& root) {
-    Tree t;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string rel = it->path().lexically_relative(root).string();
-        if (rel == kSwapDirName) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        if (it->is_symlink()) t[rel] = "<link " + fs::read_symlink(it->path()).string() + ">";
-        else if (it->is_regular_file()) t[rel] = test::ReadText(it->path().string());
-        else t[rel + "/"] = "";
-    }
-    return t;
-}
+Tree Snapshot(const std::string& root) { return test::Snapshot(root, kSwapDirName); }
 
 // An installation with both parts of a backup staged, made afresh for each run.
 struct SwapFixture {
