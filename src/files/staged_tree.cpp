@@ -220,15 +220,26 @@ bool TStagedSwap::MoveStep(const Step& step, std::string& movedWhole, TSwapResul
     }
     const TFileKind present = tp.KindOf(leaf);
     if (step.kind == static_cast<int>(TFileKind::fkDir) && present == TFileKind::fkDir) return true;  // merged
-    auto hook = [&](const char* what) { return fHook ? fHook(what, path) : 0; };
+    auto hook = [&](const char* what) {
+        const int h = fHook ? fHook(what, path) : 0;
+        if (h == kSwapCut) result.cut = true;
+        return h == kSwapCut ? false : h == 0 || fail(h);
+    };
+    // One rename, and both folders on the disk before anything else moves:
+    // after a power cut the disk never shows a later move without this one,
+    // and the rollback finds each entry where the journal's order puts it.
+    auto moveOne = [&](const char* what, const TDirHandle& from, const TDirHandle& to) {
+        if (!hook(what)) return false;
+        if (!from.MoveEntryNoReplace(leaf, to, leaf, err)) return fail(err);
+        if (!hook("sync")) return false;
+        return (from.Sync(err) && to.Sync(err)) || fail(err);
+    };
     if (present != TFileKind::fkNone) {
         TDirHandle ap = d->aside.OpenPath(parent, true, err);
         if (!ap.Valid()) return fail(err);
-        if (int h = hook("aside")) return h == kSwapCut ? (result.cut = true, false) : fail(h);
-        if (!tp.MoveEntryNoReplace(leaf, ap, leaf, err)) return fail(err);
+        if (!moveOne("aside", tp, ap)) return false;
     }
-    if (int h = hook("move")) return h == kSwapCut ? (result.cut = true, false) : fail(h);
-    if (!sp.MoveEntryNoReplace(leaf, tp, leaf, err)) return fail(err);
+    if (!moveOne("move", sp, tp)) return false;
     if (step.kind == static_cast<int>(TFileKind::fkDir)) movedWhole = step.rel;
     return true;
 }
@@ -267,14 +278,22 @@ bool TStagedSwap::RollBack(TSwapResult& result) {
         const bool moved = sp.KindOf(leaf) == TFileKind::fkNone && tp.KindOf(leaf) != TFileKind::fkNone;
         const bool aside = ap.Valid() && ap.KindOf(leaf) != TFileKind::fkNone &&
                            (moved || tp.KindOf(leaf) == TFileKind::fkNone);
-        if ((moved || aside) && fHook) {
-            if (int h = fHook("back", path)) return h == kSwapCut ? (result.cut = true, false) : failed(h);
-        }
+        auto hook = [&](const char* what) {
+            const int h = fHook ? fHook(what, path) : 0;
+            if (h == kSwapCut) result.cut = true;
+            return h == kSwapCut ? false : h == 0 || failed(h);
+        };
+        if ((moved || aside) && !hook("back")) return false;
         if (moved && !tp.MoveEntryNoReplace(leaf, sp, leaf, err)) return failed(err);
         // An aside entry under a name the installation still has is only the
         // folder holding the old entries of a merged folder.
-        if (aside && tp.KindOf(leaf) == TFileKind::fkNone && !ap.MoveEntryNoReplace(leaf, tp, leaf, err))
-            return failed(err);
+        const bool putBack = aside && tp.KindOf(leaf) == TFileKind::fkNone;
+        if (putBack && !ap.MoveEntryNoReplace(leaf, tp, leaf, err)) return failed(err);
+        // Each step back on the disk before the next: a rollback cut by a
+        // power cut is run again from the journal and must find them so.
+        if ((moved || putBack) && !hook("sync")) return false;
+        if (moved && !(tp.Sync(err) && sp.Sync(err))) return failed(err);
+        if (putBack && !(ap.Sync(err) && tp.Sync(err))) return failed(err);
     }
     result.rolledBack = true;
     FsDeleteFile(JournalDir(fJournalFolder) + kJournalName);

@@ -11,7 +11,9 @@
 // Each entry is then moved relative to open folder handles that refuse
 // links: what stands at its name is first moved aside (".tresorio-restore/
 // old-<part>"), never deleted, then the staged entry takes its place;
-// folders on both sides are merged. Only when every part has moved is the
+// folders on both sides are merged. After each rename both folders are
+// flushed to the disk before the next one, so a power cut never keeps a
+// later move and loses an earlier one. Only when every part has moved is the
 // swap marked complete and the old entries removed.
 //
 // A swap that fails rolls back: every entry goes back to where it was,
@@ -39,8 +41,9 @@ struct TSwapPart {
 };
 
 // The file-system steps of a swap pass through this hook (tests make one
-// fail or cut the swap short there). `step` is "aside", "move" or "back",
-// `path` the installation's entry. Answer 0 to go on, a system error number
+// fail or cut the swap short there). `step` is "aside", "move" or "back"
+// before a rename, "sync" after it (before its folders are flushed), `path`
+// the installation's entry. Answer 0 to go on, a system error number
 // to make the step fail with it, or kSwapCut to stop as if the program died.
 using TSwapHook = std::function<int(const std::string& step, const std::string& path)>;
 constexpr int kSwapCut = -1;

@@ -66,6 +66,9 @@ public:
     // `to` is a failure (EEXIST) and stays as it is.
     bool MoveEntryNoReplace(const std::string& name, const TDirHandle& to, const std::string& toName,
                             int& sysError) const;
+    // Flushes this folder's entries (the names made, moved and removed in
+    // it) to the disk, so that a rename in it survives a power cut.
+    bool Sync(int& sysError) const;
     // The folder `name` directly inside, made when missing, for the calling
     // user alone: refused (ELOOP, ENOTDIR, EPERM) when it is a link, no
     // folder, or another user's; its permissions are set to the owner's only.

@@ -306,6 +306,14 @@ bool TDirHandle::MoveEntryNoReplace(const std::string& name, const TDirHandle& t
     return false;
 }
 
+bool TDirHandle::Sync(int& sysError) const {
+    if (::fsync(static_cast<int>(fFd)) == 0) return true;
+    // A file system with nothing to flush (EINVAL, EROFS) has lost nothing.
+    if (errno == EINVAL || errno == EROFS) return true;
+    sysError = ErrnoOr(EIO);
+    return false;
+}
+
 TDirHandle TDirHandle::OpenPrivateDir(const std::string& name, int& sysError) const {
     if (::mkdirat(fFd, name.c_str(), 0700) != 0 && errno != EEXIST) {
         sysError = ErrnoOr(EIO);

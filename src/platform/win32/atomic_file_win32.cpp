@@ -8,6 +8,8 @@
 // and its path; every step below it refuses reparse points.
 #include "platform/atomic_file.h"
 
+#include "platform/file_sync.h"
+
 #include <cstring>
 #include <random>
 
@@ -222,6 +224,8 @@ bool TDirHandle::RenameEntry(const std::string& name, const TDirHandle& to, cons
     sysError = LastErr();
     return false;
 }
+
+bool TDirHandle::Sync(int& sysError) const { return SyncPathToDisk(Rec(fFd)->path, sysError); }
 
 TAtomicFile::TAtomicFile(size_t bufferSize) : fBuf(bufferSize ? bufferSize : 1), fMode(0666) {}
 

@@ -149,6 +149,33 @@ TEST_F(StagedSwapTest, FailureAtEachStepRollsBackToTheOldTrees) {
     }
 }
 
+// Each rename of the swap, and of its rollback, is followed by the flush
+// of its folders before the next rename: a power cut after a step never
+// keeps a later one and loses it. (A flush that fails counts as a failed
+// step in the table above.)
+TEST_F(StagedSwapTest, EveryRenameReachesTheDiskBeforeTheNextOne) {
+    std::vector<std::pair<std::string, std::string>> seen;
+    const int total = StepsOfASwap();
+    int renames = 0;
+    TSwapResult r;
+    // The last rename fails, so the whole swap and a rollback are seen.
+    EXPECT_FALSE(Swap([&](const std::string& what, const std::string& path) {
+        seen.emplace_back(what, path);
+        if (what != "sync" && what != "back") ++renames;
+        return static_cast<int>(seen.size()) == total - 1 ? EIO : 0;
+    }, r));
+    ASSERT_TRUE(r.rolledBack);
+    ASSERT_GT(renames, 3);
+    size_t backs = 0;
+    for (size_t i = 0; i + 1 < seen.size(); ++i) {
+        if (seen[i].first == "sync" || static_cast<int>(i) == total - 2) continue;
+        backs += seen[i].first == "back";
+        EXPECT_EQ(seen[i + 1], std::make_pair(std::string("sync"), seen[i].second)) << i << " " << seen[i].first;
+    }
+    EXPECT_GT(backs, 2u);
+    ExpectOld();
+}
+
 // The program killed at each step, then killed again in the middle of the
 // rollback: the journal stays, and the next start rolls the swap back.
 TEST_F(StagedSwapTest, KillAtEachStepIsRolledBackByTheNextStart) {
