@@ -14,6 +14,7 @@
 
 #include "files/backup_target.h"
 #include "files/file_utils.h"
+#include "files/parallel_work.h"
 #include "files/sevenzip_lzma.h"
 #include "files/sevenzip_paths.h"
 #include "files/sevenzip_reader.h"
@@ -50,6 +51,11 @@ std::string FindSfxModule() {
         start = end + 1;
     }
     return "";
+}
+
+// What the progress shows while a file is packed or unpacked.
+std::string FileProgressText(const std::string& file) {
+    return "7Zip zpracování " + NameOfPath(ToNativePath(file));
 }
 
 // The archive name with its extension replaced by ".exe".
@@ -244,7 +250,7 @@ void TArchive::OnProgress(const std::string& fileName, uint64_t filePosArc, uint
     ++ProcessFileCount;
     Operation.Progress(static_cast<int64_t>(std::min<uint64_t>(filePosArc, INT64_MAX)),
                        static_cast<int64_t>(std::min<uint64_t>(fTotal, INT64_MAX)),
-                       "7Zip zpracování " + NameOfPath(ToNativePath(fileName)));
+                       FileProgressText(fileName));
     StopRequested();
 }
 
@@ -485,19 +491,38 @@ namespace {
 class TRelayEvents : public SevenZipWriteEvents {
 public:
     void OnTotal(uint64_t total) override { totalBytes = total; }
-    bool OnProgress(const std::string&, uint64_t done, uint64_t) override {
+    bool OnProgress(const std::string& file, uint64_t done, uint64_t) override {
         doneBytes = done;
+        std::lock_guard<std::mutex> lk(fMu);
+        if (file != fFile) fFile = file;
         return !cancel;
+    }
+    TWorkPosition Position(bool ended) const {
+        TWorkPosition p;
+        p.total = totalBytes;
+        p.done = doneBytes;
+        p.ended = ended;
+        std::lock_guard<std::mutex> lk(fMu);
+        p.text = fFile.empty() ? "" : FileProgressText(fFile);
+        return p;
     }
     std::atomic<uint64_t> totalBytes{0}, doneBytes{0};
     std::atomic<bool> cancel{false};
+
+private:
+    mutable std::mutex fMu;
+    std::string fFile;  // the file being packed
 };
 
-// The progress of one archive written elsewhere.
-void ShowPackProgress(const TOperation& op, const TRelayEvents& events) {
-    uint64_t total = std::min<uint64_t>(events.totalBytes, INT64_MAX);
-    uint64_t done = std::min<uint64_t>(events.doneBytes, total);
-    op.Progress(static_cast<int64_t>(done), static_cast<int64_t>(total), "");
+// The progress of archives written at once: one bar for all of them, and
+// the file of the archive furthest behind (the one the operator waits for
+// longest: the program part's many small files end early, and then the
+// database of the data part stays named until it is packed).
+void ShowPackProgress(const TOperation& op, const std::vector<TWorkPosition>& parts) {
+    int64_t position = 0, total = 0;
+    CombinedPosition(parts, position, total);
+    const size_t behind = FurthestBehind(parts);
+    op.Progress(position, total, behind < parts.size() ? parts[behind].text : "");
 }
 
 }  // namespace
@@ -573,7 +598,12 @@ private:
             if (fEnded[next]) return true;
         }
         const TOperation& op = fJobs[next].archive->Operation;
-        ShowPackProgress(op, *fEvents[next]);
+        std::vector<TWorkPosition> parts;
+        {
+            std::lock_guard<std::mutex> lk(fMu);
+            for (size_t i = 0; i < fN; ++i) parts.push_back(fEvents[i]->Position(fEnded[i] != 0));
+        }
+        ShowPackProgress(op, parts);
         if (op.StopRequested()) CancelFrom(next);
         return false;
     }

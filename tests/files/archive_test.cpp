@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "framework/dialogs.h"
@@ -68,6 +71,7 @@ class RecordingProgress : public TProgressReceiver {
 public:
     bool ShowPB(Sender, int position, TProgressAbort abort, const std::string& text, int max) override {
         calls.push_back({position, max, text, abort});
+        if (onText) onText(text);
         if (position >= 0 && stopAt > 0 && ++positive >= stopAt) {
             ProcessCancel().RequestCancel();
             return false;
@@ -81,6 +85,7 @@ public:
     };
     std::vector<Call> calls;
     int stopAt = 0, positive = 0;
+    std::function<void(const std::string&)> onText;  // each text shown, as it is shown
 };
 
 class ArchiveTest : public ::testing::Test {
@@ -474,6 +479,40 @@ TEST_F(ArchiveTest, SeveralAtOnceReportInOrderAndStopTogether) {
         const std::vector<std::string> kept = fault == Fault::None ? std::vector<std::string>{"p.7z"}
                                                                    : std::vector<std::string>();
         EXPECT_EQ(left, kept) << f;
+    }
+}
+
+// Both parts of a backup packed at once name the file being packed: the
+// data part's database is held at its disk until the progress has named
+// it, so the program part, which ends first, cannot hide it.
+TEST_F(ArchiveTest, PackingAtOnceNamesTheFileBeingPacked) {
+    src.File("p/Korvi.exe", std::string(1000, 'p'));
+    src.File("d/db.fdb", std::string(3000000, 'd'));
+    std::mutex mu;
+    std::condition_variable seen;
+    bool named = false;
+    progress.onText = [&](const std::string& text) {
+        std::lock_guard<std::mutex> lk(mu);
+        named = named || text == "7Zip zpracování db.fdb";
+        seen.notify_all();
+    };
+    TArchive program, data;
+    Setup(program, src.Path("p"));
+    Setup(data, src.Path("d"));
+    bool heldUntilNamed = true;
+    data.TargetWriteFault = [&](uint64_t offset) {
+        std::unique_lock<std::mutex> lk(mu);
+        // A bound only against a hang: the text comes within a tenth of a second.
+        if (offset > 32) heldUntilNamed = seen.wait_for(lk, std::chrono::seconds(60), [&] { return named; });
+        return 0;
+    };
+    std::vector<TPackJob> jobs{{&program, out.Path("p.7z")}, {&data, out.Path("d.7z")}};
+    EXPECT_TRUE(MakeBackupsAtOnce(jobs, err, nullptr)) << err.XLastErrorExtraText();
+    progress.onText = nullptr;
+    EXPECT_TRUE(heldUntilNamed);
+    for (const auto& c : progress.calls) {
+        if (c.text.rfind("7Zip zpracování", 0) != 0) continue;
+        EXPECT_TRUE(c.text == "7Zip zpracování db.fdb" || c.text == "7Zip zpracování Korvi.exe") << c.text;
     }
 }
 
