@@ -188,6 +188,7 @@ TIniFileQV::TIniFileQV(std::string fileName) : fFileName(std::move(fileName)) {
     fPreamble = preamble > 0;
     if (fEncoding == TTextEncoding::teUtf8) {
         // Taken as it is; the text keeps its own mark.
+        fAscii = !fPreamble && IsAscii(bytes);
         fIni.SetText(bytes);
         return;
     }
@@ -198,8 +199,9 @@ TIniFileQV::TIniFileQV(std::string fileName) : fFileName(std::move(fileName)) {
 
 bool TIniFileQV::Save(std::string* error) {
     const std::string text = fIni.Text();
-    const bool ownEncoding = fEncoding != TTextEncoding::teNone && fEncoding != TTextEncoding::teUtf8;
-    if (ownEncoding && (!fRewritable || !EncodesExactly(text, fEncoding))) {
+    const TTextEncoding encoding = fAscii && AsciiBecomesAnsi && !IsAscii(text) ? TTextEncoding::teAnsi1250 : fEncoding;
+    const bool ownEncoding = encoding != TTextEncoding::teNone && encoding != TTextEncoding::teUtf8;
+    if (ownEncoding && (!fRewritable || !EncodesExactly(text, encoding))) {
         if (error)
             *error = "Cannot write " + fFileName + (fRewritable ? ": the text does not fit the file's encoding"
                                                                 : ": the file's encoding would not be kept");
@@ -211,11 +213,13 @@ bool TIniFileQV::Save(std::string* error) {
     }
     // Written beside and renamed over the file: the settings this program
     // restores include its own, and a crash must not leave them torn.
-    if (!FsWriteFileReplacing(fFileName, ownEncoding ? EncodeText(text, fEncoding, fPreamble) : text)) {
+    if (!FsWriteFileReplacing(fFileName, ownEncoding ? EncodeText(text, encoding, fPreamble) : text)) {
         if (error) *error = "Cannot write " + fFileName;
         return false;
     }
     fExisted = true;
+    fEncoding = encoding;
+    fAscii = fAscii && IsAscii(text);
     return true;
 }
 

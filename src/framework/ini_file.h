@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/text_decode.h"
+#include "platform/text.h"
 
 namespace tresorio {
 
@@ -72,7 +73,10 @@ std::string IniUnquote(const std::string& value);
 // The file keeps its own encoding (UTF-16 with its mark, UTF-8 with or
 // without one, or the ANSI code page; a new file is UTF-8): the text is
 // edited as UTF-8 and written back in the encoding it was read in, so a file
-// saved unchanged comes out byte for byte the same. Save refuses a text the
+// saved unchanged comes out byte for byte the same. A file of plain ASCII
+// fits every encoding; once it gets other characters it is written in the
+// ANSI code page where the platform's programs read such files so
+// (PlainTextFilesAreAnsi), else in UTF-8. Save refuses a text the
 // encoding cannot hold and a file whose bytes would not come back unchanged
 // (such as UTF-16 with a broken character) rather than damage either.
 class TIniFileQV {
@@ -83,6 +87,10 @@ public:
     TTextEncoding Encoding() const { return fEncoding; }
     // When true, Save first creates the file's folder.
     bool AutoCreateDir = false;
+    // The encoding a file of plain ASCII takes when it gets other
+    // characters: the ANSI code page when true. The platform's rule; tests
+    // set the other platform's.
+    bool AsciiBecomesAnsi = PlainTextFilesAreAnsi();
     TIniText& Ini() { return fIni; }
     const TIniText& Ini() const { return fIni; }
     // Writes the text back; false (with `error` set) when the file cannot be written.
@@ -94,6 +102,7 @@ private:
     TTextEncoding fEncoding = TTextEncoding::teNone;
     bool fPreamble = false;    // the file starts with its encoding's byte-order mark
     bool fRewritable = true;   // decoding and encoding give the file's bytes back
+    bool fAscii = false;       // the file holds plain ASCII and no byte-order mark
     TIniText fIni;
 };
 

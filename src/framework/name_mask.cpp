@@ -7,12 +7,6 @@ namespace {
 
 std::u16string Folded(std::string_view s) { return Utf8ToUtf16(Utf8Upper(s)); }
 
-bool IsAscii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 // Classic wildcard match with one backtrack point ("*" any run, "?" one unit).

@@ -31,6 +31,9 @@ std::string TrimRight(std::string_view s);
 
 // Decoding: code points of a UTF-8 text; invalid bytes decode as U+FFFD.
 bool IsValidUtf8(std::string_view s);
+// Whether every byte is below 0x80 (the text reads the same in every
+// encoding the program knows but UTF-16).
+bool IsAscii(std::string_view s);
 // Replaces every invalid sequence by U+FFFD.
 std::string SanitizeUtf8(std::string_view s);
 void AppendUtf8(std::string& out, char32_t c);
@@ -41,5 +44,11 @@ std::string Utf16ToUtf8(std::u16string_view s);
 // `codePage` is a Windows code page number (1250 by default for Czech texts).
 std::string AnsiToUtf8(std::string_view bytes, int codePage = 1250);
 std::string Utf8ToAnsi(std::string_view s, int codePage = 1250);
+
+// Whether the platform's own programs read a text file without a
+// byte-order mark in the ANSI code page (Windows) rather than as UTF-8
+// (POSIX). A file of plain ASCII reads the same either way; when it gets
+// other characters, it is written the way those programs read it.
+bool PlainTextFilesAreAnsi();
 
 }  // namespace tresorio

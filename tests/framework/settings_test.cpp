@@ -293,6 +293,51 @@ TEST(IniFileEncodingTest, EachEncodingIsKeptByteForByte) {
     }
 }
 
+// A file of plain ASCII reads alike in every encoding; the first other
+// character is written the way the platform's programs read such a file:
+// in the ANSI code page on Windows, in UTF-8 elsewhere. What cannot be held
+// in the code page is refused, and a file already written so stays so.
+TEST(IniFileEncodingTest, PlainAsciiFileTakesThePlatformsEncodingForOtherCharacters) {
+    const std::string before = "; nastaveni\r\n[Korvi]\r\nUserDataDirectory=C:\\Data\r\n";
+    struct Case {
+        const char* name;
+        bool ansiPlatform;
+        const char* value;
+        bool written;
+        std::string after;
+    } cases[] = {
+        {"ANSI platform", true, "D:\\\xC3\x9A\xC4\x8Dty", true,
+         "; nastaveni\r\n[Korvi]\r\nUserDataDirectory=D:\\\xDA\xE8ty\r\n"},
+        {"ANSI platform, ASCII value", true, "D:\\Data", true, "; nastaveni\r\n[Korvi]\r\nUserDataDirectory=D:\\Data\r\n"},
+        {"ANSI platform, outside the code page", true, "D:\\\xE4\xB8\xAD", false, before},
+        {"UTF-8 platform", false, "D:\\\xC3\x9A\xC4\x8Dty", true,
+         "; nastaveni\r\n[Korvi]\r\nUserDataDirectory=D:\\\xC3\x9A\xC4\x8Dty\r\n"},
+    };
+    test::TempTree t;
+    const std::string file = t.Path("korvi.ini");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(file, before);
+        TIniFileQV ini(file);
+        ini.AsciiBecomesAnsi = c.ansiPlatform;
+        ini.Ini().WriteString("Korvi", "UserDataDirectory", c.value);
+        EXPECT_EQ(ini.Save(), c.written);
+        EXPECT_EQ(ReadText(file), c.after);
+        if (!c.written) continue;
+        EXPECT_EQ(TIniFileQV(file).Ini().ReadString("Korvi", "UserDataDirectory", ""), c.value);
+        // Written again, it keeps the encoding it now has.
+        ini.Ini().WriteString("Korvi", "Jazyk", "\xC4\x8D" "e\xC5\xA1tina");
+        ASSERT_TRUE(ini.Save());
+        EXPECT_EQ(TIniFileQV(file).Encoding(), c.ansiPlatform ? TTextEncoding::teAnsi1250 : TTextEncoding::teUtf8);
+    }
+    // The rule of this platform.
+#ifdef _WIN32
+    EXPECT_TRUE(TIniFileQV(file).AsciiBecomesAnsi);
+#else
+    EXPECT_FALSE(TIniFileQV(file).AsciiBecomesAnsi);
+#endif
+}
+
 // What cannot be written back faithfully is not written at all: a value
 // the file's code page has no letters for, and a UTF-16 file with a broken
 // character that would not come back as it was.

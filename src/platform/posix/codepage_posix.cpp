@@ -66,6 +66,8 @@ std::string AnsiToUtf8(std::string_view bytes, int codePage) {
     return Convert(bytes, CodePageName(codePage), "UTF-8");
 }
 
+bool PlainTextFilesAreAnsi() { return false; }
+
 std::string Utf8ToAnsi(std::string_view s, int codePage) {
     if (codePage == 65001) return std::string(s);
     return Convert(s, "UTF-8", CodePageName(codePage));

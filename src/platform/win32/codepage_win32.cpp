@@ -16,6 +16,8 @@ std::string AnsiToUtf8(std::string_view bytes, int codePage) {
     return Narrow(w);
 }
 
+bool PlainTextFilesAreAnsi() { return true; }
+
 std::string Utf8ToAnsi(std::string_view s, int codePage) {
     if (codePage == CP_UTF8) return std::string(s);
     const std::wstring w = Wide(s);
