@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include <fmt/format.h>
@@ -497,11 +494,10 @@ public:
         if (file != fFile) fFile = file;
         return !cancel;
     }
-    TWorkPosition Position(bool ended) const {
+    TWorkPosition Position() const {
         TWorkPosition p;
         p.total = totalBytes;
         p.done = doneBytes;
-        p.ended = ended;
         std::lock_guard<std::mutex> lk(fMu);
         p.text = fFile.empty() ? "" : FileProgressText(fFile);
         return p;
@@ -514,34 +510,77 @@ private:
     std::string fFile;  // the file being packed
 };
 
-// The progress of archives written at once: one bar for all of them, and
-// the file of the archive furthest behind (the one the operator waits for
-// longest: the program part's many small files end early, and then the
-// database of the data part stays named until it is packed).
-void ShowPackProgress(const TOperation& op, const std::vector<TWorkPosition>& parts) {
-    int64_t position = 0, total = 0;
-    CombinedPosition(parts, position, total);
-    const size_t behind = FurthestBehind(parts);
-    op.Progress(position, total, behind < parts.size() ? parts[behind].text : "");
-}
-
 }  // namespace
 
-// Several archives written at once: the lists checked here first, then one
-// writer thread per archive, watched from here in the order given.
+// One archive of several written at once, as the supervisor runs it: the
+// writing on its own thread, its progress through the relay.
+class TArchive::PackWork : public TParallelWork {
+public:
+    PackWork(TPackJob& job, TPackRun& run) : fJob(job), fRun(run) {}
+    int Run() override {
+        try {
+            fRun.libErr = fJob.archive->WriteArchive(fJob.target, fRun.sources, fEvents, fRun.status);
+        } catch (...) {
+            fRun.pending = std::current_exception();
+        }
+        result = fRun.pending ? 0 : fRun.libErr == 0 ? 1 : fRun.libErr == szeUserCanceled ? -1 : 0;
+        return result;
+    }
+    void Cancel() override { fEvents.cancel = true; }
+    TWorkPosition Position() const override { return fEvents.Position(); }
+    int result = 0;  // Run's answer, read once the thread is joined
+
+private:
+    TPackJob& fJob;
+    TPackRun& fRun;
+    TRelayEvents fEvents;
+};
+
+// Several archives written at once: the lists checked here first, then the
+// writers under the supervisor of parallel work, each archive finished and
+// reported here in the order given.
 class TArchive::PackAtOnce {
 public:
-    PackAtOnce(std::vector<TPackJob>& jobs, TErr& err)
-        : fJobs(jobs), fErr(err), fN(jobs.size()), fRuns(fN), fEnded(fN, 0) {}
-    ~PackAtOnce() {
-        for (size_t i = 0; i < fThreads.size(); ++i) Join(i);
-    }
+    PackAtOnce(std::vector<TPackJob>& jobs, TErr& err) : fJobs(jobs), fErr(err), fN(jobs.size()), fRuns(fN) {}
 
     bool Run(const std::function<void(size_t)>& onDone) {
         ShareCores();
         if (!BeginAll()) return false;
-        StartWriters();
-        return Watch(onDone);
+        std::vector<std::unique_ptr<PackWork>> works;
+        std::vector<TParallelWork*> supervised;
+        for (size_t i = 0; i < fN; ++i) {
+            works.push_back(std::make_unique<PackWork>(fJobs[i], fRuns[i]));
+            supervised.push_back(works.back().get());
+        }
+        ShowTarget(0);
+        std::vector<char> finished(fN, 0);
+        TSupervision s;
+        s.show = [this](int64_t position, int64_t total, const std::string& text) {
+            fJobs[0].archive->Operation.Progress(position, total, text);
+        };
+        s.stopRequested = [this] {
+            return std::any_of(fJobs.begin(), fJobs.end(), [](TPackJob& j) { return j.archive->Operation.StopRequested(); });
+        };
+        // A complete archive is reported at once while all before it are
+        // complete too; the others wait for the verdict on which failure
+        // came first.
+        s.onEnded = [&](size_t i) {
+            if (works[i]->result != 1 || (i > 0 && !finished[i - 1])) return;
+            finished[i] = 1;
+            if (Finish(i, true) && onDone) onDone(i);
+            if (i + 1 < fN) ShowTarget(i + 1);
+        };
+        const TSupervised result = SuperviseWorks(supervised, s);
+        // The failure that came first is reported; an archive it stopped
+        // tells only the log.
+        for (size_t i = 0; i < fN; ++i) {
+            if (finished[i]) continue;
+            const bool stoppedByIt = result.firstFailure != TSupervised::kNone && i != result.firstFailure;
+            if (works[i]->result == -1) fJobs[i].archive->ProcessCanceled = true;
+            Finish(i, !stoppedByIt);
+        }
+        return result.AllDone() && std::all_of(fJobs.begin(), fJobs.end(),
+                                               [](TPackJob& j) { return j.archive->GetResultInt() == 1; });
     }
 
 private:
@@ -557,110 +596,34 @@ private:
         for (size_t i = 0; i < fN; ++i) {
             fJobs[i].archive->BeginBackup(fJobs[i].target, fRuns[i]);
             if (fRuns[i].libErr != 0 || fRuns[i].pending) {
-                Finish(i);
+                Finish(i, true);
                 return false;
             }
         }
         return true;
     }
 
-    void Write(size_t i) {
-        try {
-            fRuns[i].libErr = fJobs[i].archive->WriteArchive(fJobs[i].target, fRuns[i].sources, *fEvents[i],
-                                                              fRuns[i].status);
-        } catch (...) {
-            fRuns[i].pending = std::current_exception();
-        }
-        std::lock_guard<std::mutex> lk(fMu);
-        fEnded[i] = 1;
-        fChanged.notify_all();
+    void ShowTarget(size_t i) {
+        GlobalProgress(0, kProgressRunningMax, "Zálohování do souboru " + fJobs[i].target,
+                       fJobs[i].archive->AbortMode());
     }
 
-    void StartWriters() {
-        for (size_t i = 0; i < fN; ++i) fEvents.push_back(std::make_unique<TRelayEvents>());
-        for (size_t i = 0; i < fN; ++i) {
-            try {
-                fThreads.emplace_back([this, i] { Write(i); });
-            } catch (const std::system_error&) {
-                // No thread to be had: this archive is written here and now.
-                fThreads.emplace_back();
-                Write(i);
-            }
-        }
-    }
-
-    // Waits for archive `next` while showing its progress; true once it has
-    // ended.
-    bool WaitFor(size_t next) {
-        {
-            std::unique_lock<std::mutex> lk(fMu);
-            fChanged.wait_for(lk, std::chrono::milliseconds(100), [&] { return fEnded[next] != 0; });
-            if (fEnded[next]) return true;
-        }
-        const TOperation& op = fJobs[next].archive->Operation;
-        std::vector<TWorkPosition> parts;
-        {
-            std::lock_guard<std::mutex> lk(fMu);
-            for (size_t i = 0; i < fN; ++i) parts.push_back(fEvents[i]->Position(fEnded[i] != 0));
-        }
-        ShowPackProgress(op, parts);
-        if (op.StopRequested()) CancelFrom(next);
-        return false;
-    }
-
-    bool Watch(const std::function<void(size_t)>& onDone) {
-        size_t next = 0, shown = fN;  // the first archive not yet reported, the one the progress names
-        bool allDone = true;
-        while (next < fN && allDone) {
-            if (shown != next) {
-                shown = next;
-                GlobalProgress(0, kProgressRunningMax, "Zálohování do souboru " + fJobs[next].target,
-                               fJobs[next].archive->AbortMode());
-            }
-            if (!WaitFor(next)) continue;
-            Join(next);
-            if (Finish(next)) {
-                if (onDone) onDone(next);
-            } else {
-                allDone = false;
-                CancelFrom(next + 1);
-            }
-            ++next;
-        }
-        for (size_t i = next; i < fN; ++i) {
-            Join(i);
-            Finish(i);
-        }
-        return allDone;
-    }
-
-    bool Finish(size_t i) {
+    // The archive's outcome, raised by its engine, into the errors (or, for
+    // one stopped by another's failure, into the log); true when complete.
+    bool Finish(size_t i, bool reported) {
         try {
             fJobs[i].archive->EndBackup(fRuns[i]);
         } catch (const std::exception& e) {
-            fErr.AddErrorException(e, "", false, true);
+            if (reported) fErr.AddErrorException(e, "", false, true);
+            else GlobalLog(fJobs[i].archive, 0, "Zastaveno po chybě jiného archivu: " + std::string(e.what()));
         }
         return fJobs[i].archive->GetResultInt() == 1;
-    }
-    void Join(size_t i) {
-        if (fThreads[i].joinable()) fThreads[i].join();
-    }
-    void CancelFrom(size_t first) {
-        for (size_t j = first; j < fN; ++j) {
-            fEvents[j]->cancel = true;
-            fJobs[j].archive->ProcessCanceled = true;
-        }
     }
 
     std::vector<TPackJob>& fJobs;
     TErr& fErr;
     const size_t fN;
     std::vector<TArchive::TPackRun> fRuns;
-    std::mutex fMu;
-    std::condition_variable fChanged;
-    std::vector<char> fEnded;
-    std::vector<std::unique_ptr<TRelayEvents>> fEvents;
-    std::vector<std::thread> fThreads;
 };
 
 bool MakeBackupsAtOnce(std::vector<TPackJob>& jobs, TErr& err, const std::function<void(size_t)>& onDone) {

@@ -58,13 +58,14 @@ struct TPackJob {
 // Packs several archives at the same time (a backup's program part of many
 // small files beside its data part of one large database). The file lists
 // are collected and checked on the calling thread first, in the order given
-// (questions are asked there); then every archive is written on worker
-// threads of its own while the calling thread shows the progress of the
-// first archive not yet finished and watches the cancel. `onDone(i)` runs on
-// the calling thread when archive i is complete, in the order given. The
-// first archive that fails or is cancelled stops the ones after it (their
-// temporary files removed). Each archive's reasons go into `err` as with
-// MakeBackupErr; true when all are complete.
+// (questions are asked there); then every archive is written on a thread of
+// its own under the supervisor of parallel work (files/parallel_work.h),
+// whose policy holds: the first archive that fails stops the others (their
+// temporary files removed) and is the failure reported, a cancel stops all
+// of them. `onDone(i)` runs on the calling thread when archive i is
+// complete, in the order given. The reasons of the archive that failed
+// first go into `err` as with MakeBackupErr (those of the archives it
+// stopped only into the log); true when all are complete.
 bool MakeBackupsAtOnce(std::vector<TPackJob>& jobs, TErr& err, const std::function<void(size_t)>& onDone);
 
 class TArchive : public TLogSender {
@@ -126,6 +127,7 @@ public:
 private:
     friend bool MakeBackupsAtOnce(std::vector<TPackJob>& jobs, TErr& err, const std::function<void(size_t)>& onDone);
     class PackAtOnce;  // MakeBackupsAtOnce's state
+    class PackWork;    // one archive of them
     class PackEvents;
     class UnpackEvents;
     // One backup's state between its steps.

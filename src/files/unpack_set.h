@@ -28,11 +28,12 @@ struct TUnpackJob {
     TUnpackVerdict verdict;  // why it did not end, told apart (damaged, no room, cancelled, ...)
 };
 
-// Unpacks every job on a thread of its own. The calling thread reports their
-// combined progress to the operation's sink (the progress window shows `text`)
-// and watches its cancel source; the first job that fails stops the others
-// (they end cancelled). True when every job is done; each failed job adds
-// error 2 with its archive and the reason to `err`.
+// Unpacks every job on a thread of its own under the supervisor of parallel
+// work (files/parallel_work.h). The calling thread reports their combined
+// progress to the operation's sink (the progress window shows `text`) and
+// watches its cancel source; the first job that fails stops the others
+// (they end cancelled), a cancel stops all. True when every job is done;
+// each failed job adds error 2 with its archive and the reason to `err`.
 bool UnpackArchivesAtOnce(std::vector<TUnpackJob>& jobs, TErr& err, const std::string& text, Sender sender,
                           const TOperation& op = ProcessOperation());
 
