@@ -23,9 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "app/backup_job.h"
 #include "app/backup_rules.h"
 #include "app/go_command.h"
 #include "app/korvi_tresorio.h"
+#include "app/restore_job.h"
 #include "bench_child.h"
 #include "framework/folders.h"
 
@@ -56,7 +58,7 @@ int Pack(const std::string& program, const std::string& data, const std::string&
     presenter.KorviDirName = IncludeTrailingDelimiter(fs::absolute(program).lexically_normal().string());
     presenter.KorviDirDATAName = IncludeTrailingDelimiter(fs::absolute(data).lexically_normal().string());
     fs::create_directories(BackupTempDir());
-    bool done = presenter.PackBackup(fs::absolute(target).string(), false);
+    bool done = TBackupJob(presenter, TActionRequest{}).PackBackup(fs::absolute(target).string(), false);
     fs::remove_all(BackupTempDir());
     return done ? 0 : 1;
 }
@@ -69,7 +71,7 @@ int Unpack(const std::string& backup, const std::string& program, const std::str
     fs::create_directories(presenter.KorviDirName);
     fs::create_directories(presenter.KorviDirDATAName);
     fs::create_directories(BackupTempDir());
-    bool done = presenter.RestoreBackupParts(fs::absolute(backup).string());
+    bool done = TRestoreJob(presenter, TActionRequest{}).RestoreBackupParts(fs::absolute(backup).string());
     fs::remove_all(BackupTempDir());
     return done ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "app/command_line_mode.h"
 
 #include "app/korvi_tresorio.h"
+#include "app/restore_job.h"
 #include "framework/cmdline.h"
 
 namespace tresorio {
@@ -32,9 +33,9 @@ TCmdLineMode ReadCmdLineMode() {
     return mode;
 }
 
-int RunVerifyMode(TKorviTresorio& presenter, const std::string& file) {
-    presenter.RecoverUnfinishedRestore();
-    const int result = presenter.VerifyBackupFile(file);
+TOpResult RunVerifyMode(TKorviTresorio& presenter, const std::string& file) {
+    TRecoverJob(presenter).Run();
+    const TOpResult result = TVerifyJob(presenter, file).Run();
     presenter.ErrLink().HandleError();
     return result;
 }

@@ -5,6 +5,8 @@
 #pragma once
 #include <string>
 
+#include "framework/operation.h"
+
 namespace tresorio {
 
 class TKorviTresorio;
@@ -36,9 +38,10 @@ inline const char* const kNoSourceFileText = "Nebyl zadán zdrojový soubor!";
 TCmdLineMode ReadCmdLineMode();
 
 // "/verify" as both front ends run it: an unfinished restore rolled back
-// first, then the backup `file` read through (VerifyBackupFile) and the
-// collected errors shown once. 1 sound, 0 damaged or not checked, -1 cancelled.
-int RunVerifyMode(TKorviTresorio& presenter, const std::string& file);
+// first (TRecoverJob), then the backup `file` read through (TVerifyJob) and
+// the collected errors shown once. Done: sound; failed: damaged or not
+// checked; cancelled.
+TOpResult RunVerifyMode(TKorviTresorio& presenter, const std::string& file);
 
 // The caption of the window in command-line mode: caption + " - " + the full command line.
 std::string CmdLineModeCaption(const std::string& caption);

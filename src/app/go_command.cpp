@@ -1,6 +1,8 @@
 #include "app/go_command.h"
 
+#include "app/backup_job.h"
 #include "app/korvi_tresorio.h"
+#include "app/restore_job.h"
 #include "files/file_utils.h"
 #include "files/temp_dir.h"
 #include "framework/folders.h"
@@ -38,10 +40,9 @@ void RunProcedure(TKorviTresorio& p, const TActionRequest& r, const TActionProce
 }  // namespace
 
 void RunGoCommandWork(TKorviTresorio& p, const TActionRequest& r, const TActionProcedures& procedures) {
-    // A Zrušit of the last action does not stop this one; closing stays.
-    ProcessCancel().ResetCancel();
+    // Each job forgets a Zrušit of the last action when it starts.
     p.DiscoverInstallation(true, true);
-    p.RecoverUnfinishedRestore();
+    TRecoverJob(p).Run();
     const std::string work = FreshBackupTempDir();
     try {
         CheckDirWritable(work, true);
@@ -53,13 +54,13 @@ void RunGoCommandWork(TKorviTresorio& p, const TActionRequest& r, const TActionP
     p.ErrLink().HandleError();
 }
 
-TActionProcedures ActionProcedures(int* result) {
+TActionProcedures ActionProcedures(TOpResult* result) {
     auto backup = [result](TKorviTresorio& p, const TActionRequest& r) {
-        int done = p.RunBackupAction(r);
+        const TOpResult done = TBackupJob(p, r).Run();
         if (result) *result = done;
     };
     auto restore = [result](TKorviTresorio& p, const TActionRequest& r) {
-        int done = p.RunRestoreAction(r);
+        const TOpResult done = TRestoreJob(p, r).Run();
         if (result) *result = done;
     };
     TActionProcedures procedures;
@@ -70,11 +71,11 @@ TActionProcedures ActionProcedures(int* result) {
     return procedures;
 }
 
-int TKorviTresorio::RunSelectedAction(const TActionRequest& request) {
-    int result = 0;
-    SetActionControlsEnabled(false);
-    RunGoCommandWork(*this, request, ActionProcedures(&result));
-    SetActionControlsEnabled(true);
+TOpResult RunGoCommand(TKorviTresorio& presenter, const TActionRequest& request) {
+    TOpResult result = TOpResult::orFailed;
+    presenter.SetActionControlsEnabled(false);
+    RunGoCommandWork(presenter, request, ActionProcedures(&result));
+    presenter.SetActionControlsEnabled(true);
     return result;
 }
 

@@ -1,12 +1,13 @@
-// The Go command's work, as the presenter runs it (on the window's worker
-// thread, or on the main thread of tresorio-cli): the installation found
-// again, the working folder made afresh, the chosen action, the clean-up and
-// the errors shown once.
+// The Go command, as both front ends run it (on the window's worker thread,
+// or on the main thread of tresorio-cli): the installation found again, an
+// unfinished restore rolled back, the working folder made afresh, the job of
+// the chosen action, the clean-up and the errors shown once.
 #pragma once
 #include <functional>
 #include <string>
 
 #include "app/window_action.h"
+#include "framework/operation.h"
 
 namespace tresorio {
 
@@ -24,19 +25,24 @@ struct TActionProcedures {
     TActionProcedure run[kWindowActionCount];
 };
 
-// The procedures of the four actions: the two backups (backup.cpp) and the
-// two restores (restore.cpp).
-// `result`, when given, receives the answer of the action that ran.
-TActionProcedures ActionProcedures(int* result = nullptr);
+// The procedures of the four actions: each makes its job (TBackupJob for the
+// two backups, TRestoreJob for the two restores) and runs it. `result`,
+// when given, receives the result of the job that ran.
+TActionProcedures ActionProcedures(TOpResult* result = nullptr);
 
 // The text of an action that is not available.
 std::string ActionNotAvailableText(int action);
 
-// Runs the Go command for `request`: DiscoverInstallation, the working folder
-// deleted and made again and tested for writing, the procedure (after a
-// restore the installation is discovered again), then whatever happened the
-// "*.7z" files of the working folder deleted and the errors collected in the
-// presenter's TErr shown.
+// Runs the Go command for `request`: DiscoverInstallation, an unfinished
+// restore rolled back (TRecoverJob), the working folder deleted and made
+// again and tested for writing, the procedure (after a restore the
+// installation is discovered again), then whatever happened the "*.7z" files
+// of the working folder deleted and the errors collected in the presenter's
+// TErr shown.
 void RunGoCommandWork(TKorviTresorio& presenter, const TActionRequest& request, const TActionProcedures& procedures);
+
+// The Go command with the action's own job, the action controls disabled
+// while it runs: its result.
+TOpResult RunGoCommand(TKorviTresorio& presenter, const TActionRequest& request);
 
 }  // namespace tresorio

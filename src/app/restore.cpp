@@ -1,11 +1,4 @@
-// The restore procedure: after a confirmation, stop the product's services,
-// unpack the backup file into the working folder, unpack both of its parts
-// at once into staging folders inside the data folder and the program
-// folder, and only when both are complete put the data and then the programs
-// in place (never the uninstaller files of this computer), point the
-// product's ini file at this computer's data folder, and start the services
-// again however it ended. A damaged backup fails before any file of the
-// installation is touched.
+// The restore job, the check of a backup and what they share.
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -14,9 +7,9 @@
 #include "app/backup_rules.h"
 #include "app/discovery.h"
 #include "app/go_command.h"
-#include "app/korvi_tresorio.h"
+#include "app/file_choosers.h"
+#include "app/restore_job.h"
 #include "app/services_restart.h"
-#include "app/window_folders.h"
 #include "files/archive.h"
 #include "files/file_utils.h"
 #include "files/sevenzip_reader.h"
@@ -91,14 +84,14 @@ TUnpackVerdict PartsPresent(const std::string& work) {
 
 }  // namespace
 
-bool TKorviTresorio::UnpackArchive(const std::string& destFolder, const std::string& archiveFile,
-                                   const std::string& skipMasks, TUnpackVerdict* verdict) {
+bool UnpackArchive(TKorviTresorio& owner, const std::string& destFolder, const std::string& archiveFile,
+                   const std::string& skipMasks, TUnpackVerdict* verdict) {
     TArchive archive;
-    archive.OwnerWin = this;
+    archive.OwnerWin = &owner;
     archive.FileList().ContainSkipList() = SplitMaskText(skipMasks, false);
     archive.RestoreBackupOptions = 0;
     archive.CommonBackupOptions = 0;
-    const bool done = RestoreBackupErr(archive, fErrLink, archiveFile, destFolder) == 1;
+    const bool done = RestoreBackupErr(archive, owner.ErrLink(), archiveFile, destFolder) == 1;
     if (verdict) {
         *verdict = VerdictOfStatus(archive.LastStatus, archiveFile);
         if (!done && verdict->Ok()) verdict->cause = TUnpackCause::ucDamaged;
@@ -106,54 +99,53 @@ bool TKorviTresorio::UnpackArchive(const std::string& destFolder, const std::str
     return done;
 }
 
-// The backup file checked (links followed), the working folder's room for
-// it measured, the file unpacked there and its two parts found. The reason
-// when any of it fails.
-TUnpackVerdict TKorviTresorio::UnpackBackupFile(const std::string& source, const std::string& work) {
+TUnpackVerdict TBackupReadingJob::UnpackBackupFile(const std::string& source, const std::string& work) {
     TUnpackVerdict v = CheckBackupSource(source);
     uint64_t bytes = 0;
     if (v.Ok() && SevenZipReader::UnpackedSize(source, bytes)) v = CheckRoom(work, bytes);
-    if (v.Ok()) UnpackArchive(work, source, "", &v);
+    if (v.Ok()) UnpackArchive(fInst, work, source, "", &v);
     if (v.Ok()) v = PartsPresent(work);
     return v;
 }
 
-void TKorviTresorio::RemoveRestoreStaging() {
+void TRestoreJob::RemoveRestoreStaging() {
     // The staging of a swap that could not be rolled back is what rolls it back later.
-    if (SwapJournalPresent(KorviDirName)) return;
-    for (const std::string& folder : {KorviDirDATAName, KorviDirName}) {
+    if (SwapJournalPresent(fInst.KorviDirName)) return;
+    for (const std::string& folder : {fInst.KorviDirDATAName, fInst.KorviDirName}) {
         int sysError = 0;
         if (!RemoveStagingDir(folder, kRestoreStagingDirName, sysError))
-            fErrLink.AddError(this, 2, folder + kRestoreStagingDirName + ": " + SysErrorText(sysError));
+            Err().AddError(Owner(), 2, folder + kRestoreStagingDirName + ": " + SysErrorText(sysError));
     }
 }
 
-// Both parts of the backup in the working folder, unpacked at once into
-// their staging folders (or only read through, `testOnly`). On failure
-// "chyba" goes on the running line and each part that failed gets its line.
-bool TKorviTresorio::UnpackBackupParts(bool testOnly) {
+// The staging folders are ours alone: nobody can plant a link in them.
+bool TBackupReadingJob::MakeStagingFolders() {
+    for (const std::string& folder : {fInst.KorviDirDATAName, fInst.KorviDirName}) {
+        int sysError = 0;
+        if (MakePrivateStagingDir(folder, sysError)) continue;
+        AppendToLastLogLine("chyba");
+        AddLogLine("Chyba: složku " + folder + kRestoreStagingDirName + " nelze vytvořit jen pro tohoto uživatele (" +
+                   SysErrorText(sysError) + ").");
+        return false;
+    }
+    return true;
+}
+
+bool TBackupReadingJob::UnpackBackupParts(bool testOnly) {
     const std::string work = BackupTempDir();
     // The staging folder's own name is never written, so no part can reach
     // into the other's staging.
     const std::string selfMask = std::string("/") + kRestoreStagingDirName + "/";
     std::vector<TUnpackJob> jobs(2);
     jobs[0].archive = work + kBackupDataArchive;
-    jobs[0].destDir = StagingOf(KorviDirDATAName, "KorviData");
+    jobs[0].destDir = StagingOf(fInst.KorviDirDATAName, "KorviData");
     jobs[0].skipMasks = selfMask;
     jobs[1].archive = work + kBackupBinArchive;
-    jobs[1].destDir = StagingOf(KorviDirName, "KorviBin");
+    jobs[1].destDir = StagingOf(fInst.KorviDirName, "KorviBin");
     jobs[1].skipMasks = selfMask + ";" + kUninstallerMasks;
     for (TUnpackJob& job : jobs) job.testOnly = testOnly;
     if (!testOnly) {
-        // The staging folders are ours alone: nobody can plant a link in them.
-        for (const std::string& folder : {KorviDirDATAName, KorviDirName}) {
-            int sysError = 0;
-            if (MakePrivateStagingDir(folder, sysError)) continue;
-            AppendToLastLogLine("chyba");
-            AddLogLine("Chyba: složku " + folder + kRestoreStagingDirName + " nelze vytvořit jen pro tohoto uživatele (" +
-                       SysErrorText(sysError) + ").");
-            return false;
-        }
+        if (!MakeStagingFolders()) return false;
         const TUnpackVerdict room = RoomForParts(jobs);
         if (!room.Ok()) {
             AppendToLastLogLine("chyba");
@@ -161,11 +153,16 @@ bool TKorviTresorio::UnpackBackupParts(bool testOnly) {
             return false;
         }
     }
-    if (UnpackArchivesAtOnce(jobs, fErrLink, testOnly ? "Kontrola zálohy" : "Příprava zálohy", this)) return true;
+    if (UnpackArchivesAtOnce(jobs, Err(), testOnly ? "Kontrola zálohy" : "Příprava zálohy", Owner(), fOp))
+        return true;
     AppendToLastLogLine("chyba");
-    // Each part that failed on its own gets its line, the data part first;
-    // parts stopped because another failed say nothing, and a cancel is
-    // said once.
+    TellFailedParts(jobs);
+    return false;
+}
+
+// Each part that failed on its own gets its line, the data part first;
+// parts stopped because another failed say nothing, and a cancel is said once.
+void TBackupReadingJob::TellFailedParts(const std::vector<TUnpackJob>& jobs) {
     const char* const parts[] = {"KorviData", "KorviBin"};
     bool anyFailed = false;
     for (size_t i = 0; i < jobs.size(); ++i) {
@@ -178,13 +175,12 @@ bool TKorviTresorio::UnpackBackupParts(bool testOnly) {
         cancelled.cause = TUnpackCause::ucCancelled;
         AddLogLine(UnpackVerdictLine(cancelled, ""));
     }
-    return false;
 }
 
 // Whether the folders the parts go to have room for them, staged beside
 // what they replace; parts on one volume count together. A part whose size
 // cannot be read is left for its unpacking to judge.
-TUnpackVerdict TKorviTresorio::RoomForParts(const std::vector<TUnpackJob>& jobs) {
+TUnpackVerdict TBackupReadingJob::RoomForParts(const std::vector<TUnpackJob>& jobs) {
     std::map<std::string, std::pair<std::string, uint64_t>> perVolume;  // volume -> a folder on it, bytes
     for (const TUnpackJob& job : jobs) {
         uint64_t bytes = 0;
@@ -197,7 +193,7 @@ TUnpackVerdict TKorviTresorio::RoomForParts(const std::vector<TUnpackJob>& jobs)
     for (const auto& [volume, need] : perVolume) {
         const uint64_t bytes = std::min<uint64_t>(need.second, INT64_MAX);
         if (CheckDiskSpace(need.first, true, static_cast<int64_t>(bytes))) continue;
-        fErrLink.AddError(this, 145, volume, false, false);
+        Err().AddError(Owner(), 145, volume, false, false);
         return CheckRoom(need.first, bytes);
     }
     return {};
@@ -205,8 +201,8 @@ TUnpackVerdict TKorviTresorio::RoomForParts(const std::vector<TUnpackJob>& jobs)
 
 // The questions of the operator's restore mode, all asked before anything
 // is moved: whether to restore each part.
-bool TKorviTresorio::AskRestorePart(const std::string& question) {
-    return !Request.userRestoreMode || MsgBoxYN(this, question, true);
+bool TRestoreJob::AskRestorePart(const std::string& question) {
+    return !fRequest.userRestoreMode || MsgBoxYN(Owner(), question, true);
 }
 
 // Points the staged korvi.ini at this computer's data folder before the
@@ -214,8 +210,8 @@ bool TKorviTresorio::AskRestorePart(const std::string& question) {
 // backup had it (for its copy). A restored program that would point at
 // another computer's data is no finished restore: a failed write fails it,
 // before anything is moved.
-bool TKorviTresorio::CorrectStagedKorviIni(const std::string& dataDir, std::string& restored) {
-    const std::string ini = StagingOf(KorviDirName, "KorviBin") + "/" + kKorviIniName;
+bool TRestoreJob::CorrectStagedKorviIni(const std::string& dataDir, std::string& restored) {
+    const std::string ini = StagingOf(fInst.KorviDirName, "KorviBin") + "/" + kKorviIniName;
     if (!FsFileExists(ini)) return true;  // a backup without one: nothing to point elsewhere
     int sysError = 0;
     TReadFile file;
@@ -225,7 +221,7 @@ bool TKorviTresorio::CorrectStagedKorviIni(const std::string& dataDir, std::stri
         while ((n = file.Read(buf, sizeof buf, sysError)) > 0) restored.append(buf, static_cast<size_t>(n));
     std::string error;
     if (WriteKorviUserDataDirectory(ini, dataDir, &error)) return true;
-    fErrLink.AddError(this, 2, ini + ": " + error);
+    Err().AddError(Owner(), 2, ini + ": " + error);
     return false;
 }
 
@@ -244,7 +240,7 @@ static std::string SwapFailureLine(const TSwapResult& r) {
 
 // Steps 1/3 to 3/3 and the ini correction. The swap of 2/3 and 3/3 is one:
 // the installation ends all old or all new.
-bool TKorviTresorio::RestoreStagedParts(const std::string& source) {
+bool TRestoreJob::RestoreStagedParts(const std::string& source) {
     AddLogLine("1/3 Příprava zálohy...");
     const std::string work = BackupTempDir();
     const TUnpackVerdict unpacked = UnpackBackupFile(source, work);
@@ -256,21 +252,31 @@ bool TKorviTresorio::RestoreStagedParts(const std::string& source) {
     if (!UnpackBackupParts(false)) return false;
     const bool data = AskRestorePart("Obnovit data"), programs = AskRestorePart("Obnovit programovou část");
     std::vector<TSwapPart> parts;
-    if (data) parts.push_back({KorviDirDATAName, "KorviData", work + kBackupDataArchive});
-    if (programs) parts.push_back({KorviDirName, "KorviBin", work + kBackupBinArchive});
+    if (data) parts.push_back({fInst.KorviDirDATAName, "KorviData", work + kBackupDataArchive});
+    if (programs) parts.push_back({fInst.KorviDirName, "KorviBin", work + kBackupBinArchive});
     std::string restoredIni;
-    if (programs && !CorrectStagedKorviIni(KorviDirDATAName, restoredIni)) {
+    if (programs && !CorrectStagedKorviIni(fInst.KorviDirDATAName, restoredIni)) {
         AppendToLastLogLine("chyba");
         return false;
     }
     // The swap is the one step never cut in half: a cancel from here on
     // takes effect after it.
-    if (CancelOrClosing()) {
+    if (StopRequested()) {
         AppendToLastLogLine("chyba");
         return false;
     }
+    if (!SwapParts(parts, data, programs)) return false;
+    if (!programs || restoredIni.empty()) return true;
+    AddLogLine("Oprava aktuálního adresáře s daty v korvi.ini");
+    int sysError = 0;
+    FsWriteFileWhole(fInst.KorviDirName + "korvi." + NameOfPath(source) + ".ini", restoredIni, sysError);
+    return true;
+}
+
+// The staged parts moved in, data first; once begun, never cut.
+bool TRestoreJob::SwapParts(const std::vector<TSwapPart>& parts, bool data, bool programs) {
     TIgnoreCancelScope theSwapIsNeverCut;
-    TStagedSwap swap(KorviDirName, parts, SwapHook);
+    TStagedSwap swap(fInst.KorviDirName, parts, fSwapHook);
     TSwapResult r;
     if (!parts.empty() && !swap.Prepare(r)) {
         AppendToLastLogLine("chyba");
@@ -292,17 +298,13 @@ bool TKorviTresorio::RestoreStagedParts(const std::string& source) {
         return false;
     }
     AppendToLastLogLine(programs ? "OK" : "Vynecháno");
-    if (!programs || restoredIni.empty()) return true;
-    AddLogLine("Oprava aktuálního adresáře s daty v korvi.ini");
-    int sysError = 0;
-    FsWriteFileWhole(KorviDirName + "korvi." + NameOfPath(source) + ".ini", restoredIni, sysError);
     return true;
 }
 
-bool TKorviTresorio::RestoreBackupParts(const std::string& source) {
+bool TRestoreJob::RestoreBackupParts(const std::string& source) {
     // A swap that could not be rolled back keeps its staging and journal:
     // nothing new goes over it.
-    if (SwapJournalPresent(KorviDirName)) {
+    if (SwapJournalPresent(fInst.KorviDirName)) {
         AddLogLine(kUnfinishedSwapText);
         return false;
     }
@@ -313,93 +315,97 @@ bool TKorviTresorio::RestoreBackupParts(const std::string& source) {
     return done;
 }
 
-bool TKorviTresorio::RecoverUnfinishedRestore() {
-    if (KorviDirName.empty() || !SwapJournalPresent(KorviDirName)) return true;
+TRecoverJob::TRecoverJob(TKorviTresorio& installation, TSwapHook swapHook, const TOperation& operation)
+    : TJob(installation, operation), fSwapHook(std::move(swapHook)) {}
+
+TOpResult TRecoverJob::Work() {
+    if (fInst.KorviDirName.empty() || !SwapJournalPresent(fInst.KorviDirName)) return TOpResult::orDone;
     // Rolled back, never completed: the old installation is the one the shop ran on.
     AddLogLine("Nalezena nedokončená obnova zálohy: instalace se vrátí do stavu před obnovou.");
     std::string fatal;
-    const bool done = RunWithServicesRestart(*this, KorviActualVerStr, true, [this] {
-        if (!StopKorviServices(true, true, true)) {
-            AddLogLine("Nelze zastavit služby Korvi.");
-            return false;
-        }
-        // A rollback, once begun, is never cut.
-        TIgnoreCancelScope theRollbackIsNeverCut;
-        TSwapResult r;
-        if (RecoverSwap(KorviDirName, r, SwapHook) > 0) {
-            AddLogLine("Instalace vrácena do stavu před obnovou.");
-            return true;
-        }
-        AddLogLine("Chyba: " + r.rollbackFile + ": " + SysErrorText(r.rollbackError));
-        return false;
-    }, fatal);
+    const bool done = RunWithServicesRestart(fInst, fStartingVersion, true, [this] { return StoppedPhases(); }, fatal);
     if (!done) AddLogLine(kUnfinishedSwapText);
     EndWithFatal(fatal);
-    return done;
+    return done ? TOpResult::orDone : TOpResult::orFailed;
 }
 
-int TKorviTresorio::RestoreFromFile() {
-    std::string source = Request.sourceFile;
-    if (!SourceUsable(source)) {
-        ChooseRestoreSourceFile();
-        source = Request.sourceFile;
-        if (!SourceUsable(source)) {
-            MsgError(this, 0, UnusableSourceText(source), "", false, false);
-            return 0;
+bool TRecoverJob::StoppedPhases() {
+    if (!fInst.Services().StopKorviServices(true, true, true)) {
+        AddLogLine("Nelze zastavit služby Korvi.");
+        return false;
+    }
+    // A rollback, once begun, is never cut.
+    TIgnoreCancelScope theRollbackIsNeverCut;
+    TSwapResult r;
+    if (RecoverSwap(fInst.KorviDirName, r, fSwapHook) > 0) {
+        AddLogLine("Instalace vrácena do stavu před obnovou.");
+        return true;
+    }
+    AddLogLine("Chyba: " + r.rollbackFile + ": " + SysErrorText(r.rollbackError));
+    return false;
+}
+
+TRestoreJob::TRestoreJob(TKorviTresorio& installation, const TActionRequest& request, const TOperation& operation,
+                         TSwapHook swapHook)
+    : TBackupReadingJob(installation, operation), fRequest(request), fSwapHook(std::move(swapHook)) {}
+
+TOpResult TRestoreJob::SettleSource() {
+    if (fRequest.action == waRestoreFromList) {
+        if (fRequest.selectedBackup.empty()) {
+            MsgError(Owner(), 0, "Nejdříve zvolte zálohu", "", false, false);
+            return TOpResult::orFailed;
+        }
+        fSource = IncludeTrailingDelimiter(fRequest.backupDir) + fRequest.selectedBackup;
+    } else {
+        fSource = fRequest.sourceFile;
+    }
+    if (!SourceUsable(fSource)) {
+        std::string chosen;
+        if (ChooseRestoreSourceFile(fInst, fRequest, chosen)) fSource = chosen;
+        if (!SourceUsable(fSource)) {
+            MsgError(Owner(), 0, UnusableSourceText(fSource), "", false, false);
+            return TOpResult::orFailed;
         }
     }
-    if (!MsgBoxYN(this, "Touto akcí budou všechna aktuální data ztracena a nahrazena zálohou.\r\nPokračovat?", true,
+    if (!MsgBoxYN(Owner(), "Touto akcí budou všechna aktuální data ztracena a nahrazena zálohou.\r\nPokračovat?", true,
                   "Upozornění"))
-        return -1;
-    AddLogLine(std::string("Spuštěno: ") + WindowActionText(Request.action));
+        return TOpResult::orCancelled;
+    return TOpResult::orDone;
+}
+
+bool TRestoreJob::StoppedPhases() {
+    if (!fInst.Services().StopKorviServices(true, true, true)) {
+        AddLogLine("Nelze zastavit služby Korvi.");
+        return false;
+    }
+    return RestoreBackupParts(fSource);
+}
+
+TOpResult TRestoreJob::Work() {
+    if (const TOpResult settled = SettleSource(); settled != TOpResult::orDone) return settled;
+    AddLogLine(std::string("Spuštěno: ") + WindowActionText(fRequest.action));
     // The installation is found again before the services start, so a
     // restored version that needs the other Firebird gets it.
     std::string fatal;
-    bool result = RunWithServicesRestart(*this, StartingVersion, true, [this, &source] {
-        if (!StopKorviServices(true, true, true)) {
-            AddLogLine("Nelze zastavit služby Korvi.");
-            return false;
-        }
-        return RestoreBackupParts(source);
-    }, fatal);
-    const int closed = CloseAction(result, false);
+    const bool done = RunWithServicesRestart(fInst, fStartingVersion, true, [this] { return StoppedPhases(); }, fatal);
+    const TOpResult closed = Close(done, false);
     EndWithFatal(fatal);
     return closed;
 }
 
-int TKorviTresorio::RestoreFromList() {
-    if (Request.selectedBackup.empty()) {
-        MsgError(this, 0, "Nejdříve zvolte zálohu", "", false, false);
-        return 0;
-    }
-    std::string saved = Request.sourceFile;
-    Request.sourceFile = IncludeTrailingDelimiter(Request.backupDir) + Request.selectedBackup;
-    int result = RestoreFromFile();
-    Request.sourceFile = saved;
-    return result;
-}
+TVerifyJob::TVerifyJob(TKorviTresorio& installation, std::string file, const TOperation& operation)
+    : TBackupReadingJob(installation, operation), fFile(std::move(file)) {}
 
-bool TKorviTresorio::ChooseRestoreSourceFile() {
-    std::string chosen;
-    if (!OpenFileDialog(this, "7z", chosen, "", fdoMustExist, "Obnovit ze souboru", InitialBackupFolder()))
-        return false;
-    Request.sourceFile = chosen;
-    // A restore from the list leaves the source field as it was.
-    if (Request.action != waRestoreFromList) fView.SetChosenFile(false, chosen);
-    RememberedFolders::Remember(RememberedFolders::kKorviBackup, FolderOfPath(chosen), Request.shiftHeld);
-    return true;
-}
-
-int TKorviTresorio::VerifyBackupFile(const std::string& file, std::string* verdictText) {
-    AddLogLine("Kontrola zálohy: " + file);
+TOpResult TVerifyJob::Work() {
+    AddLogLine("Kontrola zálohy: " + fFile);
     const std::string work = FreshBackupTempDir();
     bool sound = false, damaged = false;
     AddLogLine("1/2 Rozbalení zálohy...");
-    const TUnpackVerdict unpacked = UnpackBackupFile(file, work);
+    const TUnpackVerdict unpacked = UnpackBackupFile(fFile, work);
     if (!unpacked.Ok()) {
         AppendToLastLogLine("chyba");
         // A cancel is said once, by the closing line.
-        if (unpacked.cause != TUnpackCause::ucCancelled) AddLogLine(UnpackVerdictLine(unpacked, SourceWhat(file)));
+        if (unpacked.cause != TUnpackCause::ucCancelled) AddLogLine(UnpackVerdictLine(unpacked, SourceWhat(fFile)));
         damaged = unpacked.cause == TUnpackCause::ucDamaged;
     } else {
         AppendToLastLogLine("OK");
@@ -411,37 +417,27 @@ int TKorviTresorio::VerifyBackupFile(const std::string& file, std::string* verdi
     }
     DeleteFolderTree(work, true);
     // A check the operator stopped says so rather than calling the backup damaged.
-    const TCancelSource& cancel = ProcessCancel();
-    const bool cancelled =
-        unpacked.cause == TUnpackCause::ucCancelled || cancel.CancelRaised() || cancel.ClosingRaised();
-    const int result = sound ? 1 : cancelled ? -1 : 0;
-    const std::string closing = result == 1 ? kBackupSoundText
-                                : result < 0 ? "Přerušeno uživatelem."
-                                : damaged    ? kBackupDamagedText
-                                             : kBackupNotCheckedText;
-    AddLogLine(closing);
-    if (verdictText) *verdictText = closing;
+    const bool cancelled = unpacked.cause == TUnpackCause::ucCancelled || CancelWasRaised();
+    const TOpResult result = sound ? TOpResult::orDone : cancelled ? TOpResult::orCancelled : TOpResult::orFailed;
+    fVerdict = sound ? kBackupSoundText
+               : cancelled ? "Přerušeno uživatelem."
+               : damaged   ? kBackupDamagedText
+                           : kBackupNotCheckedText;
+    AddLogLine(fVerdict);
     return result;
 }
 
-int TKorviTresorio::VerifyListedBackup(const std::string& folder, const std::string& name) {
-    if (name.empty()) return 0;
-    // A Zrušit of the last action does not stop this check; closing stays.
-    ProcessCancel().ResetCancel();
-    std::string verdict;
-    const int result = VerifyBackupFile(BackupFilePath(folder, name), &verdict);
+TOpResult VerifyListedBackup(TKorviTresorio& inst, const std::string& folder, const std::string& name) {
+    if (name.empty()) return TOpResult::orFailed;
+    TVerifyJob job(inst, BackupFilePath(folder, name));
+    const TOpResult result = job.Run();
     // What was found follows the verdict in the same box.
-    const std::string found = fErrLink.EStr();
-    fErrLink.ClearError();
-    if (result == 1) MsgInfo(this, kBackupSoundText);
-    if (result == 0) MsgError(this, 0, verdict + (found.empty() ? "" : "\r\n" + found), "", false, false);
+    const std::string found = inst.ErrLink().EStr();
+    inst.ErrLink().ClearError();
+    if (result == TOpResult::orDone) MsgInfo(&inst, kBackupSoundText);
+    if (result == TOpResult::orFailed)
+        MsgError(&inst, 0, job.VerdictText() + (found.empty() ? "" : "\r\n" + found), "", false, false);
     return result;
-}
-
-int TKorviTresorio::RunRestoreAction(const TActionRequest& request) {
-    Request = request;
-    StartingVersion = KorviActualVerStr;
-    return request.action == waRestoreFromList ? RestoreFromList() : RestoreFromFile();
 }
 
 }  // namespace tresorio

@@ -1,5 +1,7 @@
 // Stopping the product's services before an action and starting them after
-// it. Which services exist depends on the installed version.
+// it, and the one place that pairs the two.
+#include "app/service_sequence.h"
+
 #include "app/korvi_tresorio.h"
 #include "app/services_restart.h"
 #include "db/firebird_instance.h"
@@ -33,78 +35,89 @@ bool StoppedAfterWait(const std::string& name) {
 
 }  // namespace
 
-bool TKorviTresorio::StopKorviServices(bool stopServer, bool stopPrintServer, bool stopFirebird) {
-    auto requestStop = [this](const std::string& name, const std::string& shown) {
-        AddLogLine("Zastavuji službu: " + shown);
-        ServiceStop(&fErrLink, name, 0, 0);
-        return StoppedAfterWait(name);
-    };
-    if (stopServer || stopFirebird) {
-        SleepUnlessCancelled(kStopSettleMs);
-        if (IsServiceInstalled(kKorviNetService) && IsServiceRunning(kKorviNetService) &&
-            !requestStop(kKorviNetService, kKorviNetService))
-            return false;
-        if (VersionAtLeast(KorviActualVerStr, kNumberedOrmFromVersion)) {
-            // The single client service of older versions is obsolete here.
-            if (IsServiceInstalled(kKorviOrmClientService)) StopServiceWait(&fErrLink, kKorviOrmClientService, true, true);
-            for (int n = 1; n <= kKorviOrmClientInstances; ++n) {
-                std::string name = KorviOrmClientServiceName(n);
-                if (IsServiceRunningOrPending(name) && !requestStop(name, "Klient Korvi Order")) return false;
-            }
-        } else {
-            for (int n = 1; n <= kKorviOrmClientInstances; ++n) {
-                std::string name = KorviOrmClientServiceName(n);
-                if (IsServiceInstalled(name)) StopServiceWait(&fErrLink, name, true, true);
-            }
-            if (!requestStop(kKorviOrmClientService, "Klient Korvi Order")) return false;
+bool TServiceSequence::RequestStop(const std::string& name, const std::string& shown) {
+    fInst.AddLogLine("Zastavuji službu: " + shown);
+    ServiceStop(&fInst.ErrLink(), name, 0, 0);
+    return StoppedAfterWait(name);
+}
+
+bool TServiceSequence::StopOrmClients() {
+    TErr* err = &fInst.ErrLink();
+    if (VersionAtLeast(fInst.KorviActualVerStr, kNumberedOrmFromVersion)) {
+        // The single client service of older versions is obsolete here.
+        if (IsServiceInstalled(kKorviOrmClientService)) StopServiceWait(err, kKorviOrmClientService, true, true);
+        for (int n = 1; n <= kKorviOrmClientInstances; ++n) {
+            std::string name = KorviOrmClientServiceName(n);
+            if (IsServiceRunningOrPending(name) && !RequestStop(name, "Klient Korvi Order")) return false;
         }
-        if (IsServiceRunningOrPending(kKorviServerService)) {
-            if (VersionAtLeast(KorviActualVerStr, kLogoutFromVersion) && ContainsText(ReadLoggedClients(), "ORM_")) {
-                AddLogLine("Odhlašuji klienty Korvi Order");
-                if (LogoutOrmClients(false)) SleepUnlessCancelled(500);
-                ProcessMessages();
-            }
-            AddLogLine("Zastavuji službu: Korvi - databázový server");
-            if (!StopKorviServerService(&fErrLink, true, true, false, false)) return false;
-            ProcessMessages();
-        }
+        return true;
     }
+    for (int n = 1; n <= kKorviOrmClientInstances; ++n) {
+        std::string name = KorviOrmClientServiceName(n);
+        if (IsServiceInstalled(name)) StopServiceWait(err, name, true, true);
+    }
+    return RequestStop(kKorviOrmClientService, "Klient Korvi Order");
+}
+
+bool TServiceSequence::StopServerGroup() {
+    SleepUnlessCancelled(kStopSettleMs);
+    if (IsServiceInstalled(kKorviNetService) && IsServiceRunning(kKorviNetService) &&
+        !RequestStop(kKorviNetService, kKorviNetService))
+        return false;
+    if (!StopOrmClients()) return false;
+    if (!IsServiceRunningOrPending(kKorviServerService)) return true;
+    if (VersionAtLeast(fInst.KorviActualVerStr, kLogoutFromVersion) && ContainsText(ReadLoggedClients(), "ORM_")) {
+        fInst.AddLogLine("Odhlašuji klienty Korvi Order");
+        if (LogoutOrmClients(false)) SleepUnlessCancelled(500);
+        ProcessMessages();
+    }
+    fInst.AddLogLine("Zastavuji službu: Korvi - databázový server");
+    if (!StopKorviServerService(&fInst.ErrLink(), true, true, false, false)) return false;
+    ProcessMessages();
+    return true;
+}
+
+bool TServiceSequence::StopKorviServices(bool stopServer, bool stopPrintServer, bool stopFirebird) {
+    if ((stopServer || stopFirebird) && !StopServerGroup()) return false;
     ProcessMessages();
     if (stopPrintServer && IsServiceRunningOrPending(kKorviPrnServerService) &&
-        !requestStop(kKorviPrnServerService, "Korvi - tiskový server"))
+        !RequestStop(kKorviPrnServerService, "Korvi - tiskový server"))
         return false;
     ProcessMessages();
     if (stopFirebird && IsServiceRunningOrPending(kKorviFbServerInstance) &&
-        !requestStop(kKorviFbServerInstance, "Firebird Server Korvi Instance"))
+        !RequestStop(kKorviFbServerInstance, "Firebird Server Korvi Instance"))
         return false;
     ProcessMessages();
     return true;
 }
 
-void TKorviTresorio::StartKorviServices(const std::string& startingVersion) {
+// A service still on its way down (a cancel cut its stop wait short) is
+// waited out first, so it is started rather than left to stop.
+void TServiceSequence::Start(const std::string& name, const std::string& shown) {
+    fInst.AddLogLine("Startuji službu: " + shown);
+    WaitOutPendingStop(name);
+    StartServiceWait(&fInst.ErrLink(), name, true, false);
+}
+
+void TServiceSequence::StartKorviServices(const std::string& startingVersion) {
     // A cancel must not leave the product stopped or on the wrong Firebird.
     TIgnoreCancelScope finishWhateverHappens;
-    // A service still on its way down (a cancel cut its stop wait short) is
-    // waited out first, so it is started rather than left to stop.
-    auto start = [this](const std::string& name, const std::string& shown) {
-        AddLogLine("Startuji službu: " + shown);
-        WaitOutPendingStop(name);
-        StartServiceWait(&fErrLink, name, true, false);
-    };
-    int targetClass = FirebirdVersionClass(KorviActualVerStr);
+    const std::string& version = fInst.KorviActualVerStr;
+    int targetClass = FirebirdVersionClass(version);
     if (FirebirdVersionClass(startingVersion) != targetClass) {
-        SwitchFirebirdInstance(&fErrLink, KorviDirName, targetClass, [this](const std::string& line) { AddLogLine(line); });
+        SwitchFirebirdInstance(&fInst.ErrLink(), fInst.KorviDirName, targetClass,
+                               [this](const std::string& line) { fInst.AddLogLine(line); });
     }
     if (GetServiceState(kKorviFbServerInstance) == kServiceStopPending || !IsServiceRunningOrPending(kKorviFbServerInstance))
-        start(kKorviFbServerInstance, "Firebird Server Korvi Instance");
-    start(kKorviServerService, "Korvi - databázový server");
-    start(kKorviPrnServerService, "Korvi - tiskový server");
-    if (!VersionAtLeast(KorviActualVerStr, kNumberedOrmFromVersion)) {
+        Start(kKorviFbServerInstance, "Firebird Server Korvi Instance");
+    Start(kKorviServerService, "Korvi - databázový server");
+    Start(kKorviPrnServerService, "Korvi - tiskový server");
+    if (!VersionAtLeast(version, kNumberedOrmFromVersion)) {
         SleepQV(kStopSettleMs);
-        if (IsServiceInstalled(kKorviOrmClientService)) start(kKorviOrmClientService, "Klient Korvi Order");
+        if (IsServiceInstalled(kKorviOrmClientService)) Start(kKorviOrmClientService, "Klient Korvi Order");
     }
-    if (VersionAtLeast(KorviActualVerStr, kNetServiceRestartFromVersion) && IsServiceInstalled(kKorviNetService))
-        start(kKorviNetService, kKorviNetService);
+    if (VersionAtLeast(version, kNetServiceRestartFromVersion) && IsServiceInstalled(kKorviNetService))
+        Start(kKorviNetService, kKorviNetService);
 }
 
 bool RunWithServicesRestart(TKorviTresorio& owner, const std::string& startingVersion, bool rediscover,
@@ -128,7 +141,7 @@ bool RunWithServicesRestart(TKorviTresorio& owner, const std::string& startingVe
         }
     }
     try {
-        owner.StartKorviServices(startingVersion);
+        owner.Services().StartKorviServices(startingVersion);
     } catch (const ExceptionQVFatal& e) {
         if (fatal.empty()) fatal = e.what();
     } catch (const std::exception& e) {

@@ -10,8 +10,8 @@
 
 namespace tresorio {
 
-// Runs `work` (which stops the services as its first step), then starts the
-// services again in a scope that no cancel cuts short; with `rediscover` the
+// Runs `work` (which stops the services as its first step), then starts
+// `owner`'s services again in a scope that no cancel cuts short; with `rediscover` the
 // installation is found again quietly first, so a restored version that
 // needs the other Firebird gets it. An exception of `work` is recorded in the
 // owner's TErr and counts as a failure. A fatal error raised inside ends

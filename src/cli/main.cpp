@@ -15,6 +15,7 @@
 #include "app/console_messages.h"
 #include "app/console_progress.h"
 #include "app/instance_objects.h"
+#include "app/go_command.h"
 #include "app/korvi_tresorio.h"
 #include "app/startup.h"
 #include "app/window_action.h"
@@ -40,6 +41,11 @@ std::string HelpForTerminal() {
     std::string text = tresorio::CommandLineHelpText() + tresorio::kVerifyHelpLine;
     for (size_t pos; (pos = text.find("\r\n")) != std::string::npos;) text.erase(pos, 1);
     return text;
+}
+
+int ExitCodeOf(tresorio::TOpResult result) {
+    using tresorio::TOpResult;
+    return result == TOpResult::orDone ? exDone : result == TOpResult::orCancelled ? exCancelled : exFailed;
 }
 
 // Ctrl+C acts as the Cancel button and also raises the closing flag, so the
@@ -70,8 +76,7 @@ int RunAction() {
         return exUsage;
     }
     if (mode.action == TCmdLineAction::claVerify) {
-        int result = RunVerifyMode(presenter, mode.fileName);
-        return result == 1 ? exDone : result < 0 ? exCancelled : exFailed;
+        return ExitCodeOf(RunVerifyMode(presenter, mode.fileName));
     }
     TActionRequest request;
     request.action = mode.actionIndex;
@@ -79,8 +84,7 @@ int RunAction() {
     request.sourceFile = mode.fileName;
     request.settings = LoadWindowSettings();
     request.userRestoreMode = ReadUserRestoreMode(false);
-    int result = presenter.RunSelectedAction(request);
-    return result == 1 ? exDone : result < 0 ? exCancelled : exFailed;
+    return ExitCodeOf(RunGoCommand(presenter, request));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/restore_job.h"
 #include "app/window_settings.h"
 #include "framework/folders.h"
 #include "framework/operation.h"
@@ -97,7 +98,7 @@ TMainWindow::TMainWindow(TWindowHooks hooks, QWidget* parent)
     fActions->button(0)->setChecked(true);
     GroupBox1Click();
     Discover(true, true);
-    fPresenter->RecoverUnfinishedRestore();
+    TRecoverJob(*fPresenter).Run();
     FsCreateDirs(DefaultBackupDir());
 }
 

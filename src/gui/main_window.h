@@ -75,7 +75,8 @@ public:
     void SetActionControlsEnabled(bool enabled);
     // The Go command; false when an action already runs.
     bool RunSelectedAction();
-    bool ActionRunning() const { return fBackupRunning; }
+    // Whether a job runs on the worker: the window's one running flag.
+    bool ActionRunning() const;
     // "Ověřit zálohu": the selected backup read through on the worker
     // thread like an action, its verdict in a message box.
     void VerifySelectedBackup();
@@ -123,7 +124,6 @@ private:
     QString SelectedBackup() const;
 
     TWindowHooks fHooks;
-    bool fBackupRunning = false;
     bool fCloseWhenDone = false;
     bool fCloseConfirmed = false;  // closing during the action was answered Yes
     bool fCmdLineHandled = false;

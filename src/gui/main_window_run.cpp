@@ -14,6 +14,8 @@
 
 #include "app/close_query.h"
 #include "app/command_line_mode.h"
+#include "app/file_choosers.h"
+#include "app/restore_job.h"
 #include "framework/dialogs.h"
 #include "framework/operation.h"
 #include "gui/action_runner.h"
@@ -45,7 +47,7 @@ TActionRequest TMainWindow::Snapshot() const {
 }
 
 bool TMainWindow::RunSelectedAction() {
-    if (fBackupRunning || fRunner->Running()) return false;
+    if (ActionRunning()) return false;
     TActionRequest request = Snapshot();
     request.userRestoreMode = ReadUserRestoreMode(ShiftAndCtrlHeld());
     return RunOnWorker([this, request] {
@@ -58,14 +60,17 @@ void TMainWindow::VerifySelectedBackup() {
     QString name = SelectedBackup();
     if (name.isEmpty()) return;
     RunOnWorker([this, folder = S(e1BackupDir->text()), name = S(name)] {
-        fPresenter->VerifyListedBackup(folder, name);
+        VerifyListedBackup(*fPresenter, folder, name);
     });
 }
 
+bool TMainWindow::ActionRunning() const { return fRunner->Running(); }
+
+// The one driver of the window's jobs: the worker runs `work`, the window
+// shows it running until the end comes back to its thread.
 bool TMainWindow::RunOnWorker(std::function<void()> work) {
-    if (fBackupRunning || fRunner->Running()) return false;
+    if (ActionRunning()) return false;
     btnRefresh->setEnabled(false);
-    fBackupRunning = true;
     btnGO->hide();
     btnGO->setEnabled(false);
     btnGO->show();
@@ -79,7 +84,6 @@ void TMainWindow::ActionFinished() {
     SetActionControlsEnabled(true);
     GroupBox1Click();
     btnRefresh->setEnabled(true);
-    fBackupRunning = false;
     // Closing was confirmed while the action ran: the window goes now.
     if (fCloseWhenDone) close();
 }
@@ -92,9 +96,9 @@ void TMainWindow::SessionEnding() {
 void TMainWindow::closeEvent(QCloseEvent* e) {
     if (fSessionEnding && !fCloseConfirmed) {
         // Allowed in every state; the line is logged once.
-        fCloseConfirmed = FormCloseQuery(fBackupRunning, true);
+        fCloseConfirmed = FormCloseQuery(ActionRunning(), true);
     }
-    if (fBackupRunning) {
+    if (ActionRunning()) {
         // Asked in both modes, the command-line mode too; once confirmed not again.
         if (fCloseConfirmed || FormCloseQuery(true)) {
             // Yes cancels the action; its clean-up still runs (the services
@@ -119,7 +123,7 @@ void TMainWindow::changeEvent(QEvent* e) {
 
 bool TMainWindow::RunCommandLineMode() {
     // Never while an action runs (the action selector is disabled then).
-    if (fCmdLineHandled || !GroupBox1->isEnabled() || fBackupRunning) return false;
+    if (fCmdLineHandled || !GroupBox1->isEnabled() || ActionRunning()) return false;
     TCmdLineMode mode = ReadCmdLineMode();
     if (mode.action == TCmdLineAction::claNone) return false;
     fCmdLineHandled = true;
@@ -146,17 +150,19 @@ bool TMainWindow::RunCommandLineMode() {
 // when "Spusť" finds the field empty; the fields are disabled while an
 // action runs.
 void TMainWindow::TargetFileChooser() {
-    if (fBackupRunning) return;
-    fPresenter->Request = Snapshot();
-    fPresenter->Request.shiftHeld = ShiftHeld();
-    fPresenter->ChooseBackupTargetFile();
+    if (ActionRunning()) return;
+    TActionRequest request = Snapshot();
+    request.shiftHeld = ShiftHeld();
+    std::string chosen;
+    ChooseBackupTargetFile(*fPresenter, request, chosen);
 }
 
 void TMainWindow::SourceFileChooser() {
-    if (fBackupRunning) return;
-    fPresenter->Request = Snapshot();
-    fPresenter->Request.shiftHeld = ShiftHeld();
-    fPresenter->ChooseRestoreSourceFile();
+    if (ActionRunning()) return;
+    TActionRequest request = Snapshot();
+    request.shiftHeld = ShiftHeld();
+    std::string chosen;
+    ChooseRestoreSourceFile(*fPresenter, request, chosen);
 }
 
 }  // namespace tresorio::gui

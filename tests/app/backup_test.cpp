@@ -82,9 +82,9 @@ class BackupTest : public test::ProcedureTest {};
 
 TEST_F(BackupTest, SecondStopFailingEndsWithTheLinesInTheirOrder) {
     tree.Dir("out");
-    presenter.Request.targetFile = tree.Path("out/x.7z");
+    request.targetFile = tree.Path("out/x.7z");
     presenter.stopResults = {true, false};
-    EXPECT_EQ(presenter.BackupToFile(), 0);
+    EXPECT_EQ(BackupToFile(), 0);
     EXPECT_EQ(view.Lines(), (std::vector<std::string>{"Spuštěno: Zálohovat do souboru", "(stop)", "(stop)",
                                                       "Nelze zastavit služby Korvi.", "Záloha se nepovedla!!!",
                                                       "(start 5.2.1.7)", "Chyba při provádění."}));
@@ -93,9 +93,9 @@ TEST_F(BackupTest, SecondStopFailingEndsWithTheLinesInTheirOrder) {
 
 TEST_F(BackupTest, FirstStopFailingStillStartsTheServices) {
     tree.Dir("out");
-    presenter.Request.targetFile = tree.Path("out/x.7z");
+    request.targetFile = tree.Path("out/x.7z");
     presenter.stopResults = {false};
-    EXPECT_EQ(presenter.BackupToFile(), 0);
+    EXPECT_EQ(BackupToFile(), 0);
     EXPECT_EQ(presenter.stops, 1);
     EXPECT_EQ(presenter.starts, 1);
     EXPECT_EQ(view.Lines().back(), "Chyba při provádění.");
@@ -104,8 +104,8 @@ TEST_F(BackupTest, FirstStopFailingStillStartsTheServices) {
 TEST_F(BackupTest, DefaultBackupPacksBothFoldersWithoutExclusionsOrStaging) {
     std::string target = tree.Path("out/b.7z");
     tree.Dir("out");
-    presenter.Request.targetFile = target;
-    ASSERT_EQ(presenter.BackupToFile(), 1) << view.text;
+    request.targetFile = target;
+    ASSERT_EQ(BackupToFile(), 1) << view.text;
     EXPECT_EQ(Names(target), (std::vector<std::string>{kBackupBinArchive, kBackupDataArchive}));
     std::vector<std::string> lines = view.Lines();
     EXPECT_NE(view.text.find("Nezálohovat: *.7z;.\\backup\\*.*;*.FDBBAK\n"), std::string::npos);
@@ -140,8 +140,8 @@ TEST_F(BackupTest, DataInsideProgramLeavesKorviDataOutOfBothArchives) {
     for (const Case& c : cases) {
         presenter.KorviDirDATAName = tree.Path(c.dataFolder);
         view.text.clear();
-        presenter.Request.targetFile = tree.Path("b.7z");
-        ASSERT_EQ(presenter.BackupToFile(), 1) << view.text;
+        request.targetFile = tree.Path("b.7z");
+        ASSERT_EQ(BackupToFile(), 1) << view.text;
         EXPECT_NE(view.text.find("Nezálohovat: *.7z;.\\backup\\*.*;*.FDBBAK\n"), std::string::npos) << view.text;
         EXPECT_EQ(Names(BackupTempDir() + kBackupBinArchive), c.program) << c.dataFolder;
         EXPECT_EQ(Names(BackupTempDir() + kBackupDataArchive), c.data) << c.dataFolder;
@@ -150,9 +150,9 @@ TEST_F(BackupTest, DataInsideProgramLeavesKorviDataOutOfBothArchives) {
 
 TEST_F(BackupTest, FailedPackLeavesNoTargetAndKeepsAnOlderFile) {
     tree.File("out/b.7z", "older");
-    presenter.Request.targetFile = tree.Path("out/b.7z");
+    request.targetFile = tree.Path("out/b.7z");
     presenter.KorviDirDATAName = tree.Path("missing/");
-    EXPECT_EQ(presenter.BackupToFile(), 0);
+    EXPECT_EQ(BackupToFile(), 0);
     EXPECT_EQ(test::ReadText(tree.Path("out/b.7z")), "older");
     EXPECT_EQ(view.text.find("2/3 Záloha dat...OK"), std::string::npos);
     EXPECT_EQ(view.Lines().back(), "Chyba při provádění.");
@@ -178,14 +178,14 @@ TEST_F(BackupTest, CancelInEachPhaseEndsTheBackupWithoutATarget) {
             ProcessCancel().Reset();
             view.text.clear();
             presenter.stops = presenter.starts = 0;
-            presenter.Request.targetFile = target;
+            request.targetFile = target;
             bool raised = false;
             view.onLine = [&, raise = raise, phase = phase](const std::string& line) {
                 if (raised || line.rfind(phase, 0) != 0) return;
                 (ProcessCancel().*raise)();
                 raised = true;
             };
-            EXPECT_EQ(presenter.BackupToFile(), -1) << view.text;
+            EXPECT_EQ(BackupToFile(), -1) << view.text;
             view.onLine = nullptr;
             EXPECT_TRUE(raised);
             EXPECT_EQ(presenter.starts, 1);
@@ -207,11 +207,11 @@ TEST_F(BackupTest, FatalErrorMidJobEndsTheProgramOnlyAfterTheRestart) {
     };
     SetFatalExitHook(+[](const std::string& text) { throw FatalReached{text}; });
     tree.Dir("out");
-    presenter.Request.targetFile = tree.Path("out/x.7z");
+    request.targetFile = tree.Path("out/x.7z");
     presenter.afterStop = [] { FatalAppExitQV("Nenalezen korvi.ini !"); };
     std::string fatal;
     try {
-        presenter.BackupToFile();
+        BackupToFile();
     } catch (const FatalReached& e) {
         fatal = e.text;
     }
@@ -225,8 +225,8 @@ TEST_F(BackupTest, FatalErrorMidJobEndsTheProgramOnlyAfterTheRestart) {
 
 // A target that cannot be written is told before any service stops.
 TEST_F(BackupTest, TargetThatCannotBeWrittenStopsNoService) {
-    presenter.Request.targetFile = tree.Path("missing/b.7z");
-    EXPECT_EQ(presenter.BackupToFile(), 0);
+    request.targetFile = tree.Path("missing/b.7z");
+    EXPECT_EQ(BackupToFile(), 0);
     EXPECT_EQ(view.Lines(), (std::vector<std::string>{"Spuštěno: Zálohovat do souboru",
                                                       "Chyba: cílová složka " + tree.Path("missing/") + " neexistuje.",
                                                       "Chyba při provádění."}));
@@ -234,23 +234,23 @@ TEST_F(BackupTest, TargetThatCannotBeWrittenStopsNoService) {
 }
 
 TEST_F(BackupTest, CancelInThePrefixPromptTouchesNothing) {
-    presenter.Request.backupDir = tree.Path("zalohy/");
+    request.backupDir = tree.Path("zalohy/");
     tree.Dir("zalohy");
     dialogs.answers = {false};
-    EXPECT_EQ(presenter.BackupToDirectory(), -1);
+    EXPECT_EQ(BackupToDirectory(), -1);
     EXPECT_EQ(view.text, "");
     EXPECT_EQ(presenter.stops, 0);
     EXPECT_EQ(presenter.starts, 0);
 }
 
 TEST_F(BackupTest, PrefixIsProposedRememberedAndPartOfTheName) {
-    presenter.Request.backupDir = tree.Path("zalohy/");
+    request.backupDir = tree.Path("zalohy/");
     tree.Dir("zalohy");
     WriteRegIniValue("KorviBackup", "BackupPrefix", "HOTEL");
     presenter.KorviActualVerStr = "2.1.0.5";
-    presenter.Request.targetFile = "kept";
-    ASSERT_EQ(presenter.BackupToDirectory(), 1) << view.text;
-    EXPECT_EQ(presenter.Request.targetFile, "kept");
+    request.targetFile = "kept";
+    ASSERT_EQ(BackupToDirectory(), 1) << view.text;
+    EXPECT_EQ(request.targetFile, "kept");
     std::vector<std::string> made;
     for (const auto& e : std::filesystem::directory_iterator(tree.Path("zalohy")))
         made.push_back(e.path().filename().string());
@@ -265,7 +265,7 @@ TEST_F(BackupTest, PrefixIsProposedRememberedAndPartOfTheName) {
 // only when none is stored. What the box leaves is stored even when it is
 // cancelled.
 TEST_F(BackupTest, StoredPrefixEvenAnEmptyOneIsProposed) {
-    presenter.Request.backupDir = tree.Path("zalohy/");
+    request.backupDir = tree.Path("zalohy/");
     tree.Dir("zalohy");
     ASSERT_NE(Trim(ComputerName()), "");
     struct Case {
@@ -275,7 +275,7 @@ TEST_F(BackupTest, StoredPrefixEvenAnEmptyOneIsProposed) {
     for (const Case& c : cases) {
         if (c.stored) WriteRegIniValue("KorviBackup", "BackupPrefix", c.stored);
         dialogs.answers = {false};
-        EXPECT_EQ(presenter.BackupToDirectory(), -1);
+        EXPECT_EQ(BackupToDirectory(), -1);
         EXPECT_EQ(proposed.back(), c.proposed) << (c.stored ? c.stored : "(none)");
         EXPECT_EQ(ReadRegIniString("KorviBackup", "BackupPrefix", "?"), c.proposed);
     }
@@ -303,13 +303,13 @@ TEST_F(BackupTest, FileChosenAtGoGoesIntoItsField) {
                             kAllDialogKinds);
         dialogs.answers = {};
         if (c.action != waBackupToFile) dialogs.answers = {false};  // the restore's confirmation: No
-        presenter.Request = {};
-        presenter.Request.action = c.action;
-        presenter.Request.backupDir = tree.Path("zalohy");
-        presenter.Request.selectedBackup = "smazana.7z";  // gone from the list's folder
-        int result = c.action == waBackupToFile      ? presenter.BackupToFile()
-                     : c.action == waRestoreFromFile ? presenter.RestoreFromFile()
-                                                     : presenter.RestoreFromList();
+        request = {};
+        request.action = c.action;
+        request.backupDir = tree.Path("zalohy");
+        request.selectedBackup = "smazana.7z";  // gone from the list's folder
+        int result = c.action == waBackupToFile      ? BackupToFile()
+                     : c.action == waRestoreFromFile ? RestoreFromFile()
+                                                     : RestoreFromList();
         EXPECT_EQ(result, c.result) << view.text;
         EXPECT_EQ(view.chosenFiles, c.fields);
         EXPECT_EQ(presenter.stops, 0);

@@ -48,14 +48,14 @@ protected:
                                  tree.Path("prog"));
         backup = tree.Path("zalohy/HOTEL_5.2.1.7_20240115_143022.7z");
         tree.Dir("zalohy");
-        presenter.Request.targetFile = backup;
-        ASSERT_EQ(presenter.BackupToFile(), 1) << view.text;
+        request.targetFile = backup;
+        ASSERT_EQ(BackupToFile(), 1) << view.text;
         backedUpProgram = Snapshot(tree.Path("prog"));
         backedUpData = Snapshot(tree.Path("data"));
         view.text.clear();
         presenter.stops = presenter.starts = 0;
-        presenter.Request.action = waRestoreFromFile;
-        presenter.Request.sourceFile = backup;
+        request.action = waRestoreFromFile;
+        request.sourceFile = backup;
     }
     // What the operator changes after the backup.
     void ChangeInstallation() {
@@ -75,7 +75,7 @@ TEST_F(RestoreTest, RestoresBothFoldersButNotTheUninstallerAndPointsTheIniHere) 
     ChangeInstallation();
     // The backup came from a computer whose data folder was elsewhere.
     presenter.KorviDirDATAName = tree.Path("data/");
-    ASSERT_EQ(presenter.RestoreFromFile(), 1) << view.text;
+    ASSERT_EQ(RestoreFromFile(), 1) << view.text;
     EXPECT_EQ(view.Lines(), (std::vector<std::string>{
                                 "Spuštěno: Obnovit ze souboru", "(stop)", "1/3 Příprava zálohy...OK",
                                 "2/3 Obnova dat...OK", "3/3 Obnova programů...OK",
@@ -118,13 +118,13 @@ TEST_F(RestoreTest, IniIsRewrittenInItsOwnEncodingOrTheRestoreFails) {
         presenter.KorviDirDATAName = tree.Path("data/");
         const std::string source = tree.Path("zalohy/u16-" + std::to_string(n++) + ".7z");
         tree.File("prog/korvi.ini", ini("D:\\Jinde\\"));
-        presenter.Request.action = waBackupToFile;
-        presenter.Request.targetFile = source;
-        ASSERT_EQ(presenter.BackupToFile(), 1) << view.text;
+        request.action = waBackupToFile;
+        request.targetFile = source;
+        ASSERT_EQ(BackupToFile(), 1) << view.text;
         view.text.clear();
-        presenter.Request.action = waRestoreFromFile;
-        presenter.Request.sourceFile = source;
-        EXPECT_EQ(presenter.RestoreFromFile(), c.done ? 1 : 0) << view.text;
+        request.action = waRestoreFromFile;
+        request.sourceFile = source;
+        EXPECT_EQ(RestoreFromFile(), c.done ? 1 : 0) << view.text;
         std::vector<std::string> lines = view.Lines();
         ASSERT_GE(lines.size(), 3u);
         // The staged ini is corrected before anything moves: one that cannot
@@ -141,16 +141,16 @@ TEST_F(RestoreTest, IniIsRewrittenInItsOwnEncodingOrTheRestoreFails) {
 TEST_F(RestoreTest, DataFolderThatIsTheProgramFolder) {
     tree.File("prog/korvi.ini", "[Korvi]\nUserDataDirectory=\n");
     presenter.KorviDirDATAName = tree.Path("prog/");
-    presenter.Request.targetFile = tree.Path("zalohy/same.7z");
-    presenter.Request.action = waBackupToFile;
-    ASSERT_EQ(presenter.BackupToFile(), 1) << view.text;
+    request.targetFile = tree.Path("zalohy/same.7z");
+    request.action = waBackupToFile;
+    ASSERT_EQ(BackupToFile(), 1) << view.text;
     const Tree backedUp = Snapshot(tree.Path("prog"));
     tree.File("prog/Korvi.exe", "newer program");
     fs::remove(tree.Path("prog/log/today.txt"));
     view.text.clear();
-    presenter.Request.action = waRestoreFromFile;
-    presenter.Request.sourceFile = tree.Path("zalohy/same.7z");
-    ASSERT_EQ(presenter.RestoreFromFile(), 1) << view.text;
+    request.action = waRestoreFromFile;
+    request.sourceFile = tree.Path("zalohy/same.7z");
+    ASSERT_EQ(RestoreFromFile(), 1) << view.text;
     Tree program = Snapshot(tree.Path("prog"));
     program.erase("korvi.same.7z.ini");
     program["korvi.ini"] = backedUp.at("korvi.ini");  // pointed at this folder again
@@ -172,9 +172,9 @@ TEST_F(RestoreTest, OperatorRestoreModeAsksBeforeEachPart) {
         fs::remove(tree.Path("prog/korvi.HOTEL_5.2.1.7_20240115_143022.7z.ini"));
         Tree dataBefore = Snapshot(tree.Path("data"));
         view.text.clear();
-        presenter.Request.userRestoreMode = true;
+        request.userRestoreMode = true;
         dialogs.answers = {true, c.data, c.programs};  // the confirmation, then the two parts
-        ASSERT_EQ(presenter.RestoreFromFile(), 1) << view.text;
+        ASSERT_EQ(RestoreFromFile(), 1) << view.text;
         std::vector<std::string> lines = view.Lines();
         ASSERT_GE(lines.size(), 6u) << view.text;
         EXPECT_EQ(lines[3], c.dataLine);
@@ -210,14 +210,15 @@ TEST_F(RestoreTest, DamagedBackupChangesNoFileOfTheInstallation) {
     const Tree program = Snapshot(tree.Path("prog")), data = Snapshot(tree.Path("data"));
     for (const Case& c : cases) {
         // The inner archives of the backup are still in the working folder.
-        presenter.UnpackArchive(work, backup, "");
+        UnpackArchive(presenter, work, backup, "");
         if (*c.damaged) Damage(work + c.damaged);
-        ASSERT_TRUE(presenter.PackFolder(work, "*.*", "", bad));
+        ASSERT_TRUE(PackFolder(presenter, work, "*.*", "", bad));
         if (!*c.damaged) Damage(bad);
         view.text.clear();
         presenter.starts = 0;
-        presenter.Request.sourceFile = bad;
-        EXPECT_EQ(presenter.RestoreFromFile(), 0);
+        presenter.KorviActualVerStr = "5.2.1.7";  // as the Go command finds it before each action
+        request.sourceFile = bad;
+        EXPECT_EQ(RestoreFromFile(), 0);
         EXPECT_EQ(view.Lines(), (std::vector<std::string>{"Spuštěno: Obnovit ze souboru", "(stop)",
                                                           "1/3 Příprava zálohy...chyba", c.line, "(start 5.2.1.7)",
                                                           "Chyba při provádění."}))
@@ -242,11 +243,11 @@ TEST_F(RestoreTest, PartLargerThanTheFreeSpaceIsRefusedFirst) {
     auto sig = BuildSevenZipSignatureHeader(10, header.size(), Crc32(header));
     std::ofstream(work + kBackupDataArchive, std::ios::binary | std::ios::trunc)
         << std::string(reinterpret_cast<const char*>(sig.data()), sig.size()) + "0123456789" + header;
-    ASSERT_TRUE(presenter.PackFolder(work, "*.*", "", bad));
+    ASSERT_TRUE(PackFolder(presenter, work, "*.*", "", bad));
     ChangeInstallation();
     const Tree program = Snapshot(tree.Path("prog")), data = Snapshot(tree.Path("data"));
-    presenter.Request.sourceFile = bad;
-    EXPECT_EQ(presenter.RestoreFromFile(), 0);
+    request.sourceFile = bad;
+    EXPECT_EQ(RestoreFromFile(), 0);
     std::vector<std::string> lines = view.Lines();
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[2], "1/3 Příprava zálohy...chyba");
@@ -279,7 +280,7 @@ TEST_F(RestoreTest, EachCauseHasItsOwnTextInTheCheckAndTheRestore) {
     const std::string work = BackupTempDir();
     // The inner archives of the sound backup, for the cases made from them.
     const std::string parts = tree.Path("parts/");
-    ASSERT_TRUE(presenter.UnpackArchive(parts, backup, ""));
+    ASSERT_TRUE(UnpackArchive(presenter, parts, backup, ""));
     auto repack = [&](const char* damaged, const std::string& file) {
         fs::remove_all(work);
         fs::create_directories(work);
@@ -287,7 +288,7 @@ TEST_F(RestoreTest, EachCauseHasItsOwnTextInTheCheckAndTheRestore) {
             if (*damaged != '-') fs::copy_file(parts + part, work + part);
         if (*damaged && *damaged != '-') Damage(work + damaged);
         if (*damaged == '-') tree.File("parts/readme.txt", "jiný archiv");
-        ASSERT_TRUE(presenter.PackFolder(*damaged == '-' ? parts : work, *damaged == '-' ? "readme.txt" : "*.*", "",
+        ASSERT_TRUE(PackFolder(presenter, *damaged == '-' ? parts : work, *damaged == '-' ? "readme.txt" : "*.*", "",
                                          file));
     };
     const std::string huge = tree.Path("zalohy/huge.7z");
@@ -349,16 +350,16 @@ TEST_F(RestoreTest, EachCauseHasItsOwnTextInTheCheckAndTheRestore) {
         const std::string file = z + c.name;
         c.make(file);
         view.text.clear();
-        EXPECT_EQ(presenter.VerifyBackupFile(file), c.line.empty() ? 1 : 0);
+        EXPECT_EQ(VerifyBackupFile(file), c.line.empty() ? 1 : 0);
         std::vector<std::string> lines = view.Lines();
         if (!c.line.empty()) EXPECT_TRUE(has(lines, c.line)) << view.text;
         EXPECT_EQ(lines.back(), c.verdict);
 
         view.text.clear();
         dialogs.boxes.clear();
-        presenter.Request.sourceFile = file;
+        request.sourceFile = file;
         presenter.starts = 0;
-        EXPECT_EQ(presenter.RestoreFromFile(), c.line.empty() ? 1 : 0) << view.text;
+        EXPECT_EQ(RestoreFromFile(), c.line.empty() ? 1 : 0) << view.text;
         lines = view.Lines();
         if (!c.box.empty()) {
             ASSERT_FALSE(dialogs.boxes.empty());
@@ -384,12 +385,16 @@ TEST_F(RestoreTest, EachCauseHasItsOwnTextInTheCheckAndTheRestore) {
 
 // A cancel is told as a cancel, in the check and in the restore.
 TEST_F(RestoreTest, CancelIsNoDamage) {
-    ProcessCancel().RequestCancel();
-    EXPECT_EQ(presenter.VerifyBackupFile(backup), -1);
+    // Raised as each job begins: one left over from before is forgotten.
+    view.onLine = [](const std::string& line) {
+        if (line.rfind("Kontrola zálohy: ", 0) == 0 || line.rfind("Spuštěno: ", 0) == 0) ProcessCancel().RequestCancel();
+    };
+    EXPECT_EQ(VerifyBackupFile(backup), -1);
     EXPECT_EQ(view.Lines().back(), "Přerušeno uživatelem.");
     EXPECT_EQ(view.text.find("poškozen"), std::string::npos) << view.text;
     view.text.clear();
-    EXPECT_EQ(presenter.RestoreFromFile(), -1);
+    EXPECT_EQ(RestoreFromFile(), -1);
+    view.onLine = nullptr;
     const std::vector<std::string> lines = view.Lines();
     ProcessCancel().Reset();
     EXPECT_EQ(lines, (std::vector<std::string>{"Spuštěno: Obnovit ze souboru", "(stop)", "1/3 Příprava zálohy...chyba",
@@ -402,10 +407,10 @@ TEST_F(RestoreTest, CancelIsNoDamage) {
 TEST_F(RestoreTest, SwapThatFailsRollsBackAndNamesTheFile) {
     ChangeInstallation();
     const Tree program = Snapshot(tree.Path("prog")), data = Snapshot(tree.Path("data"));
-    presenter.SwapHook = [](const std::string& step, const std::string& path) {
+    swapHook = [](const std::string& step, const std::string& path) {
         return step == "move" && NameOfPath(path) == "Korvi.exe" ? ETXTBSY : 0;
     };
-    EXPECT_EQ(presenter.RestoreFromFile(), 0);
+    EXPECT_EQ(RestoreFromFile(), 0);
     EXPECT_EQ(view.Lines(), (std::vector<std::string>{
                                 "Spuštěno: Obnovit ze souboru", "(stop)", "1/3 Příprava zálohy...OK",
                                 "2/3 Obnova dat...OK", "3/3 Obnova programů...chyba",
@@ -424,17 +429,17 @@ TEST_F(RestoreTest, SwapCutShortIsRolledBackByTheNextAction) {
     ChangeInstallation();
     const Tree program = Snapshot(tree.Path("prog")), data = Snapshot(tree.Path("data"));
     int step = 0;
-    presenter.SwapHook = [&](const std::string&, const std::string&) { return ++step == 4 ? kSwapCut : 0; };
-    presenter.RestoreFromFile();
+    swapHook = [&](const std::string&, const std::string&) { return ++step == 4 ? kSwapCut : 0; };
+    RestoreFromFile();
     ASSERT_TRUE(SwapJournalPresent(tree.Path("prog/")));
-    presenter.SwapHook = {};
+    swapHook = {};
     view.text.clear();
     presenter.stops = presenter.starts = 0;
 
     TActionRequest request;
     request.action = waBackupToFile;
     request.targetFile = tree.Path("zalohy/after.7z");
-    EXPECT_EQ(presenter.RunSelectedAction(request), 1) << view.text;
+    EXPECT_EQ(ToInt(RunGoCommand(presenter, request)), 1) << view.text;
     const std::vector<std::string> lines = view.Lines();
     const auto found =
         std::find(lines.begin(), lines.end(), "Nalezena nedokončená obnova zálohy: instalace se vrátí do stavu před obnovou.");
@@ -453,20 +458,20 @@ TEST_F(RestoreTest, SwapCutShortIsRolledBackByTheNextAction) {
 // nothing and a restore changes nothing, neither touching the services.
 TEST_F(RestoreTest, UnfinishedSwapStopsBackupAndRestore) {
     ChangeInstallation();
-    presenter.SwapHook = [](const std::string& step, const std::string& path) {
+    swapHook = [](const std::string& step, const std::string& path) {
         return step == "back" ? EPERM : step == "move" && NameOfPath(path) == "Korvi.exe" ? EACCES : 0;
     };
-    EXPECT_EQ(presenter.RestoreFromFile(), 0);
+    EXPECT_EQ(RestoreFromFile(), 0);
     ASSERT_TRUE(SwapJournalPresent(tree.Path("prog/")));
     EXPECT_NE(view.Lines()[5].find("obnovu nelze vrátit"), std::string::npos) << view.text;
     view.text.clear();
     presenter.stops = presenter.starts = 0;
-    presenter.Request.action = waBackupToFile;
-    presenter.Request.targetFile = tree.Path("zalohy/mixed.7z");
-    EXPECT_EQ(presenter.BackupToFile(), 0);
+    request.action = waBackupToFile;
+    request.targetFile = tree.Path("zalohy/mixed.7z");
+    EXPECT_EQ(BackupToFile(), 0);
     EXPECT_FALSE(fs::exists(tree.Path("zalohy/mixed.7z")));
-    presenter.Request.action = waRestoreFromFile;
-    EXPECT_EQ(presenter.RestoreFromFile(), 0);
+    request.action = waRestoreFromFile;
+    EXPECT_EQ(RestoreFromFile(), 0);
     const std::vector<std::string> lines = view.Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(kUnfinishedSwapText)), 2) << view.text;
     EXPECT_EQ(presenter.stops, 1);  // the restore's; the backup stopped nothing
@@ -479,15 +484,15 @@ TEST_F(RestoreTest, NothingHappensWithoutAUsableSourceOrASelectedBackup) {
         TReadFile holder;
         int sysError = 0;
         ASSERT_TRUE(holder.Open(backup, sysError));
-        EXPECT_EQ(presenter.RestoreFromFile(), 0);
+        EXPECT_EQ(RestoreFromFile(), 0);
     }
     EXPECT_EQ(proposed, std::vector<std::string>{"(file chooser: Obnovit ze souboru)"});
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Nejdříve zvolte zdrojový soubor");
 
-    presenter.Request.action = waRestoreFromList;
-    presenter.Request.selectedBackup = "";
-    EXPECT_EQ(presenter.RestoreFromList(), 0);
+    request.action = waRestoreFromList;
+    request.selectedBackup = "";
+    EXPECT_EQ(RestoreFromList(), 0);
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(dialogs.boxes[1].text, "Nejdříve zvolte zálohu");
     EXPECT_EQ(view.text, "");
@@ -495,12 +500,12 @@ TEST_F(RestoreTest, NothingHappensWithoutAUsableSourceOrASelectedBackup) {
 
     // Declining the confirmation touches nothing either.
     dialogs.answers = {false};
-    presenter.Request.backupDir = tree.Path("zalohy");
-    presenter.Request.selectedBackup = NameOfPath(backup);
-    presenter.Request.sourceFile = "kept";
-    EXPECT_EQ(presenter.RestoreFromList(), -1);
+    request.backupDir = tree.Path("zalohy");
+    request.selectedBackup = NameOfPath(backup);
+    request.sourceFile = "kept";
+    EXPECT_EQ(RestoreFromList(), -1);
     EXPECT_EQ(dialogs.boxes.back().title, "Upozornění");
-    EXPECT_EQ(presenter.Request.sourceFile, "kept");
+    EXPECT_EQ(request.sourceFile, "kept");
     EXPECT_EQ(view.text, "");
     EXPECT_EQ(presenter.stops + presenter.starts, 0);
 }
@@ -509,7 +514,7 @@ TEST_F(RestoreTest, ServicesThatWillNotStopLeaveEverythingAsItWas) {
     ChangeInstallation();
     Tree program = Snapshot(tree.Path("prog"));
     presenter.stopResults = {false};
-    EXPECT_EQ(presenter.RestoreFromFile(), 0);
+    EXPECT_EQ(RestoreFromFile(), 0);
     EXPECT_EQ(view.Lines(), (std::vector<std::string>{"Spuštěno: Obnovit ze souboru", "(stop)",
                                                       "Nelze zastavit služby Korvi.", "(start 5.2.1.7)",
                                                       "Chyba při provádění."}));
@@ -517,11 +522,11 @@ TEST_F(RestoreTest, ServicesThatWillNotStopLeaveEverythingAsItWas) {
 }
 
 TEST_F(RestoreTest, VerifyTellsASoundBackupFromADamagedOne) {
-    EXPECT_EQ(presenter.VerifyBackupFile(backup), 1) << view.text;
+    EXPECT_EQ(VerifyBackupFile(backup), 1) << view.text;
     EXPECT_EQ(view.Lines().back(), "Záloha je v pořádku.");
     tree.File("zalohy/bad.7z", test::ReadText(backup));
     Damage(tree.Path("zalohy/bad.7z"));
-    EXPECT_EQ(presenter.VerifyBackupFile(tree.Path("zalohy/bad.7z")), 0);
+    EXPECT_EQ(VerifyBackupFile(tree.Path("zalohy/bad.7z")), 0);
     EXPECT_EQ(view.Lines().back(), "Záloha je poškozená.");
     EXPECT_EQ(presenter.stops + presenter.starts, 0);
 }
@@ -532,13 +537,13 @@ TEST_F(RestoreTest, VerifyFromTheListShowsTheVerdict) {
     tree.File("zalohy/bad.7z", test::ReadText(backup));
     Damage(tree.Path("zalohy/bad.7z"));
     const std::string folder = tree.Path("zalohy");  // as the field may hold it: no trailing delimiter
-    EXPECT_EQ(presenter.VerifyListedBackup(folder, ""), 0);
+    EXPECT_EQ(VerifyListedBackup(folder, ""), 0);
     EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_EQ(presenter.VerifyListedBackup(folder, fs::path(backup).filename().string()), 1) << view.text;
+    EXPECT_EQ(VerifyListedBackup(folder, fs::path(backup).filename().string()), 1) << view.text;
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].kind, dkInfo);
     EXPECT_EQ(dialogs.boxes[0].text, "Záloha je v pořádku.");
-    EXPECT_EQ(presenter.VerifyListedBackup(folder, "bad.7z"), 0) << view.text;
+    EXPECT_EQ(VerifyListedBackup(folder, "bad.7z"), 0) << view.text;
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(dialogs.boxes[1].kind, dkError);
     EXPECT_EQ(dialogs.boxes[1].text.rfind("Záloha je poškozená.", 0), 0u) << dialogs.boxes[1].text;
@@ -548,7 +553,7 @@ TEST_F(RestoreTest, VerifyFromTheListShowsTheVerdict) {
     view.onLine = [](const std::string& line) {
         if (line.rfind("1/2 ", 0) == 0) ProcessCancel().RequestCancel();
     };
-    EXPECT_EQ(presenter.VerifyListedBackup(folder, "bad.7z"), -1);
+    EXPECT_EQ(VerifyListedBackup(folder, "bad.7z"), -1);
     view.onLine = nullptr;
     EXPECT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(view.Lines().back(), "Přerušeno uživatelem.");
@@ -583,7 +588,7 @@ TEST_F(RestoreTest, CancelInEachPhaseLeavesTheInstallationUntouchedOrSwapped) {
             ProcessCancel().RequestCancel();
             raised = true;
         };
-        const int result = presenter.RestoreFromFile();
+        const int result = RestoreFromFile();
         view.onLine = nullptr;
         EXPECT_TRUE(raised);
         EXPECT_EQ(presenter.starts, 1);

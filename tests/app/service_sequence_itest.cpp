@@ -89,13 +89,13 @@ private:
 TEST_F(ServiceSequenceITest, StopsAndStartsInTheOrderTheServerNeeds) {
     KorviInstallation inst;  // numbered ORM clients, ORM_1 and ORM_2 logged in to the server
     ASSERT_NO_FATAL_FAILURE(Use(inst));
-    ASSERT_TRUE(presenter.StopKorviServices(true, true, true)) << Err().EStr();
+    ASSERT_TRUE(presenter.Services().StopKorviServices(true, true, true)) << Err().EStr();
     ExpectReachedInOrder({kNet, kOrm1, kOrm2, kServer, kPrn, kFb}, kServiceStopped);
     // The server stopped only once its ORM clients had logged out on its command.
     EXPECT_NE(test::ReadText(inst.ProgramDir() + "log/KServerSvc.log").find("LOGOUTCLIENTS (): ORM_1,ORM_2 -> \n"),
               std::string::npos);
 
-    presenter.StartKorviServices(presenter.KorviActualVerStr);
+    presenter.Services().StartKorviServices(presenter.KorviActualVerStr);
     ExpectReachedInOrder({kFb, kServer, kPrn, kNet}, kServiceRunning);
     ExpectState({kOrm1, kOrm2}, kServiceStopped);  // the client instances are not the program's to start
     EXPECT_FALSE(Err().IsError()) << Err().EStr();
@@ -104,7 +104,7 @@ TEST_F(ServiceSequenceITest, StopsAndStartsInTheOrderTheServerNeeds) {
 TEST_F(ServiceSequenceITest, OrmClientsLogOutThroughTheRegistryOthersKeepTheServerRunning) {
     KorviInstallation inst(Options().Clients("ORM_1,POKLADNA1"));
     ASSERT_NO_FATAL_FAILURE(Use(inst));
-    EXPECT_FALSE(presenter.StopKorviServices(true, true, true));
+    EXPECT_FALSE(presenter.Services().StopKorviServices(true, true, true));
     EXPECT_EQ(ReadLoggedClients(), "POKLADNA1");
     EXPECT_EQ(Err().XLastError(), kErrServerClientsLoggedIn);
     EXPECT_EQ(Err().XLastErrorExtraText(), "Jsou přihlášení klienti POKLADNA1");
@@ -117,13 +117,13 @@ TEST_F(ServiceSequenceITest, ServiceIgnoringItsStopLeavesTheLaterOnesRunningUnti
     ASSERT_TRUE(inst.Made()) << inst.Failure();
     test::WriteText(inst.ServiceDir() + kPrn + "/ignore-term", "");
     ASSERT_NO_FATAL_FAILURE(Use(inst));
-    EXPECT_FALSE(presenter.StopKorviServices(true, true, true));
+    EXPECT_FALSE(presenter.Services().StopKorviServices(true, true, true));
     EXPECT_EQ(view.Lines().back(), "Zastavuji službu: Korvi - tiskový server");
     ExpectState({kNet, kOrm1, kOrm2, kServer}, kServiceStopped);
     EXPECT_TRUE(IsServiceRunningOrPending(kPrn));
     EXPECT_EQ(GetServiceState(kFb), kServiceRunning);
 
-    presenter.StartKorviServices(presenter.KorviActualVerStr);
+    presenter.Services().StartKorviServices(presenter.KorviActualVerStr);
     ExpectState({kFb, kServer, kPrn, kNet}, kServiceRunning);
     EXPECT_FALSE(Err().IsError()) << Err().EStr();
 }
@@ -143,7 +143,7 @@ TEST_F(ServiceSequenceITest, RestoreAcrossFiveSwitchesTheFirebirdInstanceAndBack
         SCOPED_TRACE(c.startingVersion + " -> " + c.restoredVersion);
         presenter.KorviActualVerStr = c.restoredVersion;
         view.text.clear();
-        presenter.StartKorviServices(c.startingVersion);
+        presenter.Services().StartKorviServices(c.startingVersion);
         std::vector<std::string> lines = view.Lines();
         ASSERT_GE(lines.size(), 5u);
         EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5),

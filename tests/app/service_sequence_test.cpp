@@ -170,12 +170,12 @@ TEST_F(ServiceSequenceTest, VersionBands) {
         reg.SetClients(c.clients);
         reg.commands.clear();
         presenter.KorviActualVerStr = c.version;
-        EXPECT_TRUE(presenter.StopKorviServices(true, true, true));
+        EXPECT_TRUE(presenter.Services().StopKorviServices(true, true, true));
         EXPECT_EQ(TakeLines(), c.stopLines);
         EXPECT_EQ(std::exchange(fresh.manager.calls, {}), c.stopCalls);
         EXPECT_EQ(reg.commands, c.commands);
         EXPECT_FALSE(presenter.ErrLink().IsError()) << presenter.ErrLink().EStr();
-        presenter.StartKorviServices(c.version);
+        presenter.Services().StartKorviServices(c.version);
         EXPECT_EQ(TakeLines(), c.startLines);
         EXPECT_EQ(fresh.manager.calls, c.startCalls);
         EXPECT_FALSE(presenter.ErrLink().IsError()) << presenter.ErrLink().EStr();
@@ -193,7 +193,7 @@ TEST_F(ServiceSequenceTest, RestoreAcrossFiveSwitchesFirebirdBeforeStartingIt) {
     for (const std::string& name : {kServer, kPrn}) Add(name, kServiceStopped);
     presenter.KorviActualVerStr = "5.0.0.0";
     SetApplicationClosing(true);  // a cancel changes nothing here
-    presenter.StartKorviServices("4.0.0.5");
+    presenter.Services().StartKorviServices("4.0.0.5");
     EXPECT_EQ(TakeLines(), (std::vector<std::string>{"Zastavení služby FirebirdServerKorviInstance 2.5",
                                                      "Odinstalace služby FirebirdServerKorviInstance 2.5",
                                                      "Instalace služby FirebirdServerKorviInstance 3.0",
@@ -206,7 +206,7 @@ TEST_F(ServiceSequenceTest, RestoreAcrossFiveSwitchesFirebirdBeforeStartingIt) {
               "30 install -auto -guardian -z -n KorviInstance\n30 start -n KorviInstance\n");
     EXPECT_FALSE(presenter.ErrLink().IsError()) << presenter.ErrLink().EStr();
     // The same generation on both sides: no switch.
-    presenter.StartKorviServices("5.1");
+    presenter.Services().StartKorviServices("5.1");
     EXPECT_EQ(TakeLines().front(), "Startuji službu: Korvi - databázový server");
 }
 
@@ -214,7 +214,7 @@ TEST_F(ServiceSequenceTest, ClientsThatStayLoggedInKeepTheServerRunning) {
     for (const std::string& name : {kOrm1, kServer, kPrn, kFb}) Add(name);
     reg.SetClients("ORM_1,POKLADNA1");
     presenter.KorviActualVerStr = "2.0.3.0";
-    EXPECT_FALSE(presenter.StopKorviServices(true, true, true));
+    EXPECT_FALSE(presenter.Services().StopKorviServices(true, true, true));
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"stop " + kOrm1}));
     EXPECT_EQ(reg.commands, (std::vector<std::string>{"CommandData=", "Command=LOGOUTCLIENTS", "CommandData=",
                                                       "Command=LOGOUTCLIENTS"}));
@@ -226,7 +226,7 @@ TEST_F(ServiceSequenceTest, ClientsThatStayLoggedInKeepTheServerRunning) {
 
 TEST_F(ServiceSequenceTest, NothingToStopOnlyProcessesMessages) {
     Add(kServer);
-    EXPECT_TRUE(presenter.StopKorviServices(false, false, false));
+    EXPECT_TRUE(presenter.Services().StopKorviServices(false, false, false));
     EXPECT_TRUE(TakeCalls().empty());
     EXPECT_TRUE(view.text.empty());
     EXPECT_EQ(clock.clock.Slept(), 0u);
@@ -236,11 +236,11 @@ TEST_F(ServiceSequenceTest, ServiceIgnoringItsStopLeavesTheLaterOnesRunning) {
     for (const std::string& name : {kServer, kPrn, kFb}) Add(name);
     sm().Get(kPrn).stopDelayMs = FakeServiceManager::kNever;
     presenter.KorviActualVerStr = "4.0.0.5";
-    EXPECT_FALSE(presenter.StopKorviServices(true, true, true));
+    EXPECT_FALSE(presenter.Services().StopKorviServices(true, true, true));
     EXPECT_EQ(TakeLines().back(), "Zastavuji službu: Korvi - tiskový server");
     EXPECT_EQ(sm().Get(kFb).state, kServiceRunning);
     EXPECT_EQ(sm().Get(kServer).state, kServiceStopped);
-    presenter.StartKorviServices("4.0.0.5");
+    presenter.Services().StartKorviServices("4.0.0.5");
     EXPECT_EQ(sm().Get(kServer).state, kServiceRunning);
 }
 
@@ -290,12 +290,12 @@ TEST_F(ServiceSequenceTest, CancelEndsTheStopWithinASecondAndTheRestartStartsEve
             const uint64_t start = clock.clock.Slept();
             check(0);
             clock.clock.onSleep = [&](uint64_t slept) { check(slept - start); };
-            EXPECT_FALSE(presenter.StopKorviServices(true, true, true));
+            EXPECT_FALSE(presenter.Services().StopKorviServices(true, true, true));
             clock.clock.onSleep = nullptr;
             ASSERT_TRUE(raised);
             EXPECT_LT(clock.clock.Slept() - start - raisedAt, 1000u);
             presenter.ErrLink().ClearError();
-            presenter.StartKorviServices("4.0.0.5");
+            presenter.Services().StartKorviServices("4.0.0.5");
             for (const std::string& name : {kServer, kPrn, kFb, kNet})
                 EXPECT_EQ(m.Get(name).state, kServiceRunning) << name;
             EXPECT_FALSE(presenter.ErrLink().IsError()) << presenter.ErrLink().EStr();
@@ -326,7 +326,7 @@ TEST_F(ServiceSequenceTest, RestartWaitsOutAPendingStop) {
         ASSERT_TRUE(ServiceStop(nullptr, c.pending, 0, 0));
         ASSERT_EQ(fresh.manager.Get(c.pending).state, kServiceStopPending);
         presenter.KorviActualVerStr = c.version;
-        presenter.StartKorviServices(c.version);
+        presenter.Services().StartKorviServices(c.version);
         for (const std::string& name : c.started) EXPECT_EQ(fresh.manager.Get(name).state, kServiceRunning) << name;
         EXPECT_FALSE(presenter.ErrLink().IsError()) << presenter.ErrLink().EStr();
         TakeLines();
@@ -337,11 +337,11 @@ TEST_F(ServiceSequenceTest, SuccessfulServerStopClearsEarlierErrors) {
     // Below 2.0.3.0 the stop request goes to the single ORM service even when it is missing.
     presenter.KorviActualVerStr = "1.0";
     Add(kFb, kServiceStopped);
-    EXPECT_TRUE(presenter.StopKorviServices(true, true, true));
+    EXPECT_TRUE(presenter.Services().StopKorviServices(true, true, true));
     EXPECT_EQ(presenter.ErrLink().XLastError(), 113);
     presenter.ErrLink().ClearError();
     Add(kServer);
-    EXPECT_TRUE(presenter.StopKorviServices(true, true, true));
+    EXPECT_TRUE(presenter.Services().StopKorviServices(true, true, true));
     EXPECT_FALSE(presenter.ErrLink().IsError()) << presenter.ErrLink().EStr();
 }
 

@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "app/command_line_mode.h"
+#include "app/job.h"
 #include "app/window_action.h"
 #include "app/window_folders.h"
 #include "framework/cmdline.h"
@@ -70,6 +71,17 @@ TWindowHooks RunsUntilCancelled(std::atomic<bool>& started, std::atomic<bool>& c
     };
     return hooks;
 }
+
+// A job whose work is the test's.
+class TestJob : public TJob {
+public:
+    TestJob(TKorviTresorio& installation, std::function<TOpResult()> work)
+        : TJob(installation, ProcessOperation()), fWork(std::move(work)) {}
+
+private:
+    TOpResult Work() override { return fWork(); }
+    std::function<TOpResult()> fWork;
+};
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -210,11 +222,14 @@ TEST_F(InstalledWindowTest, GoRunsOnAWorkerAndCancelStopsIt) {
     TWindowHooks hooks;
     hooks.procedures.run[waBackupToFile] = [&](TKorviTresorio& p, const TActionRequest& r) {
         EXPECT_EQ(r.targetFile, "/z/x.7z");
-        GlobalProgress(0, 100, "Záloha", paEnabled);
-        started = true;
-        for (int i = 0; GlobalProgress(i % 100, 100, "Záloha programů"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        p.AddLogLine("Přerušeno uživatelem.");
+        TestJob(p, [&] {
+            GlobalProgress(0, 100, "Záloha", paEnabled);
+            started = true;
+            for (int i = 0; GlobalProgress(i % 100, 100, "Záloha programů"); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            p.AddLogLine("Přerušeno uživatelem.");
+            return TOpResult::orCancelled;
+        }).Run();
     };
     TMainWindow w(hooks);
     w.show();
@@ -459,7 +474,7 @@ TEST_F(MainWindowTest, EverySwitchOfTheCommandLineLeavesTheWindowWhole) {
 
 // In both of the window's modes closing during an action asks; No lets it
 // finish, Yes cancels it, waits for its end and closes.
-TEST_F(MainWindowTest, ClosingDuringAnActionAsksInBothModes) {
+TEST_F(InstalledWindowTest, ClosingDuringAnActionAsksInBothModes) {
     for (bool commandLine : {false, true}) {
         SCOPED_TRACE(commandLine ? "command-line mode" : "interactive");
         ProcessCancel().Reset();

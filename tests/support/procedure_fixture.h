@@ -1,4 +1,4 @@
-// The backup and restore procedures over fakes: a small installation in a
+// The backup and restore jobs over fakes: a small installation in a
 // temporary folder, the presenter with a scripted service sequence, and
 // dialogs answered from a script.
 #pragma once
@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "app/backup_job.h"
 #include "app/go_command.h"
 #include "app/korvi_tresorio.h"
+#include "app/restore_job.h"
 #include "files/temp_dir.h"
 #include "framework/dialogs.h"
 #include "framework/folders.h"
@@ -26,10 +28,11 @@
 
 namespace tresorio::test {
 
-// The presenter with the service sequence replaced by a script.
-class ScriptedServices : public TKorviTresorio {
+// The presenter whose services are a script.
+class ScriptedServices : public TKorviTresorio, public TKorviServices {
 public:
     using TKorviTresorio::TKorviTresorio;
+    TKorviServices& Services() override { return *this; }
     bool StopKorviServices(bool, bool, bool) override {
         ++stops;
         bool ok = stopResults.empty() || stopResults.front();
@@ -75,8 +78,8 @@ protected:
         tree.File("data/trace.log", "log");
         presenter.KorviDirName = tree.Path("prog/");
         presenter.KorviDirDATAName = tree.Path("data/");
-        presenter.StartingVersion = "5.2.1.7";
-        presenter.Request.action = waBackupToFile;
+        presenter.KorviActualVerStr = "5.2.1.7";
+        request.action = waBackupToFile;
         std::filesystem::create_directories(BackupTempDir());
     }
     void TearDown() override {
@@ -86,12 +89,32 @@ protected:
     }
     static std::vector<std::string> Names(const std::string& archive) { return ArchiveNames(archive); }
 
+    // The jobs made from `request` as the front ends make them; 1 done, 0
+    // failed, -1 cancelled.
+    int BackupToFile() { return ToInt(TBackupJob(presenter, request).Run()); }
+    int BackupToDirectory() { return ToInt(TBackupJob(presenter, As(waBackupToDirectory)).Run()); }
+    int RestoreFromFile() { return ToInt(TRestoreJob(presenter, request, ProcessOperation(), swapHook).Run()); }
+    int RestoreFromList() {
+        return ToInt(TRestoreJob(presenter, As(waRestoreFromList), ProcessOperation(), swapHook).Run());
+    }
+    int VerifyBackupFile(const std::string& file) { return ToInt(TVerifyJob(presenter, file).Run()); }
+    int VerifyListedBackup(const std::string& folder, const std::string& name) {
+        return ToInt(tresorio::VerifyListedBackup(presenter, folder, name));
+    }
+    TActionRequest As(int action) const {
+        TActionRequest r = request;
+        r.action = action;
+        return r;
+    }
+
     TempTree tree;
     ScopedMemoryRegistry reg;
     RecordingDialogs::Shared dialogs;
     std::vector<std::string> proposed;  // what the prefix prompt showed
     RecordingView view;
     ScriptedServices presenter{view};
+    TActionRequest request;  // the window's fields as the jobs get them
+    TSwapHook swapHook;      // where the restore's swap steps pass
 };
 
 }  // namespace tresorio::test

@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     int code = 4;
     if (StartupCheck(options)) {
         gui::ApplyVisualStyle(QString::fromUtf8("Golden Graphite"));
-        int backedUp = 0;
+        TOpResult backedUp = TOpResult::orFailed;
         gui::TWindowHooks hooks;
         hooks.procedures = ActionProcedures(&backedUp);
         gui::TMainWindow w(hooks);
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
         const bool listed = BackUpAndShowTheList(w, QString::fromLocal8Bit(argv[2])) == 1;
         const bool saved = w.grab().toImage().save(QString::fromLocal8Bit(argv[1]), "PNG");
         if (!saved) std::fprintf(stderr, "window-picture: %s not written\n", argv[1]);
-        code = backedUp == 1 && listed && saved ? 0 : 1;
+        code = backedUp == TOpResult::orDone && listed && saved ? 0 : 1;
         w.close();
     }
     FrameworkShutdown();

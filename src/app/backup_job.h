@@ -1,0 +1,58 @@
+// The backup as one job: the target settled (in a folder: the prefix asked
+// and the name generated; none given: the file chooser), checked before any
+// service stops; then the services stopped, optionally GBAK rewriting the
+// database, the registry keys exported, the program folder and the data
+// folder packed at once into two inner archives in the working folder, both
+// packed into the target file, and the services started again however it
+// ended. A cancel in any phase ends it with "Přerušeno uživatelem." and no
+// file under the target name.
+#pragma once
+#include <string>
+
+#include "app/job.h"
+#include "app/window_action.h"
+
+namespace tresorio {
+
+class TArchive;
+
+class TBackupJob : public TJob {
+public:
+    // `request`: waBackupToDirectory packs into a generated name in
+    // request.backupDir, any other action into request.targetFile.
+    TBackupJob(TKorviTresorio& installation, const TActionRequest& request,
+               const TOperation& operation = ProcessOperation());
+
+    // The packing once the services are stopped: the exclusion masks, the
+    // registry exports (when asked), the program archive, the data archive
+    // and the target, with their log lines. True when complete.
+    bool PackBackup(const std::string& target, bool withRegistryExports);
+
+private:
+    TOpResult Work() override;
+    // The target in the chosen folder (made when asked): the prefix, then
+    // the generated name.
+    TOpResult TargetInFolder();
+    TOpResult BackupToTarget();
+    // What is checked before any service stops: a target given (else
+    // chosen), writable, and an installation that is not half swapped.
+    TOpResult CheckBeforeTheOutage();
+    // The body between the stop and the start again.
+    bool StoppedPhases();
+    bool StopServices();
+    void RunGbak();
+    void ExportRegistryKeys();
+    bool PackParts(const std::string& work, std::string excludeMasks);
+    void SetUpPack(TArchive& archive, const std::string& root, const std::string& excludeMasks) const;
+
+    const TActionRequest fRequest;
+    std::string fTarget;
+};
+
+// Packs `root` (the `includeMasks`, without the `excludeMasks`, both
+// ";"-separated) into `archiveFile` as the backup packs its folders; the
+// reasons go to `owner`'s TErr. True only when made, not cancelled, without error.
+bool PackFolder(TKorviTresorio& owner, const std::string& root, const std::string& includeMasks,
+                const std::string& excludeMasks, const std::string& archiveFile);
+
+}  // namespace tresorio

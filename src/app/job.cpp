@@ -1,0 +1,31 @@
+#include "app/job.h"
+
+#include <exception>
+
+namespace tresorio {
+
+TJob::TJob(TKorviTresorio& installation, const TOperation& operation)
+    : fInst(installation), fOp(operation), fStartingVersion(installation.KorviActualVerStr) {}
+
+TOpResult TJob::Run() {
+    // A Zrušit of the last action does not stop this one; closing stays.
+    if (fOp.cancel) fOp.cancel->ResetCancel();
+    try {
+        return Work();
+    } catch (const std::exception& e) {
+        Err().AddErrorException(e);
+        return TOpResult::orFailed;
+    }
+}
+
+bool TJob::CancelWasRaised() const {
+    return fOp.cancel && (fOp.cancel->CancelRaised() || fOp.cancel->ClosingRaised());
+}
+
+TOpResult TJob::Close(bool done, bool sayCancelled) {
+    const bool cancelled = !done && CancelWasRaised();
+    AddLogLine(done ? "Dokončeno." : cancelled && sayCancelled ? "Přerušeno uživatelem." : "Chyba při provádění.");
+    return done ? TOpResult::orDone : cancelled ? TOpResult::orCancelled : TOpResult::orFailed;
+}
+
+}  // namespace tresorio

@@ -1,0 +1,122 @@
+// The jobs that read a backup file: the restore and the check.
+//
+// The restore, after a confirmation: the services stopped, the backup file
+// unpacked into the working folder, both of its parts unpacked at once into
+// staging folders inside the data folder and the program folder, and only
+// when both are complete the data and then the programs put in place (never
+// the uninstaller files of this computer), the product's ini file pointed at
+// this computer's data folder, and the services started again however it
+// ended. A damaged backup fails before any file of the installation is
+// touched. The swap is the one step never cut in half: once the staged trees
+// start to move, it finishes (or rolls back on a failure), and a cancel takes
+// effect after it. A cancelled restore closes with "Chyba při provádění.".
+//
+// The check reads the backup file and both of its parts through, every CRC
+// checked, without touching the installation or its services.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "app/job.h"
+#include "app/window_action.h"
+#include "files/staged_tree.h"
+
+namespace tresorio {
+
+struct TUnpackJob;
+struct TUnpackVerdict;
+
+// What the restore and the check share: the backup file unpacked into the
+// working folder and its two parts unpacked or read through.
+class TBackupReadingJob : public TJob {
+protected:
+    using TJob::TJob;
+    // The backup file checked (links followed), the working folder's room
+    // for it measured, the file unpacked there and its two parts found. The
+    // reason when any of it fails.
+    TUnpackVerdict UnpackBackupFile(const std::string& source, const std::string& work);
+    // Both parts of the backup in the working folder, unpacked at once into
+    // their staging folders (or only read through, `testOnly`). On failure
+    // "chyba" goes on the running line and each part that failed gets its line.
+    bool UnpackBackupParts(bool testOnly);
+
+private:
+    bool MakeStagingFolders();
+    TUnpackVerdict RoomForParts(const std::vector<TUnpackJob>& jobs);
+    void TellFailedParts(const std::vector<TUnpackJob>& jobs);
+};
+
+class TRestoreJob : public TBackupReadingJob {
+public:
+    // `request`: waRestoreFromList restores the entry request.selectedBackup
+    // of request.backupDir, any other action request.sourceFile (the file
+    // chooser when it is not usable). `swapHook` is where the swap's
+    // file-system steps pass (tests fail or cut them there).
+    TRestoreJob(TKorviTresorio& installation, const TActionRequest& request,
+                const TOperation& operation = ProcessOperation(), TSwapHook swapHook = {});
+
+    // The unpacking once the services are stopped: the backup file into the
+    // working folder, both parts staged at once, then put in place and the
+    // ini file corrected, with their log lines. True when complete.
+    bool RestoreBackupParts(const std::string& source);
+
+private:
+    TOpResult Work() override;
+    // The source settled: usable, else chosen; then the operator's consent.
+    TOpResult SettleSource();
+    bool StoppedPhases();
+    bool RestoreStagedParts(const std::string& source);
+    bool SwapParts(const std::vector<TSwapPart>& parts, bool data, bool programs);
+    bool AskRestorePart(const std::string& question);
+    void RemoveRestoreStaging();
+    bool CorrectStagedKorviIni(const std::string& dataDir, std::string& restored);
+
+    const TActionRequest fRequest;
+    const TSwapHook fSwapHook;
+    std::string fSource;
+};
+
+class TVerifyJob : public TBackupReadingJob {
+public:
+    TVerifyJob(TKorviTresorio& installation, std::string file, const TOperation& operation = ProcessOperation());
+    // The closing line once it ran: sound, damaged, not checked or stopped.
+    const std::string& VerdictText() const { return fVerdict; }
+
+private:
+    // Done: sound; failed: damaged or not checked; cancelled.
+    TOpResult Work() override;
+
+    const std::string fFile;
+    std::string fVerdict;
+};
+
+// A restore's swap left unfinished (the program was killed, or its rollback
+// failed) is rolled back: with the services stopped as for a restore, every
+// entry goes back where it was. Every start of an action and of the window
+// runs it. Done when there was none or it is rolled back; failed when one
+// remains. The rollback, once begun, is never cut.
+class TRecoverJob : public TJob {
+public:
+    TRecoverJob(TKorviTresorio& installation, TSwapHook swapHook = {},
+                const TOperation& operation = ProcessOperation());
+
+private:
+    TOpResult Work() override;
+    bool StoppedPhases();
+
+    const TSwapHook fSwapHook;
+};
+
+// "Ověřit zálohu" of the backup list: the check of the entry `name` of
+// `folder`, then the verdict in a message box (the information
+// kBackupSoundText, or kBackupDamagedText with what was found); a stopped
+// check shows no box. Failed for no entry.
+TOpResult VerifyListedBackup(TKorviTresorio& installation, const std::string& folder, const std::string& name);
+
+// Unpacks `archiveFile` into `destFolder`, leaving out the items that
+// `skipMasks` (";"-separated) name; the reasons go to `owner`'s TErr. True
+// only when complete; `verdict` gets why it did not end, when asked.
+bool UnpackArchive(TKorviTresorio& owner, const std::string& destFolder, const std::string& archiveFile,
+                   const std::string& skipMasks, TUnpackVerdict* verdict = nullptr);
+
+}  // namespace tresorio
