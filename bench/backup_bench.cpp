@@ -58,7 +58,8 @@ int Pack(const std::string& program, const std::string& data, const std::string&
     presenter.KorviDirName = IncludeTrailingDelimiter(fs::absolute(program).lexically_normal().string());
     presenter.KorviDirDATAName = IncludeTrailingDelimiter(fs::absolute(data).lexically_normal().string());
     fs::create_directories(BackupTempDir());
-    bool done = TBackupJob(presenter, TActionRequest{}).PackBackup(fs::absolute(target).string(), false);
+    bool done = TBackupJob(presenter, TActionRequest{}).PackBackup(fs::absolute(target).string(), false) ==
+                TOpResult::orDone;
     fs::remove_all(BackupTempDir());
     return done ? 0 : 1;
 }
@@ -71,7 +72,8 @@ int Unpack(const std::string& backup, const std::string& program, const std::str
     fs::create_directories(presenter.KorviDirName);
     fs::create_directories(presenter.KorviDirDATAName);
     fs::create_directories(BackupTempDir());
-    bool done = TRestoreJob(presenter, TActionRequest{}).RestoreBackupParts(fs::absolute(backup).string());
+    bool done = TRestoreJob(presenter, TActionRequest{}).RestoreBackupParts(fs::absolute(backup).string()) ==
+                TOpResult::orDone;
     fs::remove_all(BackupTempDir());
     return done ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs the tests: the Linux half
-# and, with TRESORIO_TESTS=all, then the Windows half (cross-built, run under
+# (with the threaded test programs once more under ThreadSanitizer) and, with
+# TRESORIO_TESTS=all, then the Windows half (cross-built, run under
 # Wine); TRESORIO_TESTS=windows runs the Windows half alone. The default is
 # the Linux half until every Windows test program passes under Wine.
 set -euo pipefail
@@ -16,6 +17,11 @@ if [[ $which != windows ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$build" -j "$(nproc)"
   (cd "$build" && ctest --output-on-failure -j "$(nproc)" "$@")
+  # The threaded test programs again under ThreadSanitizer, in a build folder
+  # of their own (TRESORIO_TSAN=off leaves them out of a quick local run).
+  if [[ ${TRESORIO_TSAN:-on} != off ]]; then
+    TRESORIO_BUILD_DIR=$build "$root/scripts/test-tsan.sh"
+  fi
 fi
 if [[ $which != linux ]]; then
   "$root/scripts/test-windows.sh" "$@"

@@ -51,11 +51,15 @@ bool ExportRegistryKey(const std::string& key, const std::string& file, uint32_t
 
 }  // namespace
 
-bool PackFolder(TKorviTresorio& owner, const std::string& root, const std::string& includeMasks,
-                const std::string& excludeMasks, const std::string& archiveFile) {
+TOpResult ArchiveResultOf(int archiveResult) {
+    return archiveResult == 1 ? TOpResult::orDone : archiveResult == -2 ? TOpResult::orCancelled : TOpResult::orFailed;
+}
+
+TOpResult PackFolder(TKorviTresorio& owner, const std::string& root, const std::string& includeMasks,
+                     const std::string& excludeMasks, const std::string& archiveFile) {
     TArchive archive;
     SetUpFolderPack(archive, &owner, root, includeMasks, excludeMasks);
-    return MakeBackupErr(archive, owner.ErrLink(), archiveFile) == 1;
+    return ArchiveResultOf(MakeBackupErr(archive, owner.ErrLink(), archiveFile));
 }
 
 TBackupJob::TBackupJob(TKorviTresorio& installation, const TActionRequest& request, const TOperation& operation)
@@ -96,12 +100,12 @@ TOpResult TBackupJob::CheckBeforeTheOutage() {
     // A target that cannot be written is told before any service stops.
     if (const std::string problem = CheckBackupTarget(fTarget); !problem.empty()) {
         AddLogLine(problem);
-        return Close(false, true);
+        return Close(TOpResult::orFailed, true);
     }
     // A half-swapped installation is no backup: nothing is packed or stopped.
     if (SwapJournalPresent(fInst.KorviDirName)) {
         AddLogLine(kUnfinishedSwapText);
-        return Close(false, true);
+        return Close(TOpResult::orFailed, true);
     }
     return TOpResult::orDone;
 }
@@ -110,8 +114,9 @@ TOpResult TBackupJob::BackupToTarget() {
     AddLogLine(std::string("Spuštěno: ") + WindowActionText(fRequest.action));
     if (const TOpResult checked = CheckBeforeTheOutage(); checked != TOpResult::orDone) return checked;
     std::string fatal;
-    const bool done = RunWithServicesRestart(fInst, fStartingVersion, false, [this] { return StoppedPhases(); }, fatal);
-    const TOpResult closed = Close(done, true);
+    const TOpResult ran =
+        RunWithServicesRestart(fInst, fStartingVersion, false, [this] { return StoppedPhases(); }, fatal);
+    const TOpResult closed = Close(ran, true);
     EndWithFatal(fatal);
     return closed;
 }
@@ -122,14 +127,14 @@ bool TBackupJob::StopServices() {
     return false;
 }
 
-bool TBackupJob::StoppedPhases() {
-    if (!StopServices()) return false;
+TOpResult TBackupJob::StoppedPhases() {
+    if (!StopServices()) return NotDone();
     if (fRequest.settings.GBAKBefore) RunGbak();
     // A cancel during gbak ends the backup: nothing is packed.
-    if (StopRequested()) return false;
+    if (StopRequested()) return TOpResult::orCancelled;
     if (!StopServices()) {
         AddLogLine("Záloha se nepovedla!!!");
-        return false;
+        return NotDone();
     }
     return PackBackup(fTarget, true);
 }
@@ -153,7 +158,7 @@ void TBackupJob::SetUpPack(TArchive& archive, const std::string& root, const std
     archive.Operation = fOp;
 }
 
-bool TBackupJob::PackBackup(const std::string& target, bool withRegistryExports) {
+TOpResult TBackupJob::PackBackup(const std::string& target, bool withRegistryExports) {
     std::string excludeMasks = BackupExcludeMasks(fRequest.settings);
     AddLogLine("Nezálohovat: " + excludeMasks);
     const std::string work = BackupTempDir();
@@ -162,21 +167,23 @@ bool TBackupJob::PackBackup(const std::string& target, bool withRegistryExports)
     AddLogLine("------------");
     // A cancel pressed in an earlier phase ends the backup here: no file
     // the operator asked not to have is written.
-    if (StopRequested()) return false;
+    if (StopRequested()) return TOpResult::orCancelled;
     if (withRegistryExports) ExportRegistryKeys();
-    if (!PackParts(work, excludeMasks)) return false;
+    if (const TOpResult parts = PackParts(work, excludeMasks); parts != TOpResult::orDone) return parts;
     AddLogLine("3/3 Kompletace zálohy...");
     TArchive outer;
     SetUpPack(outer, work, "");
-    if (MakeBackupErr(outer, Err(), target) != 1) return false;
+    if (const TOpResult packed = ArchiveResultOf(MakeBackupErr(outer, Err(), target));
+        packed != TOpResult::orDone)
+        return packed;
     AppendToLastLogLine("OK");
     AddLogLine("Záloha dokončena...");
-    return true;
+    return TOpResult::orDone;
 }
 
 // Both parts are packed at once: the data part is mostly one database
 // stream on one core, the program part many small files on the others.
-bool TBackupJob::PackParts(const std::string& work, std::string excludeMasks) {
+TOpResult TBackupJob::PackParts(const std::string& work, std::string excludeMasks) {
     AddLogLine("1/3 Záloha programů...");
     // The data folder's fixed name leaves the program archive; the list
     // serves the data archive in the same form.
@@ -189,7 +196,7 @@ bool TBackupJob::PackParts(const std::string& work, std::string excludeMasks) {
         AppendToLastLogLine("OK");
         if (part == 0) AddLogLine("2/3 Záloha dat...");
     };
-    return MakeBackupsAtOnce(parts, Err(), partDone);
+    return MakeBackupsAtOnce(parts, Err(), partDone) ? TOpResult::orDone : NotDone();
 }
 
 }  // namespace tresorio

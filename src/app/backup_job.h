@@ -25,8 +25,8 @@ public:
 
     // The packing once the services are stopped: the exclusion masks, the
     // registry exports (when asked), the program archive, the data archive
-    // and the target, with their log lines. True when complete.
-    bool PackBackup(const std::string& target, bool withRegistryExports);
+    // and the target, with their log lines.
+    TOpResult PackBackup(const std::string& target, bool withRegistryExports);
 
 private:
     TOpResult Work() override;
@@ -38,21 +38,25 @@ private:
     // chosen), writable, and an installation that is not half swapped.
     TOpResult CheckBeforeTheOutage();
     // The body between the stop and the start again.
-    bool StoppedPhases();
+    TOpResult StoppedPhases();
     bool StopServices();
     void RunGbak();
     void ExportRegistryKeys();
-    bool PackParts(const std::string& work, std::string excludeMasks);
+    TOpResult PackParts(const std::string& work, std::string excludeMasks);
     void SetUpPack(TArchive& archive, const std::string& root, const std::string& excludeMasks) const;
 
     const TActionRequest fRequest;
     std::string fTarget;
 };
 
+// The result of the archive engine's MakeBackupErr or RestoreBackupErr
+// (1 complete, 0 unfinished, -1 an error, -2 cancelled) as a job's.
+TOpResult ArchiveResultOf(int archiveResult);
+
 // Packs `root` (the `includeMasks`, without the `excludeMasks`, both
 // ";"-separated) into `archiveFile` as the backup packs its folders; the
-// reasons go to `owner`'s TErr. True only when made, not cancelled, without error.
-bool PackFolder(TKorviTresorio& owner, const std::string& root, const std::string& includeMasks,
+// reasons go to `owner`'s TErr. Done only when made without error.
+TOpResult PackFolder(TKorviTresorio& owner, const std::string& root, const std::string& includeMasks,
                 const std::string& excludeMasks, const std::string& archiveFile);
 
 }  // namespace tresorio

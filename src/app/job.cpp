@@ -22,8 +22,9 @@ bool TJob::CancelWasRaised() const {
     return fOp.cancel && (fOp.cancel->CancelRaised() || fOp.cancel->ClosingRaised());
 }
 
-TOpResult TJob::Close(bool done, bool sayCancelled) {
-    const bool cancelled = !done && CancelWasRaised();
+TOpResult TJob::Close(TOpResult result, bool sayCancelled) {
+    const bool done = result == TOpResult::orDone;
+    const bool cancelled = !done && (result == TOpResult::orCancelled || CancelWasRaised());
     AddLogLine(done ? "Dokončeno." : cancelled && sayCancelled ? "Přerušeno uživatelem." : "Chyba při provádění.");
     return done ? TOpResult::orDone : cancelled ? TOpResult::orCancelled : TOpResult::orFailed;
 }

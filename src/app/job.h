@@ -40,10 +40,14 @@ protected:
     bool StopRequested() const { return fOp.StopRequested(); }
     // Whether the cancel source was raised, whatever scope the caller runs in.
     bool CancelWasRaised() const;
+    // A phase that did not finish: cancelled when the cancel source was
+    // raised, else failed.
+    TOpResult NotDone() const { return CancelWasRaised() ? TOpResult::orCancelled : TOpResult::orFailed; }
     // The closing line of an action and its result: "Dokončeno.", else
     // "Přerušeno uživatelem." for a cancel when `sayCancelled`, else
-    // "Chyba při provádění.".
-    TOpResult Close(bool done, bool sayCancelled);
+    // "Chyba při provádění.". A job that did not finish after a cancel was
+    // raised counts as cancelled.
+    TOpResult Close(TOpResult result, bool sayCancelled);
 
     TKorviTresorio& fInst;
     const TOperation fOp;

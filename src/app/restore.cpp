@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/backup_list.h"
+#include "app/backup_job.h"
 #include "app/backup_rules.h"
 #include "app/discovery.h"
 #include "app/go_command.h"
@@ -84,19 +85,19 @@ TUnpackVerdict PartsPresent(const std::string& work) {
 
 }  // namespace
 
-bool UnpackArchive(TKorviTresorio& owner, const std::string& destFolder, const std::string& archiveFile,
-                   const std::string& skipMasks, TUnpackVerdict* verdict) {
+TOpResult UnpackArchive(TKorviTresorio& owner, const std::string& destFolder, const std::string& archiveFile,
+                        const std::string& skipMasks, TUnpackVerdict* verdict) {
     TArchive archive;
     archive.OwnerWin = &owner;
     archive.FileList().ContainSkipList() = SplitMaskText(skipMasks, false);
     archive.RestoreBackupOptions = 0;
     archive.CommonBackupOptions = 0;
-    const bool done = RestoreBackupErr(archive, owner.ErrLink(), archiveFile, destFolder) == 1;
+    const TOpResult result = ArchiveResultOf(RestoreBackupErr(archive, owner.ErrLink(), archiveFile, destFolder));
     if (verdict) {
         *verdict = VerdictOfStatus(archive.LastStatus, archiveFile);
-        if (!done && verdict->Ok()) verdict->cause = TUnpackCause::ucDamaged;
+        if (result != TOpResult::orDone && verdict->Ok()) verdict->cause = TUnpackCause::ucDamaged;
     }
-    return done;
+    return result;
 }
 
 TUnpackVerdict TBackupReadingJob::UnpackBackupFile(const std::string& source, const std::string& work) {
@@ -131,7 +132,7 @@ bool TBackupReadingJob::MakeStagingFolders() {
     return true;
 }
 
-bool TBackupReadingJob::UnpackBackupParts(bool testOnly) {
+TOpResult TBackupReadingJob::UnpackBackupParts(bool testOnly) {
     const std::string work = BackupTempDir();
     // The staging folder's own name is never written, so no part can reach
     // into the other's staging.
@@ -145,19 +146,19 @@ bool TBackupReadingJob::UnpackBackupParts(bool testOnly) {
     jobs[1].skipMasks = selfMask + ";" + kUninstallerMasks;
     for (TUnpackJob& job : jobs) job.testOnly = testOnly;
     if (!testOnly) {
-        if (!MakeStagingFolders()) return false;
+        if (!MakeStagingFolders()) return TOpResult::orFailed;
         const TUnpackVerdict room = RoomForParts(jobs);
         if (!room.Ok()) {
             AppendToLastLogLine("chyba");
             AddLogLine(UnpackVerdictLine(room, ""));
-            return false;
+            return TOpResult::orFailed;
         }
     }
     if (UnpackArchivesAtOnce(jobs, Err(), testOnly ? "Kontrola zálohy" : "Příprava zálohy", Owner(), fOp))
-        return true;
+        return TOpResult::orDone;
     AppendToLastLogLine("chyba");
     TellFailedParts(jobs);
-    return false;
+    return NotDone();
 }
 
 // Each part that failed on its own gets its line, the data part first;
@@ -240,16 +241,16 @@ static std::string SwapFailureLine(const TSwapResult& r) {
 
 // Steps 1/3 to 3/3 and the ini correction. The swap of 2/3 and 3/3 is one:
 // the installation ends all old or all new.
-bool TRestoreJob::RestoreStagedParts(const std::string& source) {
+TOpResult TRestoreJob::RestoreStagedParts(const std::string& source) {
     AddLogLine("1/3 Příprava zálohy...");
     const std::string work = BackupTempDir();
     const TUnpackVerdict unpacked = UnpackBackupFile(source, work);
     if (!unpacked.Ok()) {
         AppendToLastLogLine("chyba");
         AddLogLine(UnpackVerdictLine(unpacked, SourceWhat(source)));
-        return false;
+        return TOpResult::orFailed;
     }
-    if (!UnpackBackupParts(false)) return false;
+    if (const TOpResult parts = UnpackBackupParts(false); parts != TOpResult::orDone) return parts;
     const bool data = AskRestorePart("Obnovit data"), programs = AskRestorePart("Obnovit programovou část");
     std::vector<TSwapPart> parts;
     if (data) parts.push_back({fInst.KorviDirDATAName, "KorviData", work + kBackupDataArchive});
@@ -257,62 +258,62 @@ bool TRestoreJob::RestoreStagedParts(const std::string& source) {
     std::string restoredIni;
     if (programs && !CorrectStagedKorviIni(fInst.KorviDirDATAName, restoredIni)) {
         AppendToLastLogLine("chyba");
-        return false;
+        return TOpResult::orFailed;
     }
     // The swap is the one step never cut in half: a cancel from here on
     // takes effect after it.
     if (StopRequested()) {
         AppendToLastLogLine("chyba");
-        return false;
+        return TOpResult::orCancelled;
     }
-    if (!SwapParts(parts, data, programs)) return false;
-    if (!programs || restoredIni.empty()) return true;
+    if (const TOpResult swapped = SwapParts(parts, data, programs); swapped != TOpResult::orDone) return swapped;
+    if (!programs || restoredIni.empty()) return TOpResult::orDone;
     AddLogLine("Oprava aktuálního adresáře s daty v korvi.ini");
     int sysError = 0;
     FsWriteFileWhole(fInst.KorviDirName + "korvi." + NameOfPath(source) + ".ini", restoredIni, sysError);
-    return true;
+    return TOpResult::orDone;
 }
 
 // The staged parts moved in, data first; once begun, never cut.
-bool TRestoreJob::SwapParts(const std::vector<TSwapPart>& parts, bool data, bool programs) {
+TOpResult TRestoreJob::SwapParts(const std::vector<TSwapPart>& parts, bool data, bool programs) {
     TIgnoreCancelScope theSwapIsNeverCut;
     TStagedSwap swap(fInst.KorviDirName, parts, fSwapHook);
     TSwapResult r;
     if (!parts.empty() && !swap.Prepare(r)) {
         AppendToLastLogLine("chyba");
         AddLogLine(SwapFailureLine(r));
-        return false;
+        return TOpResult::orFailed;
     }
     AppendToLastLogLine("OK");
     AddLogLine("2/3 Obnova dat...");
     if (data && !swap.MovePart(0, r)) {
         AppendToLastLogLine("chyba");
         AddLogLine(SwapFailureLine(r));
-        return false;
+        return TOpResult::orFailed;
     }
     AppendToLastLogLine(data ? "OK" : "Vynecháno");
     AddLogLine("3/3 Obnova programů...");
     if ((programs && !swap.MovePart(data ? 1 : 0, r)) || (!parts.empty() && !swap.Finish(r))) {
         AppendToLastLogLine("chyba");
         AddLogLine(SwapFailureLine(r));
-        return false;
+        return TOpResult::orFailed;
     }
     AppendToLastLogLine(programs ? "OK" : "Vynecháno");
-    return true;
+    return TOpResult::orDone;
 }
 
-bool TRestoreJob::RestoreBackupParts(const std::string& source) {
+TOpResult TRestoreJob::RestoreBackupParts(const std::string& source) {
     // A swap that could not be rolled back keeps its staging and journal:
     // nothing new goes over it.
     if (SwapJournalPresent(fInst.KorviDirName)) {
         AddLogLine(kUnfinishedSwapText);
-        return false;
+        return TOpResult::orFailed;
     }
     // What a killed unpacking left goes first; this run's staging goes however it ends.
     RemoveRestoreStaging();
-    bool done = RestoreStagedParts(source);
+    const TOpResult result = RestoreStagedParts(source);
     RemoveRestoreStaging();
-    return done;
+    return result;
 }
 
 TRecoverJob::TRecoverJob(TKorviTresorio& installation, TSwapHook swapHook, const TOperation& operation)
@@ -323,26 +324,27 @@ TOpResult TRecoverJob::Work() {
     // Rolled back, never completed: the old installation is the one the shop ran on.
     AddLogLine("Nalezena nedokončená obnova zálohy: instalace se vrátí do stavu před obnovou.");
     std::string fatal;
-    const bool done = RunWithServicesRestart(fInst, fStartingVersion, true, [this] { return StoppedPhases(); }, fatal);
-    if (!done) AddLogLine(kUnfinishedSwapText);
+    const TOpResult result =
+        RunWithServicesRestart(fInst, fStartingVersion, true, [this] { return StoppedPhases(); }, fatal);
+    if (result != TOpResult::orDone) AddLogLine(kUnfinishedSwapText);
     EndWithFatal(fatal);
-    return done ? TOpResult::orDone : TOpResult::orFailed;
+    return result;
 }
 
-bool TRecoverJob::StoppedPhases() {
+TOpResult TRecoverJob::StoppedPhases() {
     if (!fInst.Services().StopKorviServices(true, true, true)) {
         AddLogLine("Nelze zastavit služby Korvi.");
-        return false;
+        return NotDone();
     }
     // A rollback, once begun, is never cut.
     TIgnoreCancelScope theRollbackIsNeverCut;
     TSwapResult r;
     if (RecoverSwap(fInst.KorviDirName, r, fSwapHook) > 0) {
         AddLogLine("Instalace vrácena do stavu před obnovou.");
-        return true;
+        return TOpResult::orDone;
     }
     AddLogLine("Chyba: " + r.rollbackFile + ": " + SysErrorText(r.rollbackError));
-    return false;
+    return TOpResult::orFailed;
 }
 
 TRestoreJob::TRestoreJob(TKorviTresorio& installation, const TActionRequest& request, const TOperation& operation,
@@ -373,10 +375,10 @@ TOpResult TRestoreJob::SettleSource() {
     return TOpResult::orDone;
 }
 
-bool TRestoreJob::StoppedPhases() {
+TOpResult TRestoreJob::StoppedPhases() {
     if (!fInst.Services().StopKorviServices(true, true, true)) {
         AddLogLine("Nelze zastavit služby Korvi.");
-        return false;
+        return NotDone();
     }
     return RestoreBackupParts(fSource);
 }
@@ -387,8 +389,9 @@ TOpResult TRestoreJob::Work() {
     // The installation is found again before the services start, so a
     // restored version that needs the other Firebird gets it.
     std::string fatal;
-    const bool done = RunWithServicesRestart(fInst, fStartingVersion, true, [this] { return StoppedPhases(); }, fatal);
-    const TOpResult closed = Close(done, false);
+    const TOpResult ran =
+        RunWithServicesRestart(fInst, fStartingVersion, true, [this] { return StoppedPhases(); }, fatal);
+    const TOpResult closed = Close(ran, false);
     EndWithFatal(fatal);
     return closed;
 }
@@ -410,7 +413,7 @@ TOpResult TVerifyJob::Work() {
     } else {
         AppendToLastLogLine("OK");
         AddLogLine("2/2 Kontrola částí zálohy...");
-        sound = UnpackBackupParts(true);
+        sound = UnpackBackupParts(true) == TOpResult::orDone;
         if (sound) AppendToLastLogLine("OK");
         // In a test nothing is written: what stops it is the backup or a cancel.
         damaged = !sound;

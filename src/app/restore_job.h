@@ -38,7 +38,7 @@ protected:
     // Both parts of the backup in the working folder, unpacked at once into
     // their staging folders (or only read through, `testOnly`). On failure
     // "chyba" goes on the running line and each part that failed gets its line.
-    bool UnpackBackupParts(bool testOnly);
+    TOpResult UnpackBackupParts(bool testOnly);
 
 private:
     bool MakeStagingFolders();
@@ -57,16 +57,16 @@ public:
 
     // The unpacking once the services are stopped: the backup file into the
     // working folder, both parts staged at once, then put in place and the
-    // ini file corrected, with their log lines. True when complete.
-    bool RestoreBackupParts(const std::string& source);
+    // ini file corrected, with their log lines.
+    TOpResult RestoreBackupParts(const std::string& source);
 
 private:
     TOpResult Work() override;
     // The source settled: usable, else chosen; then the operator's consent.
     TOpResult SettleSource();
-    bool StoppedPhases();
-    bool RestoreStagedParts(const std::string& source);
-    bool SwapParts(const std::vector<TSwapPart>& parts, bool data, bool programs);
+    TOpResult StoppedPhases();
+    TOpResult RestoreStagedParts(const std::string& source);
+    TOpResult SwapParts(const std::vector<TSwapPart>& parts, bool data, bool programs);
     bool AskRestorePart(const std::string& question);
     void RemoveRestoreStaging();
     bool CorrectStagedKorviIni(const std::string& dataDir, std::string& restored);
@@ -102,7 +102,7 @@ public:
 
 private:
     TOpResult Work() override;
-    bool StoppedPhases();
+    TOpResult StoppedPhases();
 
     const TSwapHook fSwapHook;
 };
@@ -114,9 +114,9 @@ private:
 TOpResult VerifyListedBackup(TKorviTresorio& installation, const std::string& folder, const std::string& name);
 
 // Unpacks `archiveFile` into `destFolder`, leaving out the items that
-// `skipMasks` (";"-separated) name; the reasons go to `owner`'s TErr. True
+// `skipMasks` (";"-separated) name; the reasons go to `owner`'s TErr. Done
 // only when complete; `verdict` gets why it did not end, when asked.
-bool UnpackArchive(TKorviTresorio& owner, const std::string& destFolder, const std::string& archiveFile,
+TOpResult UnpackArchive(TKorviTresorio& owner, const std::string& destFolder, const std::string& archiveFile,
                    const std::string& skipMasks, TUnpackVerdict* verdict = nullptr);
 
 }  // namespace tresorio

@@ -120,9 +120,9 @@ void TServiceSequence::StartKorviServices(const std::string& startingVersion) {
         Start(kKorviNetService, kKorviNetService);
 }
 
-bool RunWithServicesRestart(TKorviTresorio& owner, const std::string& startingVersion, bool rediscover,
-                            const std::function<bool()>& work, std::string& fatal) {
-    bool result = false;
+TOpResult RunWithServicesRestart(TKorviTresorio& owner, const std::string& startingVersion, bool rediscover,
+                                 const std::function<TOpResult()>& work, std::string& fatal) {
+    TOpResult result = TOpResult::orFailed;
     TDeferFatalExitScope noExitWhileStopped;
     try {
         result = work();
@@ -147,7 +147,7 @@ bool RunWithServicesRestart(TKorviTresorio& owner, const std::string& startingVe
     } catch (const std::exception& e) {
         owner.ErrLink().AddErrorException(e);
     }
-    return result && fatal.empty();
+    return fatal.empty() ? result : TOpResult::orFailed;
 }
 
 void EndWithFatal(const std::string& fatal) {

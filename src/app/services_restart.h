@@ -7,18 +7,19 @@
 #include <string>
 
 #include "app/korvi_tresorio.h"
+#include "framework/operation.h"
 
 namespace tresorio {
 
 // Runs `work` (which stops the services as its first step), then starts
-// `owner`'s services again in a scope that no cancel cuts short; with `rediscover` the
-// installation is found again quietly first, so a restored version that
+// `owner`'s services again in a scope that no cancel cuts short; with
+// `rediscover` the installation is found again quietly first, so a restored version that
 // needs the other Firebird gets it. An exception of `work` is recorded in the
 // owner's TErr and counts as a failure. A fatal error raised inside ends
 // `work` failed and comes back in `fatal`: the caller writes its closing line
-// and then ends the program with it (EndWithFatal). True when `work` was.
-bool RunWithServicesRestart(TKorviTresorio& owner, const std::string& startingVersion, bool rediscover,
-                            const std::function<bool()>& work, std::string& fatal);
+// and then ends the program with it (EndWithFatal). The result of `work`.
+TOpResult RunWithServicesRestart(TKorviTresorio& owner, const std::string& startingVersion, bool rediscover,
+                                 const std::function<TOpResult()>& work, std::string& fatal);
 
 // Ends the program with the fatal error `fatal` that a job deferred; nothing
 // when it is empty.

@@ -92,16 +92,6 @@ void TErr::AddError(Sender sender, const std::string& code, const std::string& e
     AddAndHandle(sender, ErrorStrToCode(code, 2), extra, handleError, logError);
 }
 
-void TErr::SetError(int code, const std::string& extra, bool handleError, bool logError) {
-    ClearError();
-    AddError(code, extra, handleError, logError);
-}
-
-void TErr::SetError(Sender sender, int code, const std::string& extra, bool handleError, bool logError) {
-    ClearError();
-    AddError(sender, code, extra, handleError, logError);
-}
-
 void TErr::AddErrorNew(Sender sender, int code, const std::string& extra, bool handleError, bool logError) {
     {
         // The check and the adding under one hold of the lock: of two threads
@@ -441,10 +431,8 @@ bool TErr::IsInfo() const {
         std::lock_guard lock(FCriticalSection);     \
         return field;                               \
     }
-TERR_GUARDED_GET(unsigned, ErrOptions, fErrOptions)
 TERR_GUARDED_GET(int, XLastError, fLastECod)
 TERR_GUARDED_GET(std::string, XLastErrorExtraText, fLastEExtraText)
-TERR_GUARDED_GET(std::string, XLastGeneratedErrorText, fLastGeneratedErrorText)
 TERR_GUARDED_GET(int, XFirstError, fFirstECod)
 TERR_GUARDED_GET(std::string, XFirstErrorExtraText, fFirstEExtraText)
 TERR_GUARDED_GET(int, AddCounter, fAddCounter)

@@ -43,7 +43,6 @@ public:
     TErr& operator=(const TErr&) = delete;
 
     void AssignMessages(TMMsgError onError, TMMsgInfo onInfo, TMMsgLog onLog);
-    void AssignAppDefaultMessages();
 
     void AddError(int code, const std::string& extra = "", bool handleError = false, bool logError = true);
     void AddError(Sender sender, int code, const std::string& extra = "", bool handleError = false,
@@ -52,9 +51,6 @@ public:
                   bool logError = true);
     void AddError(Sender sender, const std::string& code, const std::string& extra = "",
                   bool handleError = false, bool logError = true);
-    void SetError(int code, const std::string& extra = "", bool handleError = false, bool logError = true);
-    void SetError(Sender sender, int code, const std::string& extra = "", bool handleError = false,
-                  bool logError = true);
     void AddErrorNew(Sender sender, int code, const std::string& extra = "", bool handleError = false,
                      bool logError = true);
     void AddErrorIfNotSet(Sender sender, int codeIfNoError, const std::string& extra = "",
@@ -69,7 +65,6 @@ public:
     void HandleErrorOrOK(const std::string& msg = "");
     void HandleErrorWithAddNewIfNotSet(int codeIfNoError, const std::string& errMsg,
                                        const std::string& msgPrefix = "");
-    void DoErrAction(TErrAction action);
     void ClearError();
     void ClearGeneralError();
     void DisableHandleClearError();
@@ -99,12 +94,10 @@ public:
 
     // Every member below reads or changes the whole state under the object's
     // lock, so a worker thread may add errors while the window reads them.
-    unsigned ErrOptions() const;
     void SetErrOptions(unsigned opts);
     int XLastError() const;
     std::string XLastErrorDotNr() const;
     std::string XLastErrorExtraText() const;
-    std::string XLastGeneratedErrorText() const;
     int XFirstError() const;
     std::string XFirstErrorExtraText() const;
     bool IsError() const;
@@ -118,9 +111,6 @@ public:
     int GeneralErrorLast() const;
     std::string EStr() const;
     std::string EStrMsg() const;
-    TMMsgError OnErrMsgError() const;
-    TMMsgInfo OnErrMsgInfo() const;
-    TMMsgLog OnMsgLog() const;
     void SetOnAddError(TAddError handler);
 
 protected:
@@ -131,6 +121,11 @@ protected:
     virtual void DoClearGeneralError();
 
 private:
+    void AssignAppDefaultMessages();
+    void DoErrAction(TErrAction action);
+    TMMsgError OnErrMsgError() const;
+    TMMsgInfo OnErrMsgInfo() const;
+    TMMsgLog OnMsgLog() const;
     // DoAddError, then HandleError when asked.
     void AddAndHandle(Sender sender, int code, const std::string& extra, bool handleError, bool logError);
     // DoAddError's work, with the lock held.

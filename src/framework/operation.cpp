@@ -1,11 +1,10 @@
-// The cancel source, the scope that ignores it, and the process-wide adapters
-// of the operation contract onto GlobalProgress and the dialog functions.
+// The cancel source, the scope that ignores it, and the process-wide adapter
+// of the operation's questions onto the dialog functions. The process-wide
+// progress sink lives with GlobalProgress (progress.cpp), which reads the
+// cancel source: the dependency runs one way.
 #include "framework/operation.h"
 
-#include <climits>
-
 #include "framework/dialogs.h"
-#include "framework/progress.h"
 
 namespace tresorio {
 namespace {
@@ -15,19 +14,6 @@ thread_local int tIgnoreDepth = 0;
 // The platform message box's type and button numbers (Win32 numbering).
 constexpr unsigned kMbYesNoCancel = 0x03, kMbIconQuestion = 0x20;
 constexpr int kIdCancel = 2, kIdYes = 6, kIdNo = 7;
-
-class GlobalProgressSink final : public TProgressSink {
-public:
-    void Progress(int64_t position, int64_t total, const std::string& text) override {
-        // The progress service takes 32-bit values: larger totals are scaled.
-        int shift = 0;
-        while (total > 0 && (total >> shift) > INT_MAX) ++shift;
-        int max = total < 0 ? kProgressRunningMax : static_cast<int>(total >> shift);
-        int64_t pos = position < 0 ? 0 : position >> shift;
-        if (pos > INT_MAX) pos = INT_MAX;
-        GlobalProgress(static_cast<int>(pos), max, text.empty() ? kProgressKeepText : text, paNoChange);
-    }
-};
 
 class DialogQuestionsImpl final : public TQuestions {
 public:
@@ -69,11 +55,6 @@ bool CancelIgnored() { return tIgnoreDepth > 0; }
 TCancelSource& ProcessCancel() {
     static TCancelSource source;
     return source;
-}
-
-TProgressSink& ProcessProgress() {
-    static GlobalProgressSink sink;
-    return sink;
 }
 
 TQuestions& DialogQuestions() {

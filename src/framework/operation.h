@@ -121,8 +121,9 @@ struct TOperation {
 // close raise.
 TCancelSource& ProcessCancel();
 
-// The process-wide progress sink: reports through GlobalProgress (positions
-// beyond 32 bits scaled down).
+// The process-wide progress sink: a thin adapter that reports through
+// GlobalProgress (positions beyond 32 bits scaled down); it lives with
+// GlobalProgress in progress.cpp.
 TProgressSink& ProcessProgress();
 
 // The questions through the dialog functions: the file problem as the

@@ -1,6 +1,7 @@
 #include "framework/progress.h"
 
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <mutex>
 
@@ -88,6 +89,29 @@ bool GlobalProgress(int position, int max, const std::string& text, TProgressAbo
     if (position == pcQueryStopped) return !CancelIgnored() && (answer || cancel.StopRequested());
     if (AnswersGoOn(position)) return CancelIgnored() || (answer && !cancel.StopRequested());
     return answer;
+}
+
+namespace {
+
+// The operation contract's progress sink over GlobalProgress, which takes
+// 32-bit values: larger totals are scaled.
+class GlobalProgressSink final : public TProgressSink {
+public:
+    void Progress(int64_t position, int64_t total, const std::string& text) override {
+        int shift = 0;
+        while (total > 0 && (total >> shift) > INT_MAX) ++shift;
+        int max = total < 0 ? kProgressRunningMax : static_cast<int>(total >> shift);
+        int64_t pos = position < 0 ? 0 : position >> shift;
+        if (pos > INT_MAX) pos = INT_MAX;
+        GlobalProgress(static_cast<int>(pos), max, text.empty() ? kProgressKeepText : text, paNoChange);
+    }
+};
+
+}  // namespace
+
+TProgressSink& ProcessProgress() {
+    static GlobalProgressSink sink;
+    return sink;
 }
 
 bool GlobalProgressStopped() { return GlobalProgress(pcQueryStopped, kProgressKeepMax, kProgressKeepText, paNoChange); }

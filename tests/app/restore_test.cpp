@@ -212,7 +212,7 @@ TEST_F(RestoreTest, DamagedBackupChangesNoFileOfTheInstallation) {
         // The inner archives of the backup are still in the working folder.
         UnpackArchive(presenter, work, backup, "");
         if (*c.damaged) Damage(work + c.damaged);
-        ASSERT_TRUE(PackFolder(presenter, work, "*.*", "", bad));
+        ASSERT_EQ(PackFolder(presenter, work, "*.*", "", bad), TOpResult::orDone);
         if (!*c.damaged) Damage(bad);
         view.text.clear();
         presenter.starts = 0;
@@ -243,7 +243,7 @@ TEST_F(RestoreTest, PartLargerThanTheFreeSpaceIsRefusedFirst) {
     auto sig = BuildSevenZipSignatureHeader(10, header.size(), Crc32(header));
     std::ofstream(work + kBackupDataArchive, std::ios::binary | std::ios::trunc)
         << std::string(reinterpret_cast<const char*>(sig.data()), sig.size()) + "0123456789" + header;
-    ASSERT_TRUE(PackFolder(presenter, work, "*.*", "", bad));
+    ASSERT_EQ(PackFolder(presenter, work, "*.*", "", bad), TOpResult::orDone);
     ChangeInstallation();
     const Tree program = Snapshot(tree.Path("prog")), data = Snapshot(tree.Path("data"));
     request.sourceFile = bad;
@@ -280,7 +280,7 @@ TEST_F(RestoreTest, EachCauseHasItsOwnTextInTheCheckAndTheRestore) {
     const std::string work = BackupTempDir();
     // The inner archives of the sound backup, for the cases made from them.
     const std::string parts = tree.Path("parts/");
-    ASSERT_TRUE(UnpackArchive(presenter, parts, backup, ""));
+    ASSERT_EQ(UnpackArchive(presenter, parts, backup, ""), TOpResult::orDone);
     auto repack = [&](const char* damaged, const std::string& file) {
         fs::remove_all(work);
         fs::create_directories(work);
@@ -288,8 +288,9 @@ TEST_F(RestoreTest, EachCauseHasItsOwnTextInTheCheckAndTheRestore) {
             if (*damaged != '-') fs::copy_file(parts + part, work + part);
         if (*damaged && *damaged != '-') Damage(work + damaged);
         if (*damaged == '-') tree.File("parts/readme.txt", "jiný archiv");
-        ASSERT_TRUE(PackFolder(presenter, *damaged == '-' ? parts : work, *damaged == '-' ? "readme.txt" : "*.*", "",
-                                         file));
+        ASSERT_EQ(PackFolder(presenter, *damaged == '-' ? parts : work, *damaged == '-' ? "readme.txt" : "*.*", "",
+                             file),
+                  TOpResult::orDone);
     };
     const std::string huge = tree.Path("zalohy/huge.7z");
     {
