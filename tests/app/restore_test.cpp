@@ -3,9 +3,11 @@
 // the operator's restore mode, the unusable source, the empty list, a damaged
 // part that leaves every file as it was, and the staging helpers on their own.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -262,6 +264,7 @@ TEST_F(RestoreTest, PartLargerThanTheFreeSpaceIsRefusedFirst) {
     EXPECT_EQ(Snapshot(tree.Path("data")), data);
 }
 
+#ifndef _WIN32
 // A unix socket at `path`: a file system entry that cannot be opened for
 // reading even by the super-user.
 void MakeSocket(const std::string& path) {
@@ -272,6 +275,7 @@ void MakeSocket(const std::string& path) {
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << path;
     ::close(fd);
 }
+#endif
 
 // Each reason a backup cannot be read has its own line, in the restore and
 // in the check alike; "poškozen" and "Záloha je poškozená." only where the
@@ -314,14 +318,12 @@ TEST_F(RestoreTest, EachCauseHasItsOwnTextInTheCheckAndTheRestore) {
         std::string box;    // the restore's message before anything starts ("" = it runs)
     };
     const std::string z = tree.Path("zalohy/");
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"missing.7z", [](const std::string&) {}, "Chyba: soubor " + z + "missing.7z nebyl nalezen.",
          kBackupNotCheckedText, "Nejdříve zvolte zdrojový soubor"},
         {"folder.7z", [&](const std::string& f) { fs::create_directories(f); },
          "Chyba: soubor " + z + "folder.7z není soubor zálohy, ale složka nebo jiný objekt.", kBackupNotCheckedText,
          "Chyba: soubor " + z + "folder.7z není soubor zálohy, ale složka nebo jiný objekt."},
-        {"socket.7z", [](const std::string& f) { MakeSocket(f); }, "Chyba: soubor " + z + "socket.7z nelze číst (…",
-         kBackupNotCheckedText, "Chyba: soubor " + z + "socket.7z nelze číst (…"},
         {"text.7z", [](const std::string& f) { test::WriteText(f, "Toto není záloha.\r\n"); },
          "Chyba: soubor " + z + "text.7z není archiv 7z.", kBackupNotCheckedText, ""},
         {"empty.7z", [](const std::string& f) { test::WriteText(f, ""); },
@@ -335,8 +337,15 @@ TEST_F(RestoreTest, EachCauseHasItsOwnTextInTheCheckAndTheRestore) {
          "Chyba: soubor " + z + "bad.7z nelze rozbalit (poškozen).", kBackupDamagedText, ""},
         {"badbin.7z", [&](const std::string& f) { repack(kBackupBinArchive, f); },
          "Chyba: část zálohy KorviBin nelze rozbalit (poškozen).", kBackupDamagedText, ""},
-        {"link.7z", [&](const std::string& f) { fs::create_symlink(backup, f); }, "", kBackupSoundText, ""},
     };
+#ifndef _WIN32
+    // An entry nobody can open for reading, and a link (Windows gives the
+    // right to make links to administrators only).
+    cases.push_back({"socket.7z", [](const std::string& f) { MakeSocket(f); },
+                     "Chyba: soubor " + z + "socket.7z nelze číst (…", kBackupNotCheckedText,
+                     "Chyba: soubor " + z + "socket.7z nelze číst (…"});
+    cases.push_back({"link.7z", [&](const std::string& f) { fs::create_symlink(backup, f); }, "", kBackupSoundText, ""});
+#endif
     ChangeInstallation();
     const Tree program = Snapshot(tree.Path("prog")), data = Snapshot(tree.Path("data"));
     auto has = [](const std::vector<std::string>& lines, const std::string& line) {

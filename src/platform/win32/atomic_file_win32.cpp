@@ -227,6 +227,27 @@ bool TDirHandle::RenameEntry(const std::string& name, const TDirHandle& to, cons
 
 bool TDirHandle::Sync(int& sysError) const { return SyncPathToDisk(Rec(fFd)->path, sysError); }
 
+bool TDirHandle::MoveEntryNoReplace(const std::string& name, const TDirHandle& to, const std::string& toName,
+                                    int& sysError) const {
+    // Without MOVEFILE_REPLACE_EXISTING an existing entry of that name is
+    // ERROR_ALREADY_EXISTS and stays as it is.
+    if (MoveFileExW(WidePath(Rec(fFd)->path + name).c_str(), WidePath(Rec(to.fFd)->path + toName).c_str(), 0))
+        return true;
+    sysError = LastErr();
+    return false;
+}
+
+// A folder made here inherits the access of the folder it is made in (the
+// program's own folder), as the private folders of FsMakePrivateDir do; what
+// is refused is a reparse point or a file where the folder should be.
+TDirHandle TDirHandle::OpenPrivateDir(const std::string& name, int& sysError) const {
+    if (!CreateDirectoryW(WidePath(Rec(fFd)->path + name).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        sysError = LastErr();
+        return TDirHandle();
+    }
+    return OpenPath(name, false, sysError);
+}
+
 TAtomicFile::TAtomicFile(size_t bufferSize) : fBuf(bufferSize ? bufferSize : 1), fMode(0666) {}
 
 TAtomicFile::~TAtomicFile() { Discard(); }

@@ -170,7 +170,8 @@ bool FsWriteFileReplacing(const std::string& path, const std::string& data) {
     return (out.Write(data.data(), data.size(), err) && out.Commit(true, true, err)) || Fail(static_cast<DWORD>(err));
 }
 
-bool FsAppendToFile(const std::string& path, const std::string& data) {
+// The mode is POSIX's: a new file on Windows takes the access its folder passes on.
+bool FsAppendToFile(const std::string& path, const std::string& data, uint32_t) {
     TFileInfo i;
     if (FsGetInfo(path, i) && !i.IsFile()) return Fail(i.IsSymLink() ? ERROR_CANT_ACCESS_FILE : ERROR_ACCESS_DENIED);
     TWinHandle h(CreateFileW(WidePath(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
