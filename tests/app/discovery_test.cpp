@@ -97,7 +97,7 @@ TEST_F(DiscoveryTest, DataFolderForms) {
     }
     Install("inst", "[Korvi]\nUserDataDirectory=/srv/KorviData\n");  // absolute
     presenter.DiscoverInstallation(false, false);
-    EXPECT_EQ(presenter.KorviDirDATAName, "/srv/KorviData/");
+    EXPECT_EQ(presenter.KorviDirDATAName, ToNativePath("/srv/KorviData/"));
 }
 
 TEST_F(DiscoveryTest, VersionComesFromTheFirstSourceThatHasOne) {
@@ -202,17 +202,29 @@ TEST_F(DiscoveryTest, LocationIsReadOncePerRun) {
 
 using DiscoveryDeathTest = DiscoveryTest;
 
+// The message about the missing korvi.ini of the folder `rel` of the tree, as
+// a pattern: where the dying test runs in a new process (Windows), its tree
+// has another name.
+std::string MissingIniPattern(const test::TempTree& tree, const std::string& rel) {
+    std::string pattern = "Nenalezen .+";
+    for (char c : tree.Path(rel + "/").substr(tree.Root().size() - 1)) {
+        if (c == '\\') pattern += '\\';
+        pattern += c;
+    }
+    return pattern + "korvi\\.ini !";
+}
+
 TEST_F(DiscoveryDeathTest, MissingIniFileEndsTheProgram) {
     // The dialog cancelled and no korvi.ini in the current folder.
     EXPECT_EXIT(presenter.DiscoverInstallation(true, true), ::testing::ExitedWithCode(1),
-                "Nenalezen " + tree.Path("cwd/") + "korvi.ini !");
+                MissingIniPattern(tree, "cwd"));
     // A location without the ini file: nothing after the message runs.
     tree.Dir("empty");
     SetInstallLocation(tree.Path("empty"));
     EXPECT_EXIT({
         presenter.DiscoverInstallation(false, true);
         std::fprintf(stderr, "went on");
-    }, ::testing::ExitedWithCode(1), "Nenalezen " + tree.Path("empty/") + "korvi.ini !\n$");
+    }, ::testing::ExitedWithCode(1), MissingIniPattern(tree, "empty") + "\n$");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "framework/err.h"
 #include "framework/error_texts.h"
+#include "platform/last_error.h"
 
 namespace tresorio {
 namespace {
@@ -144,7 +145,7 @@ TEST_F(FormatTest, TemplatesFallBackToTheMajorCode) {
 }
 
 TEST(SysErrorText, SystemTextAndNumber) {
-    EXPECT_EQ(SysErrorText(2), "No such file or directory [2]");
+    EXPECT_EQ(SysErrorText(2), SystemErrorMessage(2) + " [2]");
     EXPECT_EQ(SysErrorText(987654), "Error [987654]");
 }
 

@@ -1,9 +1,12 @@
 // Real PE files with version resources for tests, linked at test time by the
 // demo's script (scripts/demo/make-pe.sh, over the mingw binutils), and the
-// reference 7z tool as an independent reader of their versions.
+// reference 7z tool as an independent reader of their versions. The Windows
+// build links them and asks 7zz when it builds the tests.
 #pragma once
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -11,6 +14,46 @@
 
 namespace tresorio::test {
 
+#ifdef _WIN32
+// The file the build linked for `options` (tests/support/pe_fixture_options.txt,
+// scripts/demo/make-pe-set.sh), by its name made of the options.
+inline std::string PrebuiltPe(const std::string& options) {
+    std::string key = options;
+    for (char& c : key)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.') c = '_';
+    return std::string(TRESORIO_BINARY_DIR) + "/tests/pe/" + key;
+}
+
+// A UTF-8 name as the C++ library's path (its narrow names are the ANSI code page's).
+inline std::filesystem::path Utf8Path(const std::string& name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
+inline bool CopyWhole(const std::string& from, const std::string& to) {
+    std::ifstream in(Utf8Path(from), std::ios::binary);
+    if (!in) return false;
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ofstream out(Utf8Path(to), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+// Copies the PE file the build linked with make-pe.sh and `options`; the
+// lines 7zz listed for it go beside it (`out`.versions). False when the
+// options are not among those the build links.
+inline bool MakePeFile(const std::string& out, const std::string& options) {
+    const std::string made = PrebuiltPe(options);
+    return CopyWhole(made + ".exe", out) && CopyWhole(made + ".versions", out + ".versions");
+}
+
+// The "FileVersion:" lines 7zz listed for a file made by MakePeFile.
+inline std::vector<std::string> SevenZipFileVersions(const std::string& file) {
+    std::vector<std::string> versions;
+    std::ifstream in(Utf8Path(file + ".versions"));
+    for (std::string line; std::getline(in, line);) versions.push_back(line);
+    return versions;
+}
+#else
 // Links `out` with make-pe.sh and its `options` ("--version 2.1.0.5 --pe32").
 inline bool MakePeFile(const std::string& out, const std::string& options) {
     std::string cmd = std::string("bash '") + TRESORIO_SOURCE_DIR + "/scripts/demo/make-pe.sh' '" + out + "' " +
@@ -35,6 +78,7 @@ inline std::vector<std::string> SevenZipFileVersions(const std::string& file) {
     pclose(p);
     return versions;
 }
+#endif
 
 inline std::vector<uint8_t> ReadBytes(const std::string& file) {
     std::ifstream in(file, std::ios::binary);

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/file_system.h"
+#include "platform/path.h"
 
 namespace tresorio::test {
 
@@ -46,9 +47,15 @@ public:
     TempTree(const TempTree&) = delete;
     TempTree& operator=(const TempTree&) = delete;
 
-    // The root folder, absolute, with a trailing "/".
-    std::string Root() const { return fRoot + "/"; }
-    std::string Path(const std::string& rel) const { return fRoot + "/" + rel; }
+    // The root folder, absolute, with a trailing delimiter.
+    std::string Root() const { return fRoot + kPathDelimiter; }
+    // `rel` ("a/b", "/" between its parts) below the root, written the
+    // system's way.
+    std::string Path(std::string rel) const {
+        for (char& c : rel)
+            if (c == '/') c = kPathDelimiter;
+        return Root() + rel;
+    }
 
     // A file with `content`; missing parent folders are made.
     void File(const std::string& rel, const std::string& content = "x") const { WriteText(Path(rel), content); }

@@ -2,6 +2,8 @@
 // shares in paths, names past the classic 260-character limit, files held
 // open by another process, the single-instance mutex seen from a second
 // process and Czech text through a pipe.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -157,11 +159,21 @@ TEST(WindowsConsole, CzechTextReachesAPipeIntact) {
     EXPECT_EQ(OutputOf("win_child", {"czech"}), "Příliš žluťoučký kůň úpěl ďábelské ódy\n");
 }
 
+// Wine marks itself with an export of its ntdll.
+bool RunningUnderWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
 // The same PE reader as everywhere, on the running system's own programs.
 TEST(WindowsVersionInfo, TheSystemsOwnProgramsCarryAVersion) {
     for (const char* name : {"notepad.exe", "regedit.exe"}) {
         std::vector<uint8_t> resource, fixed;
-        ASSERT_TRUE(ReadFileVersionResource(SpecialFolder(TSpecialFolder::sfWindows) + name, resource)) << name;
+        const bool read = ReadFileVersionResource(SpecialFolder(TSpecialFolder::sfWindows) + name, resource);
+        if (!read && RunningUnderWine())
+            GTEST_SKIP() << "Wine's own " << name << " carries no version resource; the reader's cases on "
+                         << "linked PE files run in file_version_info_test";
+        ASSERT_TRUE(read) << name;
         EXPECT_TRUE(QueryVersionValue(resource, "\\", fixed)) << name;
         EXPECT_FALSE(fixed.empty()) << name;
     }

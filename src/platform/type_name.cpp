@@ -1,3 +1,6 @@
+// The compiler's name of a type, demangled by the C++ runtime: GCC names types
+// the same way on Linux and for Windows (mingw-w64), and its runtime reads
+// them back on both.
 #include "platform/type_name.h"
 
 #include <cxxabi.h>
