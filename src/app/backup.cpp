@@ -143,7 +143,7 @@ void TBackupJob::RunGbak() {
     AddLogLine("Provedení Firebird GBAK");
     TFirebirdSysKorvi fb(&Err(), nullptr);
     fb.InitFirebirdKorvi();
-    fb.InitFromConfig(fInst.KorviDirDATAName + "Data/Server/config.xml");
+    fb.InitFromConfig(fInst.KorviDirDATAName + SlashesToNative("Data/Server/config.xml"));
     fb.FirebirdSysOpts = fsoSilent | fsoDontStopFB;
     fb.DoDBBak(fb.DBConData().db_filename());
 }

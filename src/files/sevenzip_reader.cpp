@@ -91,6 +91,8 @@ private:
     ArchivePtr OpenArchive(const std::string& archivePath);
     int ExtractEntry(archive* a, archive_entry* e);
     const TDirHandle* FolderOf(const std::string& rel, const std::string& name);
+    // The path an item `rel` ("a/b") is unpacked to.
+    std::string TargetOf(const std::string& rel) const { return JoinPath(fDest, SlashesToNative(rel)); }
     int ExtractFile(archive* a, archive_entry* e, const TDirHandle& dir, const std::string& leaf,
                     const std::string& target, const std::string& name);
     // Reads the item's data (its CRC checked) into `out`, or nowhere.
@@ -139,7 +141,7 @@ const TDirHandle* ExtractSession::FolderOf(const std::string& rel, const std::st
         if (err == kErrLinkRefused || err == kErrNotFolder)
             fStatus.Refuse(name, "a folder on the way is a symbolic link or a file");
         else
-            fStatus.Fail(szeCouldNotCreateFile, err, fDest + "/" + rel, "cannot create the folder");
+            fStatus.Fail(szeCouldNotCreateFile, err, TargetOf(rel), "cannot create the folder");
         return nullptr;
     }
     // What a killed restore left here goes before anything new is written.
@@ -274,7 +276,7 @@ int ExtractSession::ExtractEntry(archive* a, archive_entry* e) {
         return 0;
     }
     if (fTestOnly) return TestEntry(a, e, name);
-    const std::string target = fDest + (fDest == "/" ? "" : "/") + rel;
+    const std::string target = TargetOf(rel);
     const auto type = archive_entry_filetype(e);
     if (type == AE_IFDIR) return FolderOf(rel, name) ? 1 : 0;
     if (type != AE_IFREG && type != AE_IFLNK) return 1;  // devices, fifos: never restored

@@ -130,7 +130,7 @@ bool TDeleteFilesEx::DeleteInFolder(const std::string& folder, const std::string
     if ((Options & dfeLogAllDirs) || deletedFirst > 0) DoDirLog(false, LogPrefix + relName + mask, 0);
     if (!(Options & dfeRecursive)) return result;
     for (const auto& subName : subFolders) {
-        std::string sub = folder + subName + "/";
+        std::string sub = IncludeTrailingDelimiter(folder + subName);
         if (!IsExcluded(sub)) {
             if (!DeleteInFolder(sub, mask, relName + subName + "/")) result = false;
         }

@@ -25,19 +25,22 @@ std::string BaseNameNoExt(const std::string& file) {
     return (dot == std::string::npos || dot == 0) ? n : n.substr(0, dot);
 }
 
+// The folder `name` inside `dir` (which ends with a delimiter), with its own.
+std::string SubFolder(const std::string& dir, const char* name) { return dir + name + kPathDelimiter; }
+
 std::string PlaceFor(TCustomDirPlace place, const TStandardFolders& f, const std::string& callerDir) {
     switch (place) {
         case TCustomDirPlace::cdpDefault:
             return callerDir.empty() ? f.ProgramDir : ResolveRelativeDir(callerDir, f.ProgramDir);
         case TCustomDirPlace::cdpAppDir: return f.ProgramDir;
         case TCustomDirPlace::cdpUsrDatDir: return f.UserDataDir.empty() ? f.ProgramDir : f.UserDataDir;
-        case TCustomDirPlace::cdpDataDirInAppDir: return f.ProgramDir + "Data/";
+        case TCustomDirPlace::cdpDataDirInAppDir: return SubFolder(f.ProgramDir, "Data");
         case TCustomDirPlace::cdpSetDatDir:
-            return f.SettingsDir.empty() ? (f.UserDataDir.empty() ? f.ProgramDir : f.UserDataDir) + "Settings/"
+            return f.SettingsDir.empty() ? SubFolder(f.UserDataDir.empty() ? f.ProgramDir : f.UserDataDir, "Settings")
                                          : f.SettingsDir;
-        case TCustomDirPlace::cdpLogDirInAppDir: return f.ProgramDir + "Log/";
+        case TCustomDirPlace::cdpLogDirInAppDir: return SubFolder(f.ProgramDir, "Log");
         case TCustomDirPlace::cdpLogDirInUsrDatDir:
-            return (f.UserDataDir.empty() ? f.ProgramDir : f.UserDataDir) + "Log/";
+            return SubFolder(f.UserDataDir.empty() ? f.ProgramDir : f.UserDataDir, "Log");
     }
     return f.ProgramDir;
 }
@@ -71,12 +74,12 @@ TStandardFolders Resolve(const TFolderSetup& setup) {
 
     f.UserDataDir = usrDat.empty() ? PlaceFor(defs.UsrDatDirDefaultLocation, f, "")
                                    : ResolveRelativeDir(usrDat, f.ProgramDir);
-    f.LocalDataDir = f.UserDataDir + "LocalData/";
-    f.TemplatesDir = f.UserDataDir + "Templates/";
-    f.TransformDir = f.UserDataDir + "Transform/";
-    f.DefaultBackupDir = f.UserDataDir + "Backup/";
-    f.ExportDir = f.UserDataDir + "Export/";
-    f.ImportDir = f.UserDataDir + "Import/";
+    f.LocalDataDir = SubFolder(f.UserDataDir, "LocalData");
+    f.TemplatesDir = SubFolder(f.UserDataDir, "Templates");
+    f.TransformDir = SubFolder(f.UserDataDir, "Transform");
+    f.DefaultBackupDir = SubFolder(f.UserDataDir, "Backup");
+    f.ExportDir = SubFolder(f.UserDataDir, "Export");
+    f.ImportDir = SubFolder(f.UserDataDir, "Import");
 
     std::string normIni = NormalizePath(iniName);
     std::string iniDir = FolderOfPath(normIni);

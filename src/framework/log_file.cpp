@@ -220,7 +220,7 @@ void TLogQVFile::ApplyWriterNames() {
     fCFLogFile.SetFileNameCached(name);
     fCFLogFileErr.SetFileNameCached(!name.empty() && (fLogOptions & loWriteErrFiles) ? WithExtension(name, "err.log")
                                                                                        : "");
-    const std::string bak = name.empty() ? std::string() : LogPath() + "LogBak/";
+    const std::string bak = name.empty() ? std::string() : JoinPath(LogPath(), "LogBak") + kPathDelimiter;
     for (TCachedFileWithBak* w : {&fCFLogFile, &fCFLogFileF, &fCFLogFileFCached, &fCFLogFileErr}) w->SetBakDir(bak);
 }
 

@@ -10,6 +10,12 @@ std::string ToNativePath(std::string path) {
     return path;
 }
 
+std::string SlashesToNative(std::string rel) {
+    for (char& c : rel)
+        if (c == '/') c = kPathDelimiter;
+    return rel;
+}
+
 namespace {
 
 #ifdef _WIN32

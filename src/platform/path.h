@@ -27,6 +27,9 @@ inline bool IsPathDelimiter(char c) { return c == '/' || c == '\\'; }
 
 // Every "\" and "/" as the native delimiter.
 std::string ToNativePath(std::string path);
+// A relative name with "/" between its parts (an archive's item name) with
+// the native delimiter instead; a "\" stays, as a POSIX name may hold one.
+std::string SlashesToNative(std::string rel);
 
 // A path that does not depend on the current folder (on POSIX: it starts with
 // a delimiter, "\" counting as "/"; on Windows also "C:\" and "\\server\share").

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+
 #include "app/korvi_tresorio.h"
 #include "framework/dialogs.h"
+#include "platform/path.h"
 #include "support/discoverable_installation.h"
 #include "support/recording_dialogs.h"
 #include "support/recording_view.h"
@@ -38,7 +40,7 @@ TEST_F(GoCommandTest, TheWorkingFolderIsFreshForTheActionAndCleanedAfterIt) {
     procedures.run[waBackupToFile] = [&](TKorviTresorio& p, const TActionRequest& r) {
         ran = true;
         EXPECT_EQ(r.targetFile, "/z/x.7z");
-        EXPECT_EQ(p.KorviDirName, install.Dir() + "/");
+        EXPECT_EQ(p.KorviDirName, install.Dir() + kPathDelimiter);
         EXPECT_FALSE(std::filesystem::exists(BackupTempDir() + "stale.txt"));
         test::WriteText(BackupTempDir() + "KorviBin.7z", "7z");
         test::WriteText(BackupTempDir() + "registry.reg", "r");

@@ -2,6 +2,8 @@
 // list, the folder fields, closing during an action and the command-line mode.
 #include <gtest/gtest.h>
 
+#include "platform/path.h"
+
 #include "app/backup_list.h"
 #include "app/close_query.h"
 #include "app/command_line_mode.h"
@@ -114,8 +116,8 @@ TEST(BackupListTest, DeletingAsksAndDeletesTheRightFile) {
 
 TEST(WindowFoldersTest, FieldExitsAndChooserStart) {
     test::ProgramFolder folder;
-    EXPECT_EQ(FolderFieldOnExit("/srv/z"), "/srv/z/");
-    EXPECT_EQ(FolderFieldOnExit("sub/../jine"), DefaultBackupDir() + "jine/");
+    EXPECT_EQ(FolderFieldOnExit("/srv/z"), SlashesToNative("/srv/z/"));
+    EXPECT_EQ(FolderFieldOnExit("sub/../jine"), DefaultBackupDir() + "jine" + kPathDelimiter);
     EXPECT_EQ(FolderFieldOnExit(""), DefaultBackupDir());
     EXPECT_EQ(FolderChooserStart("/a/", "/b/"), "/a/");
     EXPECT_EQ(FolderChooserStart("", "/b/"), "/b/");

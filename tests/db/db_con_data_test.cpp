@@ -53,7 +53,7 @@ TEST_F(DBConDataTest, DefaultsOfANewObject) {
 }
 
 TEST_F(DBConDataTest, ConfigurationFiles) {
-    const std::string full = server + "data/olvemark.fdb";
+    const std::string full = server + SlashesToNative("data/olvemark.fdb");
     struct Case {
         const char* name;
         const char* xml;  // nullptr = no file
@@ -102,7 +102,7 @@ TEST_F(DBConDataTest, DatabaseNameWithPathMacros) {
     });
     TDBConData data;
     data.ReadConfigXMLDBAndFBIPAndPort(Config("<c><db_name>%DBSUB%\\olvemark.fdb</db_name></c>"));
-    EXPECT_EQ(data.db_filename(), server + "data/olvemark.fdb");
+    EXPECT_EQ(data.db_filename(), server + SlashesToNative("data/olvemark.fdb"));
     data.ReadConfigXMLDBAndFBIPAndPort(Config("<c><db_name>%DBROOT%/olvemark.fdb</db_name></c>"));
     EXPECT_EQ(data.db_filename(), tree.Path("db/olvemark.fdb"));
 }
@@ -112,7 +112,7 @@ TEST_F(DBConDataTest, ReadFromAGivenElement) {
     ASSERT_TRUE(doc.load_string("<r><server><db_name>x.fdb</db_name><db_server>h:3052</db_server></server></r>"));
     TDBConData data;
     EXPECT_TRUE(data.ReadConfigXMLDBAndFBIPAndPortNd(doc.child("r").child("server"), "/base/"));
-    EXPECT_EQ(data.db_filename(), "/base/x.fdb");
+    EXPECT_EQ(data.db_filename(), SlashesToNative("/base/x.fdb"));
     EXPECT_EQ(data.HostAddress(), "h:3052");
 }
 

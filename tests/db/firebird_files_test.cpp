@@ -78,7 +78,7 @@ TEST(BackupFileNameTest, ResolvesCommandLineNames) {
     tree.Dir("Prog");
     tree.Dir("target");
     InitStandardFolders({tree.Path("Prog/tresorio"), "Tresorio", tree.Path(""), tree.Path("")});
-    const std::string cwd = std::filesystem::current_path().string() + "/";
+    const std::string cwd = std::filesystem::current_path().string() + kPathDelimiter;
     const TDateTimeParts at{2024, 3, 5, 14, 7, 9, 0};
     const std::string stamp = "KorviBackup_20240305_140709.fbk";
     const struct {
@@ -91,7 +91,7 @@ TEST(BackupFileNameTest, ResolvesCommandLineNames) {
         {tree.Path("target"), tree.Path("target/") + stamp},
         {tree.Path("target/my"), tree.Path("target/my.fbk")},
         {tree.Path("target/my.bin"), tree.Path("target/my.bin")},
-        {"rel/x.fbk", cwd + "rel/x.fbk"},
+        {"rel/x.fbk", cwd + SlashesToNative("rel/x.fbk")},
     };
     for (const auto& c : cases) EXPECT_EQ(ResolveBackupFileName(c.text, ".fbk", "KorviBackup_", at), c.expected) << c.text;
     EXPECT_EQ(BackupTimeStamp(at), "20240305_140709");

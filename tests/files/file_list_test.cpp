@@ -10,7 +10,9 @@
 #include "framework/app_closing.h"
 #include "framework/name_mask.h"
 #include "platform/civil_date.h"
+#include "platform/dir_walk.h"
 #include "platform/file_system.h"
+#include "platform/path.h"
 #include "platform/text.h"
 #include "support/fake_clock.h"
 #include "support/temp_tree.h"
@@ -29,17 +31,26 @@ protected:
                               "unins000.dat", "unins000.exe", "unins0001.exe", "uninstall.txt", "a.log.log", "x.log",
                               "log/l.log", "log/l.txt", "log/deep/z.log", "backup/b.FDBBAK", "sub/c.txt",
                               "sub/CONFIG.XML", "sub/log/s.log", "sub/log/s.txt", "sub/.hid/e.txt", "ro/r.txt"})
-            tree.File(f);
+            if (!Here({f}).empty()) tree.File(f);
         tree.Mode("ro/r.txt", 0444);
         tree.Mode("ro", 0555);
     }
 
-    // The result as names relative to the tree, sorted.
+    // `names` less those the file system cannot hold beside the others: where
+    // it ignores case, "readme.txt" is "README.TXT".
+    static Names Here(Names names) {
+        if (!DirNamesCaseSensitive()) names.erase(std::remove(names.begin(), names.end(), "readme.txt"), names.end());
+        return names;
+    }
+
+    // The result as names relative to the tree ("/" between folders), sorted.
     Names Relative(const Names& full) const {
         Names out;
         for (const auto& f : full) {
             EXPECT_EQ(f.rfind(tree.Root(), 0), 0u) << f;
-            out.push_back(f.substr(tree.Root().size()));
+            std::string rel = f.substr(tree.Root().size());
+            std::replace(rel.begin(), rel.end(), kPathDelimiter, '/');
+            out.push_back(rel);
         }
         std::sort(out.begin(), out.end());
         return out;
@@ -64,7 +75,7 @@ protected:
         for (const char* f : {"log/l.log", "log/l.txt", "log/deep/z.log", "backup/b.FDBBAK", "sub/c.txt",
                               "sub/CONFIG.XML", "sub/log/s.log", "sub/log/s.txt", "sub/.hid/e.txt", "ro/r.txt"})
             all.push_back(f);
-        return Sorted(all);
+        return Sorted(Here(all));
     }
 
     TempTree tree;
@@ -123,7 +134,7 @@ TEST_F(FileListTest, EntriesFiltersAndExclusions) {
         list.ContainOnlyList() = SplitMaskText(c.only, false);
         if (c.recurse) list.PrepareOpts = pflRecurseDir;
         EXPECT_TRUE(list.PrepareFileList());
-        EXPECT_EQ(Relative(list.FileList()), c.expected) << c.what;
+        EXPECT_EQ(Relative(list.FileList()), Here(c.expected)) << c.what;
     }
 }
 
@@ -136,12 +147,16 @@ TEST_F(FileListTest, OrderIsEntryByEntryAndFilesBeforeSubFolders) {
     ASSERT_TRUE(list.PrepareFileList(&result));
     EXPECT_TRUE(list.FileList().empty()) << "the linked list receives the result";
     Names rel;
-    for (const auto& f : result) rel.push_back(f.substr(tree.Root().size()));
+    for (const auto& f : result) {
+        rel.push_back(f.substr(tree.Root().size()));
+        std::replace(rel.back().begin(), rel.back().end(), kPathDelimiter, '/');
+    }
     ASSERT_EQ(rel.size(), AllFiles().size());
     // The first entry's .txt files come first, root files before sub-folder files.
     size_t firstOther = 0;
     while (firstOther < rel.size() && EndsText(".txt", rel[firstOther])) ++firstOther;
-    EXPECT_EQ(firstOther, 9u);  // a, README, readme, uninstall, log/l, sub/c, sub/log/s, sub/.hid/e, ro/r
+    // a, README, readme, uninstall, log/l, sub/c, sub/log/s, sub/.hid/e, ro/r
+    EXPECT_EQ(firstOther, Here({"readme.txt"}).size() + 8u);
     for (size_t i = 0; i + 1 < firstOther; ++i) {
         bool inRoot = rel[i].find('/') == std::string::npos;
         bool nextInRoot = rel[i + 1].find('/') == std::string::npos;
@@ -157,7 +172,7 @@ TEST_F(FileListTest, DontClearListAddsWithoutDuplicates) {
     ASSERT_TRUE(list.PrepareFileListEasy("*.txt", &result));
     ASSERT_TRUE(list.PrepareFileListEasy("*.t?t", &result));
     ASSERT_TRUE(list.PrepareFileListEasy("noext", &result));
-    EXPECT_EQ(result.size(), 1u + 4u + 1u);
+    EXPECT_EQ(result.size(), 1u + Here({"README.TXT", "a.txt", "readme.txt", "uninstall.txt"}).size() + 1u);
     EXPECT_EQ(result.front(), "/earlier/line");
     EXPECT_EQ(result.back(), tree.Root() + "noext");
 
@@ -186,7 +201,7 @@ TEST_F(FileListTest, DepthLimit) {
     list.MaxSubLevel().SetData(1);
     ASSERT_TRUE(list.PrepareFileList());
     EXPECT_EQ(Relative(list.FileList()),
-              (Names{"README.TXT", "a.txt", "log/l.txt", "readme.txt", "ro/r.txt", "sub/c.txt", "uninstall.txt"}));
+              Here({"README.TXT", "a.txt", "log/l.txt", "readme.txt", "ro/r.txt", "sub/c.txt", "uninstall.txt"}));
 }
 
 TEST_F(FileListTest, ReadOnlyFilesCanBeExcludedByAttribute) {
@@ -306,20 +321,21 @@ TEST(FileListPaths, SplitAndResolve) {
     TempTree tree;
     tree.Dir("root/log");
     tree.Dir("elsewhere");
-    const std::string root = tree.Root() + "root/";
+    const std::string root = tree.Path("root/");
+    const std::string log = tree.Path("root/log/"), elsewhere = tree.Path("elsewhere/");
     struct Case {
         std::string entry;
         std::string folder;  // resolved against the root
         std::string mask;
     } cases[] = {
         {"*.log", root, "*.log"},
-        {".\\log\\*.*", root + "log/", "*.*"},
-        {"log\\*.txt", root + "log/", "*.txt"},
-        {"log/", root + "log/", "*.*"},  // not a folder as written (relative to the current folder)
-        {"../elsewhere/*.dat", tree.Root() + "elsewhere/", "*.dat"},
-        {tree.Root() + "elsewhere", tree.Root() + "elsewhere/", "*.*"},
-        {tree.Root() + "elsewhere\\\\x.*", tree.Root() + "elsewhere/", "x.*"},
-        {"/no/such/dir/", "/no/such/dir/", "*.*"},
+        {".\\log\\*.*", log, "*.*"},
+        {"log\\*.txt", log, "*.txt"},
+        {"log/", log, "*.*"},  // not a folder as written (relative to the current folder)
+        {"../elsewhere/*.dat", elsewhere, "*.dat"},
+        {tree.Root() + "elsewhere", elsewhere, "*.*"},
+        {tree.Root() + "elsewhere\\\\x.*", elsewhere, "x.*"},
+        {"/no/such/dir/", SlashesToNative("/no/such/dir/"), "*.*"},
         {"config.xml", root, "config.xml"},
     };
     for (const auto& c : cases) {

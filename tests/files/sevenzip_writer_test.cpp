@@ -78,6 +78,9 @@ TEST_F(SevenZipWriterTest, LongestNamesComeBack) {
 // system): each must come back as it was, not as one shared replacement name
 // under which one file would overwrite the other.
 TEST_F(SevenZipWriterTest, NamesThatAreNotUtf8ComeBackAsTheyWere) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows keeps names in UTF-16: a name that is not UTF-8 cannot be made there";
+#endif
     const std::string u = "x\xFA.txt", c = "x\xE8.txt";
     src.File(u, "one");
     src.File(c, "two");

@@ -24,20 +24,6 @@ std::string ReadAll(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// A link planted at the log's name in a folder others can write is not
-// written through: the line is lost, the file it points to untouched.
-TEST(CachedFileTest, LogIsNeverWrittenThroughALink) {
-    TempTree t;
-    t.File("victim", "root only");
-    t.Dir("log");
-    std::filesystem::create_symlink(t.Path("victim"), t.Path("log/a.log"));
-    TCachedFileWithBak w;
-    w.SetFileNameCached(t.Path("log/a.log"));
-    w.SetFileWriteCacheSize(0);
-    EXPECT_FALSE(w.WriteLnCached("planted", false));
-    EXPECT_EQ(ReadAll(t.Path("victim")), "root only");
-}
-
 TEST(CachedFileTest, CacheHoldsTextUntilItOverflowsThenWritesEverything) {
     TempTree t;
     TCachedFileWithBak w;

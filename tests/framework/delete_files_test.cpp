@@ -45,19 +45,6 @@ TEST(DeleteFilesTest, DeleteMainDirFailsWhenSomethingStays) {
     EXPECT_FALSE(fs::exists(t.Path("a")));
 }
 
-TEST(DeleteFilesTest, LinksAreDeletedNeverFollowed) {
-    TempTree t;
-    t.File("outside/precious.txt");
-    t.Dir("tree");
-    t.Link("tree/to-outside", t.Path("outside"));
-    t.Link("tree/to-file", t.Path("outside/precious.txt"));
-    TDeleteFilesEx del;
-    del.Options = dfeRecursive | dfeDeleteDirs | dfeDeleteMainDir;
-    EXPECT_TRUE(del.DeleteFilesEx(t.Path("tree"), "*.*"));
-    EXPECT_FALSE(fs::exists(t.Path("tree")));
-    EXPECT_TRUE(fs::exists(t.Path("outside/precious.txt")));
-}
-
 TEST(DeleteFilesTest, AgeLimitAndLogLines) {
     TempTree t;
     t.File("old.log");

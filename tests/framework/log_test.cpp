@@ -392,8 +392,8 @@ TEST_F(LogTest, SettingsFromTheIniAndTheCommandLine) {
         EXPECT_EQ(log.WriteTimeInterval, 250);
         EXPECT_EQ(log.LastLogLinesCount(), 5);
         EXPECT_EQ(log.LogToFileLevel(), 8);
-        EXPECT_EQ(log.LogFileName(), ProgramDir() + "logs/" + ProgramName() + ".S.log");
-        EXPECT_EQ(log.ErrLogFileNameWithPath(), ProgramDir() + "logs/" + ProgramName() + ".S.err.log");
+        EXPECT_EQ(log.LogFileName(), ProgramDir() + "logs" + kPathDelimiter + ProgramName() + ".S.log");
+        EXPECT_EQ(log.ErrLogFileNameWithPath(), ProgramDir() + "logs" + kPathDelimiter + ProgramName() + ".S.err.log");
         EXPECT_TRUE(log.FirstLogSetDone());
         log.SetLogFileName("");  // write nothing beside the test program
     }

@@ -30,11 +30,18 @@ esac
 exit $code
 )";
 
-// Writes the four stand-ins into `folder` (with its trailing "/").
+// Writes the four stand-ins into `folder` (with its trailing delimiter). On
+// Windows they are copies of one program that does what the script does
+// (tests/helpers/win32/firebird_tool_standin.cpp).
 inline void WriteFirebirdToolStandIns(const std::string& folder) {
     for (const char* tool : {"gbak", "gfix", "isql", "gstat"}) {
+#ifdef _WIN32
+        WriteText(folder + tool + ".exe",
+                  ReadText(std::string(TRESORIO_BINARY_DIR) + "/tests/helpers/firebird_tool_standin.exe"));
+#else
         WriteText(folder + tool, kToolScript);
         chmod((folder + tool).c_str(), 0755);
+#endif
     }
 }
 

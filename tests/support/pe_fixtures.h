@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_tree.h"
+
 namespace tresorio::test {
 
 #ifdef _WIN32
@@ -22,11 +24,6 @@ inline std::string PrebuiltPe(const std::string& options) {
     for (char& c : key)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.') c = '_';
     return std::string(TRESORIO_BINARY_DIR) + "/tests/pe/" + key;
-}
-
-// A UTF-8 name as the C++ library's path (its narrow names are the ANSI code page's).
-inline std::filesystem::path Utf8Path(const std::string& name) {
-    return std::filesystem::path(std::u8string(name.begin(), name.end()));
 }
 
 inline bool CopyWhole(const std::string& from, const std::string& to) {

@@ -14,6 +14,12 @@
 
 namespace tresorio::test {
 
+// A UTF-8 name as the C++ library's path (which takes a narrow name in the
+// ANSI code page on Windows).
+inline std::filesystem::path Utf8Path(const std::string& name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
 // The whole content of a file ("" when it cannot be read).
 inline std::string ReadText(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -27,6 +33,8 @@ inline void WriteText(const std::filesystem::path& file, const std::string& text
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
 }
+inline std::string ReadText(const std::string& file) { return ReadText(Utf8Path(file)); }
+inline void WriteText(const std::string& file, const std::string& text) { WriteText(Utf8Path(file), text); }
 
 class TempTree {
 public:
@@ -51,15 +59,11 @@ public:
     std::string Root() const { return fRoot + kPathDelimiter; }
     // `rel` ("a/b", "/" between its parts) below the root, written the
     // system's way.
-    std::string Path(std::string rel) const {
-        for (char& c : rel)
-            if (c == '/') c = kPathDelimiter;
-        return Root() + rel;
-    }
+    std::string Path(const std::string& rel) const { return Root() + SlashesToNative(rel); }
 
     // A file with `content`; missing parent folders are made.
     void File(const std::string& rel, const std::string& content = "x") const { WriteText(Path(rel), content); }
-    void Dir(const std::string& rel) const { std::filesystem::create_directories(Path(rel)); }
+    void Dir(const std::string& rel) const { std::filesystem::create_directories(Utf8Path(Path(rel))); }
     // A symbolic link at `rel` pointing to `target` (as written).
     void Link(const std::string& rel, const std::string& target) const {
         std::filesystem::create_symlink(target, Path(rel));

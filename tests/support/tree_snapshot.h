@@ -17,8 +17,10 @@ using Tree = std::map<std::string, std::string>;
 inline Tree Snapshot(const std::string& root, const std::string& skip = "") {
     namespace fs = std::filesystem;
     Tree t;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string rel = it->path().lexically_relative(root).string();
+    const fs::path top = Utf8Path(root);
+    for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
+        const std::u8string name = it->path().lexically_relative(top).generic_u8string();
+        const std::string rel(name.begin(), name.end());
         if (!skip.empty() && rel == skip) {
             it.disable_recursion_pending();
             continue;

@@ -22,7 +22,10 @@ attrs_of() { awk -v p="$1" '$0 == "Path = " p {f=1} f && /^Attributes = / {print
 [[ $(attrs_of "Účetnictví s mezerou/jen ke čtení.txt") == *R* ]] || fail "the read-only file is not read-only in our archive"
 [[ $(attrs_of "skrytý soubor.txt") == *H* ]] || fail "the hidden file is not hidden in our archive"
 [[ $(attrs_of "Účetnictví s mezerou/faktura č. 1.txt") != *[RH]* ]] || fail "a plain file is marked read-only or hidden"
-[ ! -w "$work/by7zz/Účetnictví s mezerou/jen ke čtení.txt" ] || fail "7zz did not keep the file read-only"
+# Read-only as Windows sees it: the tests may run as the super-user, whom
+# the POSIX permission bits never stop.
+attrs_win() { run attrs "$(win "$1")" | tr -d '\r'; }
+[[ $(attrs_win "$work/by7zz/Účetnictví s mezerou/jen ke čtení.txt") == *R* ]] || fail "7zz did not keep the file read-only"
 
 # 7zz, then ours.
 mkdir -p "$work/src/Účetnictví s mezerou"
@@ -33,6 +36,7 @@ chmod a-w "$work/src/Účetnictví s mezerou/jen ke čtení.txt"
 (cd "$work/src" && 7zz a ../theirs.7z . >/dev/null) || fail "7zz cannot pack"
 run unpack "$(win "$work/theirs.7z")" "$(win "$work/byours")" || fail "unpacking under Wine"
 diff -r "$work/src" "$work/byours" || fail "our reader unpacked other bytes or names"
-[ ! -w "$work/byours/Účetnictví s mezerou/jen ke čtení.txt" ] || fail "our reader did not keep the file read-only"
+[[ $(attrs_win "$work/byours/Účetnictví s mezerou/jen ke čtení.txt") == *R* ]] || fail "our reader did not keep the file read-only"
+[[ $(attrs_win "$work/byours/prázdný.txt") == - ]] || fail "our reader made a plain file read-only or hidden"
 
 exit $status

@@ -4,6 +4,8 @@
 //                       read-only and a hidden file
 //   pack DIR ARCHIVE    pack the files below DIR with the archive writer
 //   unpack ARCHIVE DIR  unpack with the archive reader
+//   attrs FILE          print the file's attributes as Windows sees them:
+//                       "R" read-only, "H" hidden, "-" neither
 // Names come through the wide command line, so every letter arrives.
 #include <windows.h>
 
@@ -66,10 +68,16 @@ int main() {
         std::vector<SevenZipSource> sources;
         Collect(args[2], "", sources);
         if (SevenZipWriter().Write(args[3], sources, events, status) == 1) return 0;
+    } else if (action == "attrs" && args.size() == 3) {
+        const DWORD a = GetFileAttributesW(WidePath(args[2]).c_str());
+        if (a == INVALID_FILE_ATTRIBUTES) return 1;
+        std::string text = std::string(a & FILE_ATTRIBUTE_READONLY ? "R" : "") + (a & FILE_ATTRIBUTE_HIDDEN ? "H" : "");
+        WriteStdText(TStdStream::ssOut, (text.empty() ? "-" : text) + "\n");
+        return 0;
     } else if (action == "unpack" && args.size() == 4) {
         if (SevenZipReader().Extract(args[2], args[3], events, status) == 1) return 0;
     } else {
-        WriteStdText(TStdStream::ssErr, "usage: sevenzip_interop tree DIR | pack DIR ARCHIVE | unpack ARCHIVE DIR\n");
+        WriteStdText(TStdStream::ssErr, "usage: sevenzip_interop tree DIR | pack DIR ARCHIVE | unpack ARCHIVE DIR | attrs FILE\n");
         return 2;
     }
     WriteStdText(TStdStream::ssErr, "failed: " + std::string(SevenZipErrorText(status.errCode)) + " " + status.file +
