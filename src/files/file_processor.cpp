@@ -253,7 +253,7 @@ void TFileProcessor::ProcessSubFolders(const std::vector<std::string>& subFolder
     TFilesProcFile& w = *actDataLink;
     const std::string saved = w.fActualSearchPath;
     for (const std::string& sub : subFolders) {
-        w.fActualSearchPath = saved + sub + "/";
+        w.fActualSearchPath = saved + sub + kPathDelimiter;
         w.AddLevelPath(sub);
         try {
             ProcessDir();

@@ -9,6 +9,7 @@
 #include "framework/folders.h"
 #include "framework/win_messages.h"
 #include "platform/registry.h"
+#include "platform/system_info.h"
 #include "support/memory_registry.h"
 #include "support/pe_fixtures.h"
 #include "support/recording_view.h"
@@ -55,7 +56,7 @@ protected:
     // An installation folder with a korvi.ini of `iniText`.
     std::string Install(const std::string& rel, const std::string& iniText = "[Korvi]\n") {
         tree.File(rel + "/korvi.ini", iniText);
-        return tree.Path(rel) + "/";
+        return tree.Path(rel) + kPathDelimiter;
     }
 
     test::TempTree tree;
@@ -150,7 +151,7 @@ TEST_F(DiscoveryTest, FourLinesAfterClearingThePane) {
     presenter.DiscoverInstallation(true, true);
     EXPECT_EQ(view.clears, 1);
     EXPECT_EQ(view.Lines(), (std::vector<std::string>{"Adresář aplikace Korvi je: " + dir,
-                                                      "Datový adresář aplikace Korvi je: " + dir + "Data/",
+                                                      "Datový adresář aplikace Korvi je: " + dir + "Data" + kPathDelimiter,
                                                       "Instalovaná verze Korvi je : 2.1.0.5", ""}));
     EXPECT_EQ(presenter.KorviActualVerStr, "2.1.0.5");
     // Without the flags the pane is left alone.
@@ -173,7 +174,7 @@ TEST_F(DiscoveryTest, LocationThatIsNoFolderAsksForTheFolder) {
         presenter.DiscoverInstallation(false, false);
         ASSERT_EQ(dialogs.asked.size(), 1u);
         EXPECT_EQ(dialogs.asked[0].title, "Vyberte složku s instalací programu Korvi:");
-        EXPECT_EQ(dialogs.asked[0].startDir, "/opt/Korvi");
+        EXPECT_EQ(dialogs.asked[0].startDir, SpecialFolder(TSpecialFolder::sfProgramFiles) + "Korvi");
         EXPECT_FALSE(dialogs.asked[0].allowCreate);
         EXPECT_EQ(presenter.KorviDirName, dir);
     }
