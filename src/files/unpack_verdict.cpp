@@ -35,8 +35,8 @@ TUnpackVerdict CheckBackupSource(const std::string& path) {
     TReadFile file;
     int err = 0;
     if (!file.Open(path, err)) {
-        if (err == ENOENT || err == ENOTDIR) return Verdict(TUnpackCause::ucNotFound, path);
-        if (err == EISDIR) return Verdict(TUnpackCause::ucNotAFile, path);
+        if (IsNotFoundError(err) || err == kErrNotFolder) return Verdict(TUnpackCause::ucNotFound, path);
+        if (err == kErrIsFolder) return Verdict(TUnpackCause::ucNotAFile, path);
         return Verdict(TUnpackCause::ucNotReadable, path, err);
     }
     TReadInfo info;

@@ -179,7 +179,8 @@ TEST_F(FirebirdSysTest, OdsVersionFromGStat) {
 }
 
 TEST_F(FirebirdSysTest, ToolFolderFromTheServerService) {
-    tree.File("Firebird/30/firebird", "#!/bin/sh\n");
+    const std::string server = tree.Path("Firebird/30/" + ExecutableFileName("firebird"));
+    test::WriteText(server, "#!/bin/sh\n");
     tree.File("Win Fb/bin/fbserver.exe", "");
     const struct {
         std::string imagePath;
@@ -188,7 +189,7 @@ TEST_F(FirebirdSysTest, ToolFolderFromTheServerService) {
     } cases[] = {
         {"\"" + tree.Path("Win Fb/bin/fbserver.exe") + "\" -s KorviInstance", "", tree.Path("Win Fb/bin/")},
         {tree.Path("Win Fb/bin/fbserver.exe") + " -s x", "", tree.Path("Win Fb/bin/")},
-        {"", tree.Path("Firebird/30/firebird"), tree.Path("Firebird/30/")},
+        {"", server, tree.Path("Firebird/30/")},
         {"", "\"/nowhere/firebird\"", ""},
     };
     for (const auto& c : cases) {

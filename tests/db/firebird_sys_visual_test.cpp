@@ -46,12 +46,12 @@ protected:
         InitStandardFolders({tree.Path("Prog/tresorio"), "Tresorio", tree.Path(""), tree.Path("")});
         InitTempDir({tree.Path("tmp"), tree.Path(""), "tresorio"});
         test::WriteFirebirdToolStandIns(tree.Path("Korvi/Firebird/30/"));
-        tree.File("Korvi/Firebird/30/firebird", "#!/bin/sh\n");
+        tree.File("Korvi/Firebird/30/" + ExecutableFileName("firebird"), "#!/bin/sh\n");
         tree.File("Data/Server/olvemark.fdb", std::string(5000, 'd'));
         tree.File("Data/Server/config.xml",
                   "<config><db_name>olvemark.fdb</db_name><db_server>127.0.0.1:22705</db_server></config>");
         auto& server = services.manager.Add(kKorviFbServerInstance, kServiceRunning);
-        server.commandLine = tree.Path("Korvi/Firebird/30/firebird");
+        server.commandLine = tree.Path("Korvi/Firebird/30/" + ExecutableFileName("firebird"));
         services.manager.Add(kKorviFbGuardianInstance, kServiceRunning);
         services.manager.Add(kKorviServerService, kServiceRunning);
         fb.InitFirebirdKorvi();

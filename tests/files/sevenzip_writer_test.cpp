@@ -29,7 +29,7 @@ struct Events : SevenZipWriteEvents, SevenZipExtractEvents {
 };
 
 std::string Read(const std::string& p) {
-    std::ifstream f(p, std::ios::binary);
+    std::ifstream f(test::Utf8Path(p), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 

@@ -1,5 +1,7 @@
 #include "platform/read_file.h"
 
+#include "platform/last_error.h"
+
 #include "platform/file_system.h"
 #include "platform/win32/wide.h"
 
@@ -23,6 +25,12 @@ bool TReadFile::Open(const std::string& path, int& sysError) {
                            nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         sysError = static_cast<int>(GetLastError());
+        // A folder opened as a file answers "access denied"; say what it is,
+        // as POSIX does with EISDIR.
+        const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+        if (sysError == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            sysError = kErrIsFolder;
         return false;
     }
     fFd = reinterpret_cast<intptr_t>(h);
