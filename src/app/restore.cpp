@@ -64,7 +64,7 @@ std::string UnusableSourceText(const std::string& source) {
 // Where a part is staged: a folder of its own inside the staging folder, so
 // the parts stay apart even when the data folder is the program folder.
 std::string StagingOf(const std::string& folder, const std::string& part) {
-    return folder + kRestoreStagingDirName + "/" + part;
+    return folder + kRestoreStagingDirName + kPathDelimiter + part;
 }
 
 // How the backup file itself is named in the lines about it.
@@ -212,7 +212,7 @@ bool TRestoreJob::AskRestorePart(const std::string& question) {
 // another computer's data is no finished restore: a failed write fails it,
 // before anything is moved.
 bool TRestoreJob::CorrectStagedKorviIni(const std::string& dataDir, std::string& restored) {
-    const std::string ini = StagingOf(fInst.KorviDirName, "KorviBin") + "/" + kKorviIniName;
+    const std::string ini = StagingOf(fInst.KorviDirName, "KorviBin") + kPathDelimiter + kKorviIniName;
     if (!FsFileExists(ini)) return true;  // a backup without one: nothing to point elsewhere
     int sysError = 0;
     TReadFile file;

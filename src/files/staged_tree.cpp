@@ -8,6 +8,7 @@
 #include "files/sevenzip_reader.h"
 #include "platform/last_error.h"
 #include "platform/atomic_file.h"
+#include "platform/path.h"
 
 namespace tresorio {
 namespace {
@@ -23,7 +24,7 @@ std::string ParentOf(const std::string& rel) {
 }
 std::string LeafOf(const std::string& rel) { return rel.substr(rel.rfind('/') + 1); }
 std::string WithSlash(std::string folder) {
-    if (folder.empty() || folder.back() != '/') folder += '/';
+    if (folder.empty() || folder.back() != kPathDelimiter) folder += kPathDelimiter;
     return folder;
 }
 std::string StagingRel(const TSwapPart& p) { return std::string(kSwapDirName) + "/" + p.part; }
@@ -96,7 +97,7 @@ bool ReadJournal(const std::string& file, std::vector<TSwapPart>& parts, std::ve
     return ended;
 }
 
-std::string JournalDir(const std::string& folder) { return WithSlash(folder) + kSwapDirName + "/"; }
+std::string JournalDir(const std::string& folder) { return WithSlash(folder) + kSwapDirName + kPathDelimiter; }
 
 }  // namespace
 
@@ -178,7 +179,7 @@ bool TStagedSwap::Prepare(TSwapResult& result) {
         PartDirs* d = Dirs(i, true, err);
         std::string refused;
         if (!d || !CollectSteps(d->staging, "", i, items, fSteps, refused, err)) {
-            result.file = WithSlash(p.target) + refused;
+            result.file = WithSlash(p.target) + SlashesToNative(refused);
             result.sysError = refused.empty() || err ? err : 0;
             if (!result.sysError) result.refusal = "the staged entry is not what the backup holds";
             return false;
