@@ -4,8 +4,6 @@
 #include "framework/cached_file.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -15,11 +13,6 @@ namespace tresorio {
 namespace {
 
 using test::TempTree;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // A link planted at the log's name in a folder others can write is not
 // written through: the line is lost, the file it points to untouched.
@@ -32,7 +25,7 @@ TEST(CachedFileTest, LogIsNeverWrittenThroughALink) {
     w.SetFileNameCached(t.Path("log/a.log"));
     w.SetFileWriteCacheSize(0);
     EXPECT_FALSE(w.WriteLnCached("planted", false));
-    EXPECT_EQ(ReadAll(t.Path("victim")), "root only");
+    EXPECT_EQ(test::ReadText(t.Path("victim")), "root only");
 }
 
 }  // namespace

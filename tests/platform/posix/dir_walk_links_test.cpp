@@ -1,12 +1,12 @@
 // Symbolic links in folder listings: listed as links, never entered, followed
 // by Stat only when asked. (Windows gives the right to make links to
 // administrators only, and Wine makes none.)
-#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "platform/dir_walk.h"
+#include "support/folder_listing.h"
 #include "support/temp_tree.h"
 
 namespace tresorio {
@@ -14,22 +14,13 @@ namespace {
 
 using test::TempTree;
 
-std::map<std::string, TDirEntryKind> List(const std::string& dir) {
-    std::map<std::string, TDirEntryKind> out;
-    TDirReader reader(dir);
-    std::string name;
-    TDirEntryKind kind;
-    while (reader.Next(name, kind)) out[name] = kind;
-    return out;
-}
-
 TEST(DirReaderTest, LinksAreListedAsLinksAndStatFollowsThemOnlyWhenAsked) {
     TempTree t;
     t.File("sub/x.txt", "12345");
     t.Link("to-sub", "sub");
     t.Link("to-file", "sub/x.txt");
     t.Link("dangling", "nowhere");
-    auto entries = List(t.Root());
+    auto entries = test::ListFolder(t.Root());
     EXPECT_EQ(entries["sub"], TDirEntryKind::dekDir);
     EXPECT_EQ(entries["to-sub"], TDirEntryKind::dekLink);  // never entered as a folder
     EXPECT_EQ(entries["to-file"], TDirEntryKind::dekLink);
