@@ -2,6 +2,7 @@
 // folder descriptors opened with O_NOFOLLOW|O_DIRECTORY, temporary files made
 // with O_EXCL|O_NOFOLLOW and held under flock until they are renamed.
 #include "platform/atomic_file.h"
+#include "platform/temp_names.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,15 +15,15 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <random>
 
 #include "platform/posix/unique_fd.h"
 
 namespace tresorio {
 namespace {
 
-constexpr const char* kTempMark = ".tresorio-tmp";
-constexpr size_t kRandomDigits = 8;
+using temp_names::IsTempNameOf;
+using temp_names::RandomSuffix;
+using temp_names::TempPrefix;
 
 int ErrnoOr(int fallback) { return errno ? errno : fallback; }
 
@@ -37,41 +38,6 @@ void SplitPath(const std::string& path, std::string& dir, std::string& name) {
         dir = slash == 0 ? "/" : p.substr(0, slash);
         name = p.substr(slash + 1);
     }
-}
-
-// The start of the temporary names of `name`. The name is shortened (by whole
-// characters) so that the added parts keep within the 255 bytes a file name
-// may have: a file the archive could hold must also come back.
-std::string TempPrefix(const std::string& name) {
-    std::string base = name;
-    constexpr size_t kKeep = 200;
-    if (base.size() > kKeep) {
-        size_t cut = kKeep;
-        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
-        base.resize(cut);
-    }
-    return "." + base + kTempMark;
-}
-
-std::string RandomSuffix() {
-    thread_local std::mt19937_64 rng{(static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}()};
-    static const char kHex[] = "0123456789abcdef";
-    uint64_t v = rng();
-    std::string s(kRandomDigits, '0');
-    for (size_t i = 0; i < kRandomDigits; ++i) s[i] = kHex[(v >> (4 * i)) & 15];
-    return s;
-}
-
-// Whether `entry` is a temporary name made by TempPrefix (of `name`, or of
-// any name when `name` is "").
-bool IsTempNameOf(const std::string& entry, const std::string& name) {
-    if (!name.empty()) {
-        std::string prefix = TempPrefix(name);
-        return entry.size() == prefix.size() + kRandomDigits && entry.compare(0, prefix.size(), prefix) == 0;
-    }
-    size_t mark = entry.rfind(kTempMark);
-    return entry.size() > 1 && entry[0] == '.' && mark != std::string::npos &&
-           entry.size() == mark + std::strlen(kTempMark) + kRandomDigits;
 }
 
 bool WriteAllFd(int fd, const char* data, size_t size) {

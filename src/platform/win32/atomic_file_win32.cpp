@@ -7,11 +7,11 @@
 // sharing so that the folder cannot be renamed or removed while it is used,
 // and its path; every step below it refuses reparse points.
 #include "platform/atomic_file.h"
+#include "platform/temp_names.h"
 
 #include "platform/file_sync.h"
 
 #include <cstring>
-#include <random>
 
 #include "platform/path.h"
 #include "platform/win32/file_info_win32.h"
@@ -20,8 +20,9 @@
 namespace tresorio {
 namespace {
 
-constexpr const char* kTempMark = ".tresorio-tmp";
-constexpr size_t kRandomDigits = 8;
+using temp_names::IsTempNameOf;
+using temp_names::RandomSuffix;
+using temp_names::TempPrefix;
 // The entries refused on the way: a link where a folder should be, and a
 // file where a folder should be.
 constexpr int kErrLink = ERROR_CANT_RESOLVE_FILENAME;
@@ -53,37 +54,6 @@ void SplitPath(const std::string& path, std::string& dir, std::string& name) {
     dir = FolderOfPath(p);
     name = NameOfPath(p);
     if (dir.empty()) dir = ".";
-}
-
-std::string TempPrefix(const std::string& name) {
-    std::string base = name;
-    constexpr size_t kKeep = 200;
-    if (base.size() > kKeep) {
-        size_t cut = kKeep;
-        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
-        base.resize(cut);
-    }
-    return "." + base + kTempMark;
-}
-
-std::string RandomSuffix() {
-    thread_local std::mt19937_64 rng{(static_cast<uint64_t>(std::random_device{}()) << 32) ^ GetTickCount64() ^
-                                     GetCurrentThreadId()};
-    static const char kHex[] = "0123456789abcdef";
-    uint64_t v = rng();
-    std::string s(kRandomDigits, '0');
-    for (size_t i = 0; i < kRandomDigits; ++i) s[i] = kHex[(v >> (4 * i)) & 15];
-    return s;
-}
-
-bool IsTempNameOf(const std::string& entry, const std::string& name) {
-    if (!name.empty()) {
-        const std::string prefix = TempPrefix(name);
-        return entry.size() == prefix.size() + kRandomDigits && entry.compare(0, prefix.size(), prefix) == 0;
-    }
-    const size_t mark = entry.rfind(kTempMark);
-    return entry.size() > 1 && entry[0] == '.' && mark != std::string::npos &&
-           entry.size() == mark + std::strlen(kTempMark) + kRandomDigits;
 }
 
 // Removes `path` and, for a folder, everything in it, never entering a link.
