@@ -121,20 +121,14 @@ TOpResult TBackupJob::BackupToTarget() {
     return closed;
 }
 
-bool TBackupJob::StopServices() {
-    if (fInst.Services().StopKorviServices(true, true, true)) return true;
-    AddLogLine("Nelze zastavit služby Korvi.");
-    return false;
-}
-
 TOpResult TBackupJob::StoppedPhases() {
-    if (!StopServices()) return NotDone();
+    if (const TOpResult stopped = StopServices(); stopped != TOpResult::orDone) return stopped;
     if (fRequest.settings.GBAKBefore) RunGbak();
     // A cancel during gbak ends the backup: nothing is packed.
     if (StopRequested()) return TOpResult::orCancelled;
-    if (!StopServices()) {
+    if (const TOpResult stopped = StopServices(); stopped != TOpResult::orDone) {
         AddLogLine("Záloha se nepovedla!!!");
-        return NotDone();
+        return stopped;
     }
     return PackBackup(fTarget, true);
 }

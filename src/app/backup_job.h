@@ -39,7 +39,6 @@ private:
     TOpResult CheckBeforeTheOutage();
     // The body between the stop and the start again.
     TOpResult StoppedPhases();
-    bool StopServices();
     void RunGbak();
     void ExportRegistryKeys();
     TOpResult PackParts(const std::string& work, std::string excludeMasks);

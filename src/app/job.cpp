@@ -22,6 +22,12 @@ bool TJob::CancelWasRaised() const {
     return fOp.cancel && (fOp.cancel->CancelRaised() || fOp.cancel->ClosingRaised());
 }
 
+TOpResult TJob::StopServices() {
+    if (fInst.Services().StopKorviServices(true, true, true)) return TOpResult::orDone;
+    AddLogLine("Nelze zastavit služby Korvi.");
+    return NotDone();
+}
+
 TOpResult TJob::Close(TOpResult result, bool sayCancelled) {
     const bool done = result == TOpResult::orDone;
     const bool cancelled = !done && (result == TOpResult::orCancelled || CancelWasRaised());

@@ -43,6 +43,9 @@ protected:
     // A phase that did not finish: cancelled when the cancel source was
     // raised, else failed.
     TOpResult NotDone() const { return CancelWasRaised() ? TOpResult::orCancelled : TOpResult::orFailed; }
+    // The product's services stopped before the job touches anything: done,
+    // else "Nelze zastavit služby Korvi." and not done.
+    TOpResult StopServices();
     // The closing line of an action and its result: "Dokončeno.", else
     // "Přerušeno uživatelem." for a cancel when `sayCancelled`, else
     // "Chyba při provádění.". A job that did not finish after a cancel was

@@ -120,16 +120,16 @@ void TRestoreJob::RemoveRestoreStaging() {
 }
 
 // The staging folders are ours alone: nobody can plant a link in them.
-bool TBackupReadingJob::MakeStagingFolders() {
+TOpResult TBackupReadingJob::MakeStagingFolders() {
     for (const std::string& folder : {fInst.KorviDirDATAName, fInst.KorviDirName}) {
         int sysError = 0;
         if (MakePrivateStagingDir(folder, sysError)) continue;
         AppendToLastLogLine("chyba");
         AddLogLine("Chyba: složku " + folder + kRestoreStagingDirName + " nelze vytvořit jen pro tohoto uživatele (" +
                    SysErrorText(sysError) + ").");
-        return false;
+        return TOpResult::orFailed;
     }
-    return true;
+    return TOpResult::orDone;
 }
 
 TOpResult TBackupReadingJob::UnpackBackupParts(bool testOnly) {
@@ -146,7 +146,7 @@ TOpResult TBackupReadingJob::UnpackBackupParts(bool testOnly) {
     jobs[1].skipMasks = selfMask + ";" + kUninstallerMasks;
     for (TUnpackJob& job : jobs) job.testOnly = testOnly;
     if (!testOnly) {
-        if (!MakeStagingFolders()) return TOpResult::orFailed;
+        if (const TOpResult made = MakeStagingFolders(); made != TOpResult::orDone) return made;
         const TUnpackVerdict room = RoomForParts(jobs);
         if (!room.Ok()) {
             AppendToLastLogLine("chyba");
@@ -211,9 +211,9 @@ bool TRestoreJob::AskRestorePart(const std::string& question) {
 // backup had it (for its copy). A restored program that would point at
 // another computer's data is no finished restore: a failed write fails it,
 // before anything is moved.
-bool TRestoreJob::CorrectStagedKorviIni(const std::string& dataDir, std::string& restored) {
+TOpResult TRestoreJob::CorrectStagedKorviIni(const std::string& dataDir, std::string& restored) {
     const std::string ini = StagingOf(fInst.KorviDirName, "KorviBin") + kPathDelimiter + kKorviIniName;
-    if (!FsFileExists(ini)) return true;  // a backup without one: nothing to point elsewhere
+    if (!FsFileExists(ini)) return TOpResult::orDone;  // a backup without one: nothing to point elsewhere
     int sysError = 0;
     TReadFile file;
     char buf[4096];
@@ -221,9 +221,9 @@ bool TRestoreJob::CorrectStagedKorviIni(const std::string& dataDir, std::string&
     if (file.Open(ini, sysError))
         while ((n = file.Read(buf, sizeof buf, sysError)) > 0) restored.append(buf, static_cast<size_t>(n));
     std::string error;
-    if (WriteKorviUserDataDirectory(ini, dataDir, &error)) return true;
+    if (WriteKorviUserDataDirectory(ini, dataDir, &error)) return TOpResult::orDone;
     Err().AddError(Owner(), 2, ini + ": " + error);
-    return false;
+    return TOpResult::orFailed;
 }
 
 // The line that tells why the swap did not happen or was undone: the entry
@@ -256,7 +256,7 @@ TOpResult TRestoreJob::RestoreStagedParts(const std::string& source) {
     if (data) parts.push_back({fInst.KorviDirDATAName, "KorviData", work + kBackupDataArchive});
     if (programs) parts.push_back({fInst.KorviDirName, "KorviBin", work + kBackupBinArchive});
     std::string restoredIni;
-    if (programs && !CorrectStagedKorviIni(fInst.KorviDirDATAName, restoredIni)) {
+    if (programs && CorrectStagedKorviIni(fInst.KorviDirDATAName, restoredIni) != TOpResult::orDone) {
         AppendToLastLogLine("chyba");
         return TOpResult::orFailed;
     }
@@ -332,10 +332,7 @@ TOpResult TRecoverJob::Work() {
 }
 
 TOpResult TRecoverJob::StoppedPhases() {
-    if (!fInst.Services().StopKorviServices(true, true, true)) {
-        AddLogLine("Nelze zastavit služby Korvi.");
-        return NotDone();
-    }
+    if (const TOpResult stopped = StopServices(); stopped != TOpResult::orDone) return stopped;
     // A rollback, once begun, is never cut.
     TIgnoreCancelScope theRollbackIsNeverCut;
     TSwapResult r;
@@ -376,10 +373,7 @@ TOpResult TRestoreJob::SettleSource() {
 }
 
 TOpResult TRestoreJob::StoppedPhases() {
-    if (!fInst.Services().StopKorviServices(true, true, true)) {
-        AddLogLine("Nelze zastavit služby Korvi.");
-        return NotDone();
-    }
+    if (const TOpResult stopped = StopServices(); stopped != TOpResult::orDone) return stopped;
     return RestoreBackupParts(fSource);
 }
 

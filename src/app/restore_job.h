@@ -41,7 +41,8 @@ protected:
     TOpResult UnpackBackupParts(bool testOnly);
 
 private:
-    bool MakeStagingFolders();
+    // Both staging folders made for this user alone; failed with its line when one cannot be.
+    TOpResult MakeStagingFolders();
     TUnpackVerdict RoomForParts(const std::vector<TUnpackJob>& jobs);
     void TellFailedParts(const std::vector<TUnpackJob>& jobs);
 };
@@ -69,7 +70,7 @@ private:
     TOpResult SwapParts(const std::vector<TSwapPart>& parts, bool data, bool programs);
     bool AskRestorePart(const std::string& question);
     void RemoveRestoreStaging();
-    bool CorrectStagedKorviIni(const std::string& dataDir, std::string& restored);
+    TOpResult CorrectStagedKorviIni(const std::string& dataDir, std::string& restored);
 
     const TActionRequest fRequest;
     const TSwapHook fSwapHook;

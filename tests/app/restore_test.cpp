@@ -464,6 +464,27 @@ TEST_F(RestoreTest, SwapCutShortIsRolledBackByTheNextAction) {
     EXPECT_EQ(Snapshot(tree.Path("data")), data);
 }
 
+// A rollback that cannot stop the services moves nothing: the journal stays
+// for the next action, and the services run again.
+TEST_F(RestoreTest, RollbackWhoseServicesWillNotStopKeepsTheJournal) {
+    ChangeInstallation();
+    int step = 0;
+    swapHook = [&](const std::string&, const std::string&) { return ++step == 4 ? kSwapCut : 0; };
+    RestoreFromFile();
+    ASSERT_TRUE(SwapJournalPresent(tree.Path("prog/")));
+    view.text.clear();
+    presenter.stops = presenter.starts = 0;
+    presenter.stopResults = {false};
+    EXPECT_EQ(TRecoverJob(presenter).Run(), TOpResult::orFailed);
+    const std::vector<std::string> lines = view.Lines();
+    ASSERT_EQ(lines.size(), 5u) << view.text;
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 3),
+              (std::vector<std::string>{"(stop)", "Nelze zastavit služby Korvi."}));
+    EXPECT_EQ(lines.back(), kUnfinishedSwapText);
+    EXPECT_EQ(presenter.starts, 1);
+    EXPECT_TRUE(SwapJournalPresent(tree.Path("prog/")));
+}
+
 // A swap whose rollback fails too keeps its journal; a backup then packs
 // nothing and a restore changes nothing, neither touching the services.
 TEST_F(RestoreTest, UnfinishedSwapStopsBackupAndRestore) {
