@@ -341,7 +341,7 @@ LadderEnd ControlLadder(TErr* err, const std::string& name, ServiceOp op, const 
 bool StopServiceEx(TErr* err, const std::string& name, uint32_t waitAfterMs, const ServiceMessageProc& callback,
                    bool logStatus, uint32_t retryDelayMs, bool kill) {
     TErrBackupData saved;
-    if (err) err->BackupError(saved, true, true);
+    if (err) err->BackupError(saved);
     bool result = true;
     if (!IsServiceInstalled(name)) {
         // Missing (the last error was reset) is success; refused or a bad
@@ -364,14 +364,14 @@ bool StopServiceEx(TErr* err, const std::string& name, uint32_t waitAfterMs, con
         result = IsServiceStopped(name);
     }
     if (logStatus) LogServiceStatus(name, callback);
-    if (result && err) err->RestoreError(saved, true, true);
+    if (result && err) err->RestoreError(saved);
     return result;
 }
 
 bool StartServiceEx(TErr* err, const std::string& name, uint32_t waitAfterMs, const ServiceMessageProc& callback,
                     bool logStatus, uint32_t retryDelayMs) {
     TErrBackupData saved;
-    if (err) err->BackupError(saved, true, true);
+    if (err) err->BackupError(saved);
     if (!IsServiceInstalled(name)) {
         Message(callback, "Služba " + name + " není nainstalovaná!");
         return false;
@@ -401,7 +401,7 @@ bool StartServiceEx(TErr* err, const std::string& name, uint32_t waitAfterMs, co
     }
     if (logStatus) LogServiceStatus(name, callback);
     bool result = IsServiceRunning(name);
-    if (result && err) err->RestoreError(saved, true, true);
+    if (result && err) err->RestoreError(saved);
     return result;
 }
 

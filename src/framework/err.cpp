@@ -1,4 +1,4 @@
-// The error object: adding, counting, showing once, parking and result texts.
+// The error object: adding, counting, showing once and parking.
 #include "framework/err.h"
 
 #include <memory>
@@ -46,20 +46,6 @@ std::string OneLine(const std::string& text) {
     return out;
 }
 
-// "#" and "$" would break the "OK#text" / "ERR#text" result form.
-std::string EscapeResult(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '#')
-            out += "$23";
-        else if (c == '$')
-            out += "$24";
-        else
-            out += c;
-    }
-    return out;
-}
-
 }  // namespace
 
 TErr::TErr(unsigned createOpts) {
@@ -81,46 +67,6 @@ void TErr::AddError(int code, const std::string& extra, bool handleError, bool l
 
 void TErr::AddError(Sender sender, int code, const std::string& extra, bool handleError, bool logError) {
     AddAndHandle(sender, code, extra, handleError, logError);
-}
-
-void TErr::AddError(const std::string& code, const std::string& extra, bool handleError, bool logError) {
-    AddAndHandle(nullptr, ErrorStrToCode(code, 2), extra, handleError, logError);
-}
-
-void TErr::AddError(Sender sender, const std::string& code, const std::string& extra, bool handleError,
-                    bool logError) {
-    AddAndHandle(sender, ErrorStrToCode(code, 2), extra, handleError, logError);
-}
-
-void TErr::AddErrorNew(Sender sender, int code, const std::string& extra, bool handleError, bool logError) {
-    {
-        // The check and the adding under one hold of the lock: of two threads
-        // adding the same error, the second sees the first one's and counts a
-        // repeat.
-        std::lock_guard lock(FCriticalSection);
-        if (code == fLastECod && SameText(extra, fLastEExtraText)) {
-            ++fAddCounter;
-            ++fAddCounterGeneral;
-            if (IsErrorCode(code)) {
-                ++fErrCounter;
-                ++fErrCounterGeneral;
-                if (fGeneralErrorFirst == 0) fGeneralErrorFirst = code;
-                fGeneralErrorLast = code;
-            }
-            return;
-        }
-        DoAddError(sender, code, extra, handleError, logError);
-    }
-    if (handleError) HandleError("");
-}
-
-void TErr::AddErrorIfNotSet(Sender sender, int codeIfNoError, const std::string& extra, bool handleError,
-                            bool logError) {
-    {
-        std::lock_guard lock(FCriticalSection);
-        if (fLastECod == 0 && codeIfNoError != 0) DoAddError(sender, codeIfNoError, extra, false, logError);
-    }
-    if (handleError) HandleError("");
 }
 
 void TErr::AddErrorException(const std::exception& e, const std::string& exceptionPrefix, bool handleError,
@@ -202,14 +148,8 @@ void TErr::AddLocked(Sender sender, int code, const std::string& extra, bool han
     if (fOnAddError) fOnAddError(sender, code, extra, handleError, logError);
 
     ++fAddCounter;
-    ++fAddCounterGeneral;
-    bool isError = IsErrorCode(code);
-    if (isError) {
-        ++fErrCounter;
-        ++fErrCounterGeneral;
-        if (fGeneralErrorFirst == 0) fGeneralErrorFirst = code;
-        fGeneralErrorLast = code;
-    }
+    const bool isError = IsErrorCode(code);
+    if (isError) ++fErrCounter;
 
     fLastEExtraText = extra;
     fLastECod = code;
@@ -227,7 +167,6 @@ void TErr::AddLocked(Sender sender, int code, const std::string& extra, bool han
     if (code > 9) text = ErrorCodeToStr(code, true) + text;
     if (!isError && !extra.empty()) text = extra;
 
-    fLastGeneratedErrorText = text;
     if (!fEStr.empty()) fEStr += "\r\n";
     fEStr += text;
 }
@@ -237,10 +176,9 @@ void TErr::HandleError(const std::string& msgPrefix) {
     std::string text;
     TMMsgError onError;
     TMMsgInfo onInfo;
-    bool raise;
     {
         std::lock_guard lock(FCriticalSection);
-        if (fDisableHandleClearErrorCnt > 0 || fDisplayingError) return;
+        if (fDisplayingError) return;
         code = fFirstECod;
         if (fEStrMsg.empty() && code == 0) {
             DoClearError();
@@ -250,7 +188,6 @@ void TErr::HandleError(const std::string& msgPrefix) {
         text = msgPrefix + fEStr;
         onError = FOnMsgError;
         onInfo = FOnMsgInfo;
-        raise = (fErrOptions & eoException) != 0;
         DoClearError();
     }
     // The state is cleared before the handler runs and again after it, also
@@ -266,7 +203,6 @@ void TErr::HandleError(const std::string& msgPrefix) {
     } finish{this};
     if (IsErrorCode(code)) {
         if (onError) onError(nullptr, code, text, "", false, false);
-        if (raise) throw ExceptionHandleErr(text);
     } else {
         if (onInfo) onInfo(nullptr, text, "", "", "");
     }
@@ -280,28 +216,7 @@ void TErr::HandleErrorOrOK(const std::string& msg) {
     if (TMMsgInfo onInfo = OnErrMsgInfo()) onInfo(nullptr, msg.empty() ? std::string("Dokončeno OK") : msg, "", "", "");
 }
 
-void TErr::HandleErrorWithAddNewIfNotSet(int codeIfNoError, const std::string& errMsg,
-                                         const std::string& msgPrefix) {
-    AddErrorIfNotSet(nullptr, codeIfNoError, errMsg, false, true);
-    HandleError(msgPrefix);
-}
-
-void TErr::DoErrAction(TErrAction action) {
-    switch (action) {
-        case TErrAction::eaHandleError:
-            HandleError("");
-            break;
-        case TErrAction::eaClearError:
-            ClearError();
-            break;
-        case TErrAction::eaNothing:
-            break;
-    }
-}
-
 void TErr::ClearError() { DoClearError(); }
-
-void TErr::ClearGeneralError() { DoClearGeneralError(); }
 
 void TErr::DoClearError() {
     std::lock_guard lock(FCriticalSection);
@@ -311,59 +226,25 @@ void TErr::DoClearError() {
     fEStrMsg.clear();
     fLastEExtraText.clear();
     fFirstEExtraText.clear();
-    fLastGeneratedErrorText.clear();
     fAddCounter = 0;
     fErrCounter = 0;
 }
 
-void TErr::DoClearGeneralError() {
+void TErr::BackupError(TErrBackupData& data) {
     std::lock_guard lock(FCriticalSection);
-    ClearError();
-    fGeneralErrorFirst = 0;
-    fGeneralErrorLast = 0;
+    data.dLastECod = fLastECod;
+    data.dFirstECod = fFirstECod;
+    data.dErrCounter = fErrCounter;
+    data.dAddCounter = fAddCounter;
+    data.dEStr = fEStr;
+    data.dEStrMsg = fEStrMsg;
+    data.dLastEExtraText = fLastEExtraText;
+    data.dFirstEExtraText = fFirstEExtraText;
+    DoClearError();
 }
 
-void TErr::DisableHandleClearError() {
+void TErr::RestoreError(const TErrBackupData& data) {
     std::lock_guard lock(FCriticalSection);
-    ++fDisableHandleClearErrorCnt;
-}
-
-void TErr::EnableHandleClearError() {
-    std::lock_guard lock(FCriticalSection);
-    if (fDisableHandleClearErrorCnt > 0) --fDisableHandleClearErrorCnt;
-}
-
-TErrBackupData TErr::BackupError(bool withGeneral) const {
-    std::lock_guard lock(FCriticalSection);
-    TErrBackupData d;
-    d.dLastECod = fLastECod;
-    d.dFirstECod = fFirstECod;
-    d.dErrCounter = fErrCounter;
-    d.dAddCounter = fAddCounter;
-    d.dEStr = fEStr;
-    d.dEStrMsg = fEStrMsg;
-    d.dLastEExtraText = fLastEExtraText;
-    d.dFirstEExtraText = fFirstEExtraText;
-    d.dLastGeneratedErrorText = fLastGeneratedErrorText;
-    d.dBackedGeneral = withGeneral;
-    d.dGeneralErrorLast = fGeneralErrorLast;
-    d.dGeneralErrorFirst = fGeneralErrorFirst;
-    d.dErrCounterGeneral = fErrCounterGeneral;
-    d.dAddCounterGeneral = fAddCounterGeneral;
-    return d;
-}
-
-void TErr::BackupError(TErrBackupData& data, bool backupGeneral, bool clearAfter) {
-    std::lock_guard lock(FCriticalSection);
-    data = BackupError(backupGeneral);
-    if (clearAfter) ClearError();
-}
-
-void TErr::RestoreError(const TErrBackupData& data) { RestoreError(data, true, false); }
-
-void TErr::RestoreError(const TErrBackupData& data, bool restoreGeneral, bool clearBefore) {
-    std::lock_guard lock(FCriticalSection);
-    if (clearBefore) ClearError();
     fLastECod = data.dLastECod;
     fFirstECod = data.dFirstECod;
     fErrCounter = data.dErrCounter;
@@ -372,59 +253,9 @@ void TErr::RestoreError(const TErrBackupData& data, bool restoreGeneral, bool cl
     fEStrMsg = data.dEStrMsg;
     fLastEExtraText = data.dLastEExtraText;
     fFirstEExtraText = data.dFirstEExtraText;
-    fLastGeneratedErrorText = data.dLastGeneratedErrorText;
-    if (restoreGeneral && data.dBackedGeneral) {
-        fGeneralErrorLast = data.dGeneralErrorLast;
-        fGeneralErrorFirst = data.dGeneralErrorFirst;
-        fErrCounterGeneral = data.dErrCounterGeneral;
-        fAddCounterGeneral = data.dAddCounterGeneral;
-    }
 }
-
-std::string TErr::GetResultParEx(bool withPrefix, bool reformat) const {
-    std::lock_guard lock(FCriticalSection);
-    int c = fLastECod;
-    std::string t = reformat ? FormatErrorText(c, fEStrMsg) : fEStrMsg;
-    std::string text;
-    if (c == 0)
-        text.clear();
-    else if (!IsErrorCode(c))
-        text = Trim(t);
-    else
-        text = Trim(ErrorCodeToStr(c, true) + t);
-    text = EscapeResult(text);
-    if (!withPrefix) return text;
-    std::string out = c == 0 ? "OK" : "ERR";
-    if (!text.empty()) out += "#" + text;
-    return out;
-}
-
-std::string TErr::GetResultPar(bool withPrefix, bool reformat) const { return GetResultParEx(withPrefix, reformat); }
-
-std::string TErr::GetResultTextOnlyEx(bool reformat) const { return GetResultParEx(false, reformat); }
-
-std::string TErr::GetResultParEx(TErrAction actionAfter, int codeIfNoError, const std::string& textIfNoError,
-                                 bool getErrMsgForm, bool includePrefixOkErr) {
-    std::unique_lock lock(FCriticalSection);
-    if (!IsError() && codeIfNoError != 0) DoAddError(nullptr, codeIfNoError, textIfNoError, false, true);
-    std::string result = GetResultParEx(includePrefixOkErr, getErrMsgForm);
-    lock.unlock();
-    DoErrAction(actionAfter);
-    return result;
-}
-
-std::string TErr::GetResultTextOnlyEx(TErrAction actionAfter, int codeIfNoError, const std::string& textIfNoError) {
-    return GetResultParEx(actionAfter, codeIfNoError, textIfNoError, false, false);
-}
-
-std::string TErr::XLastErrorDotNr() const { return ErrorCodeToStr(XLastError()); }
 
 bool TErr::IsError() const { return IsErrorCode(XLastError()); }
-
-bool TErr::IsInfo() const {
-    int c = XLastError();
-    return c != 0 && IsNoErrorCode(c);
-}
 
 #define TERR_GUARDED_GET(Type, Name, field)         \
     Type TErr::Name() const {                       \
@@ -436,22 +267,13 @@ TERR_GUARDED_GET(std::string, XLastErrorExtraText, fLastEExtraText)
 TERR_GUARDED_GET(int, XFirstError, fFirstECod)
 TERR_GUARDED_GET(std::string, XFirstErrorExtraText, fFirstEExtraText)
 TERR_GUARDED_GET(int, AddCounter, fAddCounter)
-TERR_GUARDED_GET(int, AddCounterGeneral, fAddCounterGeneral)
 TERR_GUARDED_GET(int, ErrCounter, fErrCounter)
-TERR_GUARDED_GET(int, ErrCounterGeneral, fErrCounterGeneral)
-TERR_GUARDED_GET(int, GeneralErrorFirst, fGeneralErrorFirst)
-TERR_GUARDED_GET(int, GeneralErrorLast, fGeneralErrorLast)
 TERR_GUARDED_GET(std::string, EStr, fEStr)
 TERR_GUARDED_GET(std::string, EStrMsg, fEStrMsg)
 TERR_GUARDED_GET(TMMsgError, OnErrMsgError, FOnMsgError)
 TERR_GUARDED_GET(TMMsgInfo, OnErrMsgInfo, FOnMsgInfo)
 TERR_GUARDED_GET(TMMsgLog, OnMsgLog, FOnMsgLog)
 #undef TERR_GUARDED_GET
-
-void TErr::SetErrOptions(unsigned opts) {
-    std::lock_guard lock(FCriticalSection);
-    fErrOptions = opts;
-}
 
 void TErr::SetOnAddError(TAddError handler) {
     std::lock_guard lock(FCriticalSection);

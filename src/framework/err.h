@@ -21,24 +21,20 @@ using TMMsgLog = void (*)(Sender sender, int errNr, const std::string& what);
 using TAddError = std::function<void(Sender sender, int code, const std::string& extra,
                                      bool handleError, bool logError)>;
 
-enum TErrOption : unsigned { eoException = 1 };
 enum TErrCreateOpt : unsigned { ecoNone = 0, ecoAssignDefaultMessages = 1 };
-enum class TErrAction { eaNothing, eaHandleError, eaClearError };
 enum class TSetErrorStyle {
     sesAddError, sesAddErrorAndHandle, sesMsgError, sesMsgErrorInfo, sesMsgInfo, sesLogOnly, sesNone
 };
 
 struct TErrBackupData {
     int dLastECod = 0, dFirstECod = 0, dErrCounter = 0, dAddCounter = 0;
-    std::string dEStr, dEStrMsg, dLastEExtraText, dFirstEExtraText, dLastGeneratedErrorText;
-    bool dBackedGeneral = false;
-    int dGeneralErrorLast = 0, dGeneralErrorFirst = 0, dErrCounterGeneral = 0, dAddCounterGeneral = 0;
+    std::string dEStr, dEStrMsg, dLastEExtraText, dFirstEExtraText;
 };
 
 class TErr {
 public:
     explicit TErr(unsigned createOpts = ecoNone);
-    virtual ~TErr() = default;
+    ~TErr() = default;
     TErr(const TErr&) = delete;
     TErr& operator=(const TErr&) = delete;
 
@@ -47,14 +43,6 @@ public:
     void AddError(int code, const std::string& extra = "", bool handleError = false, bool logError = true);
     void AddError(Sender sender, int code, const std::string& extra = "", bool handleError = false,
                   bool logError = true);
-    void AddError(const std::string& code, const std::string& extra = "", bool handleError = false,
-                  bool logError = true);
-    void AddError(Sender sender, const std::string& code, const std::string& extra = "",
-                  bool handleError = false, bool logError = true);
-    void AddErrorNew(Sender sender, int code, const std::string& extra = "", bool handleError = false,
-                     bool logError = true);
-    void AddErrorIfNotSet(Sender sender, int codeIfNoError, const std::string& extra = "",
-                          bool handleError = false, bool logError = true);
     void AddErrorException(const std::exception& e, const std::string& exceptionPrefix = "",
                            bool handleError = false, bool logError = true);
     void AddGetLastError(Sender sender, int code, const std::string& errText = "",
@@ -63,66 +51,33 @@ public:
 
     void HandleError(const std::string& msgPrefix = "");
     void HandleErrorOrOK(const std::string& msg = "");
-    void HandleErrorWithAddNewIfNotSet(int codeIfNoError, const std::string& errMsg,
-                                       const std::string& msgPrefix = "");
     void ClearError();
-    void ClearGeneralError();
-    void DisableHandleClearError();
-    void EnableHandleClearError();
 
-    // Parks the pending state (the general counters are always copied,
-    // dBackedGeneral tells whether they count) and clears it when asked.
-    TErrBackupData BackupError(bool withGeneral = false) const;
-    void BackupError(TErrBackupData& data, bool backupGeneral, bool clearAfter);
-    // Puts a parked state back; the general part only when it was backed up
-    // and restoreGeneral is set. RestoreError(data) = RestoreError(data, true, false).
+    // Parks the pending state in `data` and clears it; puts a parked state
+    // back in place of what was collected since.
+    void BackupError(TErrBackupData& data);
     void RestoreError(const TErrBackupData& data);
-    void RestoreError(const TErrBackupData& data, bool restoreGeneral, bool clearBefore);
-
-    // Result texts of the last code and EStrMsg: "" for no error, the text for
-    // an info, "[code]:" + text for an error; "#" written "$23", "$" written
-    // "$24"; with the prefix "OK" or "ERR", then "#" + text when there is one.
-    std::string GetResultPar(bool withPrefix = true, bool reformat = false) const;
-    std::string GetResultParEx(bool withPrefix, bool reformat) const;
-    std::string GetResultTextOnlyEx(bool reformat = false) const;
-    // Adds codeIfNoError (when non-zero and nothing is an error yet), builds the
-    // result text, then runs actionAfter.
-    std::string GetResultParEx(TErrAction actionAfter, int codeIfNoError, const std::string& textIfNoError,
-                               bool getErrMsgForm, bool includePrefixOkErr);
-    std::string GetResultTextOnlyEx(TErrAction actionAfter, int codeIfNoError,
-                                    const std::string& textIfNoError);
 
     // Every member below reads or changes the whole state under the object's
     // lock, so a worker thread may add errors while the window reads them.
-    void SetErrOptions(unsigned opts);
     int XLastError() const;
-    std::string XLastErrorDotNr() const;
     std::string XLastErrorExtraText() const;
     int XFirstError() const;
     std::string XFirstErrorExtraText() const;
     bool IsError() const;
-    bool IsInfo() const;
     bool NoError() const { return !IsError(); }
     int AddCounter() const;
-    int AddCounterGeneral() const;
     int ErrCounter() const;
-    int ErrCounterGeneral() const;
-    int GeneralErrorFirst() const;
-    int GeneralErrorLast() const;
     std::string EStr() const;
     std::string EStrMsg() const;
     void SetOnAddError(TAddError handler);
 
-protected:
+private:
     // Records the error under the lock (`handleError` only tells the add
     // hook); the callers show it afterwards, outside the lock.
-    virtual void DoAddError(Sender sender, int code, const std::string& extra, bool handleError, bool logError);
-    virtual void DoClearError();
-    virtual void DoClearGeneralError();
-
-private:
+    void DoAddError(Sender sender, int code, const std::string& extra, bool handleError, bool logError);
+    void DoClearError();
     void AssignAppDefaultMessages();
-    void DoErrAction(TErrAction action);
     TMMsgError OnErrMsgError() const;
     TMMsgInfo OnErrMsgInfo() const;
     TMMsgLog OnMsgLog() const;
@@ -132,20 +87,17 @@ private:
     void AddLocked(Sender sender, int code, const std::string& extra, bool handleError, bool logError);
 
     bool fDisplayingError = false;
-    unsigned fErrOptions = 0;
     TAddError fOnAddError;
     TMMsgError FOnMsgError = nullptr;
     TMMsgInfo FOnMsgInfo = nullptr;
     TMMsgLog FOnMsgLog = nullptr;
-    std::string fLastEExtraText, fLastGeneratedErrorText, fEStr, fEStrMsg;
+    std::string fLastEExtraText, fEStr, fEStrMsg;
     int fLastECod = 0, fFirstECod = 0;
     std::string fFirstEExtraText;
     // Guards every field; recursive because the handlers run under it and may
     // read this object again. The error dialog of HandleError runs outside it.
     mutable std::recursive_mutex FCriticalSection;
-    int fAddCounter = 0, fAddCounterGeneral = 0, fErrCounter = 0, fErrCounterGeneral = 0;
-    int fGeneralErrorFirst = 0, fGeneralErrorLast = 0;
-    int fDisableHandleClearErrorCnt = 0;
+    int fAddCounter = 0, fErrCounter = 0;
 };
 
 // Base of classes that report into a borrowed TErr.
@@ -173,17 +125,6 @@ class ExceptionQVAborted : public std::runtime_error {
 public:
     ExceptionQVAborted(Sender sender, const std::string& msg) : std::runtime_error(msg), ExceptionSender(sender) {}
     Sender ExceptionSender;
-};
-
-class ExceptionHandleErr : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// A resource asked for from a separate library that is missing or too old.
-class EDLLResourceError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 // The class name of an exception as the log and error texts show it.
@@ -223,6 +164,7 @@ std::string SysErrorText(int n);
 // The application-wide handlers (error dialog, info dialog, log line) that
 // AssignAppDefaultMessages copies. The three-handler form only stores them;
 // with loadTexts set LoadErrorTexts runs afterwards (what start-up calls).
+// Process-wide state: the three handlers; set by framework start, taken down at shutdown.
 void SetAppErrorHandlers(TMMsgError onError, TMMsgInfo onInfo, TMMsgLog onLog);
 void SetAppErrorHandlers(bool loadTexts, TMMsgError onError, TMMsgInfo onInfo, TMMsgLog onLog);
 TMMsgError AppErrorHandler();
@@ -252,6 +194,7 @@ public:
 // that holds the product's services stopped catches ExceptionQVFatal, ends
 // failed, starts the services again and only then calls FatalAppExitQV.
 // Scopes nest.
+// Process-wide state: per thread, the depth of the TDeferFatalExitScopes it is inside.
 class TDeferFatalExitScope {
 public:
     TDeferFatalExitScope();

@@ -1,11 +1,9 @@
-// The error object: adding, showing once, counters, parking and result texts.
+// The error object: adding, showing once, counters and parking.
 #include "framework/err.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
-#include <future>
 
 #include "framework/error_texts.h"
 #include "platform/last_error.h"
@@ -47,7 +45,6 @@ TEST_F(ErrTest, SmallCodesGetNoPrefix) {
 TEST_F(ErrTest, PlainInfoIsShownAsInfo) {
     err.AddError(1, "Hotovo");
     EXPECT_EQ(err.EStr(), "Hotovo");
-    EXPECT_TRUE(err.IsInfo());
     EXPECT_FALSE(err.IsError());
     EXPECT_TRUE(err.NoError());
     EXPECT_EQ(err.ErrCounter(), 0);
@@ -71,13 +68,6 @@ TEST_F(ErrTest, TwoErrorsShowOnceWithTheFirstCode) {
     EXPECT_EQ(err.EStr(), "");
     err.HandleError();
     EXPECT_EQ(RecordingErrHandlers::errors.size(), 1u);
-    // The general counters and codes survive the clear.
-    EXPECT_EQ(err.ErrCounterGeneral(), 2);
-    EXPECT_EQ(err.GeneralErrorFirst(), 112);
-    EXPECT_EQ(err.GeneralErrorLast(), 113);
-    err.ClearGeneralError();
-    EXPECT_EQ(err.GeneralErrorFirst(), 0);
-    EXPECT_EQ(err.AddCounterGeneral(), 2);
 }
 
 TEST_F(ErrTest, HandleErrorPutsThePrefixInFront) {
@@ -85,56 +75,6 @@ TEST_F(ErrTest, HandleErrorPutsThePrefixInFront) {
     err.HandleError("Záloha: ");
     ASSERT_EQ(RecordingErrHandlers::errors.size(), 1u);
     EXPECT_EQ(RecordingErrHandlers::errors[0].text, "Záloha: [104]:Přerušeno uživatelem");
-}
-
-TEST_F(ErrTest, AddErrorNewRecordsARepeatOnce) {
-    err.AddErrorNew(nullptr, 105, "f.txt");
-    err.AddErrorNew(nullptr, 105, "F.TXT");
-    EXPECT_EQ(err.EStr(), "[105]:Chyba IO u souboru f.txt  ");
-    EXPECT_EQ(err.AddCounter(), 2);
-    EXPECT_EQ(err.ErrCounter(), 2);
-    err.AddErrorNew(nullptr, 105, "g.txt");
-    EXPECT_EQ(err.AddCounter(), 3);
-    EXPECT_NE(err.EStr().find("g.txt"), std::string::npos);
-}
-
-// Two threads add the same error: the second must see the first one's entry
-// and count a repeat. The first adder lets the second run in the middle of its
-// adding (between the check and the record, where an unguarded check lets it
-// through) and waits for it a while; with the check and the record under one
-// lock the second waits instead and finds the repeat.
-TEST_F(ErrTest, AddErrorNewFromTwoThreadsRecordsTheErrorOnce) {
-    class InterleavingErr : public TErr {
-    public:
-        std::future<void> second;
-
-    protected:
-        void DoAddError(Sender sender, int code, const std::string& extra, bool handleError,
-                        bool logError) override {
-            if (!second.valid()) {
-                second = std::async(std::launch::async, [this, code, extra] { AddErrorNew(nullptr, code, extra); });
-                second.wait_for(std::chrono::milliseconds(200));
-            }
-            TErr::DoAddError(sender, code, extra, handleError, logError);
-        }
-    } e;
-    e.AddErrorNew(nullptr, 105, "f.txt");
-    e.second.wait();
-    EXPECT_EQ(e.EStr(), "[105]:Chyba IO u souboru f.txt  ");
-    EXPECT_EQ(e.AddCounter(), 2);
-    EXPECT_EQ(e.ErrCounter(), 2);
-}
-
-TEST_F(ErrTest, DisabledHandlingKeepsTheErrors) {
-    err.DisableHandleClearError();
-    err.AddError(115, "x", true);
-    EXPECT_TRUE(RecordingErrHandlers::errors.empty());
-    EXPECT_EQ(err.XLastError(), 115);
-    err.EnableHandleClearError();
-    err.EnableHandleClearError();  // never below 0
-    err.HandleError();
-    ASSERT_EQ(RecordingErrHandlers::errors.size(), 1u);
-    EXPECT_EQ(RecordingErrHandlers::errors[0].code, 115);
 }
 
 TEST_F(ErrTest, HandleErrorOrOkShowsDoneWhenNothingCollected) {
@@ -147,16 +87,6 @@ TEST_F(ErrTest, HandleErrorOrOkShowsDoneWhenNothingCollected) {
     err.HandleErrorOrOK("Záloha hotova");
     EXPECT_EQ(RecordingErrHandlers::infos.size(), 2u);
     ASSERT_EQ(RecordingErrHandlers::errors.size(), 1u);
-}
-
-TEST_F(ErrTest, ExceptionOptionRaisesAfterShowingAndClears) {
-    err.SetErrOptions(eoException);
-    err.AddError(116);
-    EXPECT_THROW(err.HandleError(), ExceptionHandleErr);
-    EXPECT_EQ(RecordingErrHandlers::errors.size(), 1u);
-    EXPECT_EQ(err.XLastError(), 0);
-    err.AddError(116);
-    EXPECT_THROW(err.HandleError(), ExceptionHandleErr);  // not stuck in "displaying"
 }
 
 TEST_F(ErrTest, LogLinesAreSingleLines) {
@@ -241,25 +171,6 @@ TEST_F(ErrTest, AddGetLastErrorUsesTheSystemText) {
     EXPECT_EQ(err.XLastErrorExtraText(), "gbak no error");
 }
 
-TEST_F(ErrTest, AddErrorIfNotSetKeepsAnExistingCode) {
-    err.AddErrorIfNotSet(nullptr, 0, "x");
-    EXPECT_EQ(err.AddCounter(), 0);
-    err.AddErrorIfNotSet(nullptr, 116, "first");
-    err.AddErrorIfNotSet(nullptr, 133, "second");
-    EXPECT_EQ(err.XLastError(), 116);
-    err.HandleErrorWithAddNewIfNotSet(133, "x");
-    ASSERT_EQ(RecordingErrHandlers::errors.size(), 1u);
-    EXPECT_EQ(RecordingErrHandlers::errors[0].code, 116);
-}
-
-TEST_F(ErrTest, StringCodesAreParsed) {
-    err.AddError("E013.4", "x");
-    EXPECT_EQ(err.XLastError(), 10001304);
-    EXPECT_EQ(err.XLastErrorDotNr(), "E013.04");
-    err.AddError("nonsense", "y");
-    EXPECT_EQ(err.XLastError(), 2);
-}
-
 TEST_F(ErrTest, SetErrorTypDispatchesByStyle) {
     err.SetErrorTyp(TSetErrorStyle::sesMsgError, nullptr, 113, "svc");
     err.SetErrorTyp(TSetErrorStyle::sesMsgErrorInfo, nullptr, 113, "svc");
@@ -283,40 +194,17 @@ TEST_F(ErrTest, SetErrorTypDispatchesByStyle) {
 TEST_F(ErrTest, BackupAndRestoreParkTheState) {
     err.AddError(112, "A");
     TErrBackupData parked;
-    err.BackupError(parked, false, true);
+    err.BackupError(parked);
     EXPECT_EQ(err.XLastError(), 0);
+    EXPECT_EQ(err.EStr(), "");
     err.AddError(113, "B");
     EXPECT_EQ(err.XFirstError(), 113);
-    err.RestoreError(parked, true, true);
+    // What was collected while parked gives way to the parked state.
+    err.RestoreError(parked);
     EXPECT_EQ(err.XFirstError(), 112);
-    EXPECT_EQ(err.EStr(), "[112]:Nelze spustit službu A  ");
-    EXPECT_EQ(err.ErrCounterGeneral(), 2);  // general part not backed up, so kept
-
-    TErrBackupData withGeneral = err.BackupError(true);
-    err.AddError(116, "C");
-    EXPECT_EQ(err.GeneralErrorLast(), 116);
-    err.RestoreError(withGeneral);
-    EXPECT_EQ(err.ErrCounterGeneral(), 2);
-    EXPECT_EQ(err.GeneralErrorLast(), 113);
     EXPECT_EQ(err.XLastError(), 112);
-}
-
-TEST_F(ErrTest, ResultTexts) {
-    EXPECT_EQ(err.GetResultPar(), "OK");
-    EXPECT_EQ(err.GetResultTextOnlyEx(), "");
-    err.AddError(1, "Hotovo");
-    EXPECT_EQ(err.GetResultPar(), "ERR#Hotovo");
-    err.ClearError();
-    err.AddError(2, "a#b$c");
-    EXPECT_EQ(err.GetResultPar(), "ERR#[2]:Chyba:a$23b$24c");
-    EXPECT_EQ(err.GetResultTextOnlyEx(), "[2]:Chyba:a$23b$24c");
-
-    err.ClearError();
-    std::string res = err.GetResultParEx(TErrAction::eaClearError, 116, "", false, true);
-    EXPECT_EQ(res, "ERR#[116]:Chybný výsledek");
-    EXPECT_EQ(err.XLastError(), 0);
-    res = err.GetResultParEx(TErrAction::eaHandleError, 0, "", false, true);
-    EXPECT_EQ(res, "OK");
+    EXPECT_EQ(err.EStr(), "[112]:Nelze spustit službu A  ");
+    EXPECT_EQ(err.ErrCounter(), 1);
 }
 
 TEST_F(ErrTest, AppDefaultHandlersAreCopiedOnCreate) {
