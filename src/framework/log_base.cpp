@@ -1,6 +1,5 @@
 #include "framework/log_base.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -18,8 +17,6 @@
 namespace tresorio {
 namespace {
 
-std::atomic<bool> gConsoleProgram{false};
-
 // Leaves the re-entry counter as it found it, however the output path ends.
 class WritingGuard {
 public:
@@ -33,9 +30,6 @@ private:
 };
 
 }  // namespace
-
-void SetLogConsoleProgram(bool console) { gConsoleProgram.store(console); }
-bool LogConsoleProgram() { return gConsoleProgram.load(); }
 
 TLogQVBase::TLogQVBase() { TLogQVBase::Clear(); }
 
@@ -62,6 +56,7 @@ void TLogQVBase::Clear() {
     fDebugForcedParanoic = false;
     fFinished = false;
     LogInitInitialized = false;
+    ConsoleProgram = false;
     LastDisplayDT = LastLogFileDT = NowDateTime();
     fHaveDisplayTick = fHaveFileTick = false;
     std::lock_guard fields(fFieldLock);
@@ -153,7 +148,7 @@ void TLogQVBase::Output(uint8_t level, Sender sender, int errNr, const std::stri
 }
 
 void TLogQVBase::DisplayLine(const std::string& line, Sender sender, int errNr) {
-    if (LogConsoleProgram()) {
+    if (ConsoleProgram) {
         std::string out = line + "\n";
         WriteStdText(TStdStream::ssOut, out);
     }
@@ -287,7 +282,7 @@ bool TLogQVBase::ShouldDisplay(uint8_t level, int errNr) {
         case dllAlways: return level < 6;
         case dllAlwaysNoInit: return level < 6 && LogInitInitialized;
         case dllIfLogToFile: return level < 6 && EffectiveFileLevel() != 0;
-        case dllIfIsConsole: return level < 6 && LogConsoleProgram();
+        case dllIfIsConsole: return level < 6 && ConsoleProgram;
         case dllErrorsOnly: return errNr > 0 && IsErrorCode(errNr);
     }
     return false;

@@ -52,10 +52,6 @@ using TOnGetLogPrefix = std::function<std::string(Sender sender)>;
 using TOnRawLog = std::function<void(Sender sender, uint8_t level, const std::string& what,
                                      const std::string& prefix, int errNr, bool toDisplay, bool toFile)>;
 
-// Whether display lines may also go to the console (set by a console front end).
-void SetLogConsoleProgram(bool console);
-bool LogConsoleProgram();
-
 class TLogQVBase {
 public:
     TLogQVBase();
@@ -153,6 +149,9 @@ public:
     int GeneralLogCacheSize = -1;
     int GeneralLogLevel = -1;
     bool LogInitInitialized = false;
+    // Display lines also go to standard output (a console front end's log;
+    // none sets it today: tresorio-cli prints the pane's lines itself).
+    bool ConsoleProgram = false;
     unsigned LogPrefixNameOptions = 0;
     std::string LastLogString() const;
     std::string LastLogStringText() const;

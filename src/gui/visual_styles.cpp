@@ -22,7 +22,8 @@ const QColor kTipBack("#f4e7c2");        // tool tips
 const QColor kTipText("#23211c");
 const QColor kLink("#f0c965");
 
-QString gCurrent;
+// The style applied last is kept on the application whose look it sets.
+constexpr const char* kStyleProperty = "tresorioVisualStyle";
 
 double Channel(double c) {
     c /= 255.0;
@@ -142,10 +143,13 @@ bool ApplyVisualStyle(const QString& name) {
         QApplication::setStyle(style);
         QApplication::setPalette(style->standardPalette());
     }
-    gCurrent = name;
+    app->setProperty(kStyleProperty, name);
     return true;
 }
 
-QString CurrentVisualStyle() { return gCurrent; }
+QString CurrentVisualStyle() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app ? app->property(kStyleProperty).toString() : QString();
+}
 
 }  // namespace tresorio::gui

@@ -22,7 +22,7 @@ QFont WindowFont();
 QStringList AvailableStyleNames();
 // Applies the style to the whole application; false for a name nobody knows.
 bool ApplyVisualStyle(const QString& name);
-// The style applied last ("" before any).
+// The style applied last to the running application ("" before any).
 QString CurrentVisualStyle();
 
 QPalette GoldenGraphitePalette();

@@ -361,16 +361,19 @@ TEST_F(LogTest, ShouldDisplayRules) {
         bool init;
         int fileLevel;
         bool expected;
+        bool console = false;
     } cases[] = {
         {dllNever, 3, 0, true, 3, false},      {dllAlways, 3, 0, false, 0, true},
         {dllAlways, 6, 0, false, 0, false},    {dllAlwaysNoInit, 3, 0, false, 0, false},
         {dllAlwaysNoInit, 3, 0, true, 0, true}, {dllIfLogToFile, 3, 0, true, 0, false},
         {dllIfLogToFile, 3, 0, true, 3, true},  {dllIfIsConsole, 3, 0, true, 3, false},
+        {dllIfIsConsole, 3, 0, true, 0, true, true}, {dllIfIsConsole, 6, 0, true, 0, false, true},
         {dllErrorsOnly, 9, 112, true, 0, true}, {dllErrorsOnly, 3, 0, true, 3, false},
     };
     for (const auto& c : cases) {
         log.SetDisplayLogLines(c.rule);
         log.LogInitInitialized = c.init;
+        log.ConsoleProgram = c.console;
         log.SetLogToFileLevel(static_cast<uint8_t>(c.fileLevel));
         EXPECT_EQ(log.ShouldDisplay(c.level, c.code), c.expected) << int(c.rule) << " " << int(c.level);
     }

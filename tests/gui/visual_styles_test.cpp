@@ -31,6 +31,8 @@ TEST(VisualStylesTest, OursFirstThenTheToolkitsAndUnknownNamesRefused) {
     EXPECT_FALSE(ApplyVisualStyle("Neexistující styl"));
     EXPECT_TRUE(ApplyVisualStyle("Golden Graphite"));
     EXPECT_EQ(CurrentVisualStyle(), "Golden Graphite");
+    EXPECT_FALSE(ApplyVisualStyle("Neexistující styl"));  // a refused name leaves the style applied
+    EXPECT_EQ(CurrentVisualStyle(), "Golden Graphite");
     EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), GoldenGraphitePalette().color(QPalette::Highlight));
 }
 
