@@ -10,6 +10,8 @@ namespace tresorio {
 // and the headless program refuse each other too.
 inline const char* const kInstanceName = "tresorio";
 
+// Process-wide state: the three objects of this running copy; made by the
+// front end's start (StartupCheck), closed at its shutdown.
 // Creates the three objects under `name` (kept until CloseInstanceObjects).
 // When this is the first copy on the machine (nobody held the global lock) it
 // writes FirstRunUser, FirstRun and FirstRunEx into the block. Failures are

@@ -16,7 +16,9 @@ std::string FolderFieldOnExit(const std::string& text);
 // fallback field's text ("" when there is none), else UserDataDir.
 std::string FolderChooserStart(const std::string& ownText, const std::string& fallbackText = "");
 
-// A process-wide, in-memory map from a key (compared in lower case) to a
+// Process-wide state: the folders the file choosers were last left in, for
+// this run of the program; written by the choosers, read when one opens.
+// An in-memory map from a key (compared in lower case) to a
 // folder, empty at every start. Lookups and updates are skipped while Shift
 // is held. Safe to use from any thread.
 namespace RememberedFolders {

@@ -8,6 +8,9 @@
 // injectable Clock and gives up when the action is cancelled or the
 // application is closing (never inside a TIgnoreCancelScope). Failures are
 // added to the caller's TErr (which may be null) with the system's error text.
+//
+// Process-wide state: per thread, the failure reason logged last, so that a
+// wait failing the same way logs it once; any success forgets it.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -9,6 +9,8 @@
 namespace tresorio {
 
 bool ApplicationClosing();
+// Process-wide state: the closing flag of ProcessCancel(); raised by a confirmed close or
+// Ctrl+C, taken down only by a test.
 void SetApplicationClosing(bool closing);
 
 // Sleeps `ms` on the process clock in steps of at most 100 ms, giving up

@@ -7,6 +7,8 @@ namespace tresorio {
 
 std::string ApplicationTitle();
 // "" goes back to the program name.
+// Process-wide state: the title; a front end may set it at its start (none
+// does today: the program name serves).
 void SetApplicationTitle(const std::string& title);
 
 }  // namespace tresorio

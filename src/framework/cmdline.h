@@ -77,7 +77,8 @@ private:
     TCommandParams fParamsStrint;
 };
 
-// The process-wide parser, made on first use from the process's command line.
+// Process-wide state: the parser, made on first use from the process's
+// command line (a test may reset it to its own).
 TCmdLineQV& CmdLineQV();
 // Forgets it (tests); the next CmdLineQV() reads the process's command line
 // again, or `commandLine` when given.

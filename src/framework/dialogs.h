@@ -61,6 +61,8 @@ constexpr unsigned kAllDialogKinds = (1u << dkCount) - 1;
 constexpr unsigned kMessageDialogKinds = (1u << dkInfo) | (1u << dkError);
 
 // Takes over `handler` and registers it for `kinds`; any previous one is freed.
+// Process-wide state: the handler, its kinds, the log hooks and the nesting count of open
+// boxes; set by each front end's start (or a test), removed at shutdown.
 void RegisterWinMessages(std::unique_ptr<TQVWinMessages> handler, unsigned kinds = kAllDialogKinds);
 // Empties the handler slots and frees the handler.
 void UnregisterWinMessages();

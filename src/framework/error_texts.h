@@ -8,6 +8,8 @@
 
 namespace tresorio {
 
+// Process-wide state: the table (err.h's LoadErrorTexts fills it at framework start; a test may
+// load its own); readers share the table, a load replaces it whole.
 // Code -> template, as stored (escapes not yet decoded).
 using TErrorTextMap = std::map<int, std::string>;
 

@@ -40,6 +40,8 @@ struct TStandardFolders {
     std::string SettingsIniFile;  // the settings ini, full name
 };
 
+// Process-wide state: the resolved folders; set once by framework start (InitStandardFolders)
+// or by a test, before anything reads them.
 // What start-up (or a test) tells the resolver; empty fields mean "the
 // process's own": ExecutablePath(), its base name, the current folder, $TMPDIR.
 struct TFolderSetup {

@@ -26,6 +26,7 @@ void ErrLogHandler(Sender sender, int errNr, const std::string& what);
 // The registered log. When none is registered a plain log is made and
 // registered: it has no file but keeps the ring of the last 1000 lines.
 TLogQVBase& GetLog();
+// Process-wide state: the one log; set by framework start, forgotten at shutdown.
 // Registers `log` (the previous one is freed) and applies the application
 // defaults of the log (display rule, options, cache size, sender names).
 void SetGlobalLog(std::unique_ptr<TLogQVBase> log);

@@ -61,6 +61,7 @@ private:
     std::atomic<bool> fClosing{false};
 };
 
+// Process-wide state: per thread, the depth of the TIgnoreCancelScopes it is inside.
 // While alive, the calling thread sees no cancellation: the work it runs goes
 // to its end however the action is stopped. Used for starting the services
 // again after a backup or restore. Scopes nest.
@@ -119,6 +120,8 @@ struct TOperation {
 // The process-wide cancel source: what ApplicationClosing() and the answers of
 // GlobalProgress read, and what the Cancel button, Ctrl+C and the window's
 // close raise.
+// Process-wide state: the one cancel source of the process, for its whole life; raised by the
+// window's Zrušit, Ctrl+C and a confirmed close, reset by each job's start.
 TCancelSource& ProcessCancel();
 
 // The process-wide progress sink: a thin adapter that reports through

@@ -60,6 +60,8 @@ public:
     virtual bool ShowPB(Sender sender, int position, TProgressAbort abort, const std::string& text, int max) = 0;
 };
 
+// Process-wide state: the registered receiver, the calls in flight on it, the suppression
+// count and the terminating flag; set by the front end's start and shutdown.
 // Registers the receiver (not owned); nullptr leaves progress unwatched. The
 // owner unregisters it before it goes away; unregistering waits for calls
 // that other threads are making on it.

@@ -37,6 +37,8 @@ private:
     TCloseEvent fOnClose;
 };
 
+// Process-wide state: the factory and the one window; a front end that wants
+// the window installs the factory at its start (none does today), shutdown frees it.
 using TProgressFormFactory = std::function<std::unique_ptr<TPFF>()>;
 // Installed by the GUI; without one ShowProgressForm does nothing.
 void SetProgressFormFactory(TProgressFormFactory factory);

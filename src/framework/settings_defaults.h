@@ -52,7 +52,8 @@ struct TApplicationQVDefaults {
     }
 };
 
-// The process-wide record.
+// Process-wide state: the record; written by the front end's start (and the
+// folder overrides of the environment) before framework start reads it.
 TApplicationQVDefaults& ApplicationQVDefaults();
 
 }  // namespace tresorio

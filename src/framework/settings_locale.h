@@ -1,7 +1,7 @@
 // The program's locale: the date, time and number formats and the day and
 // month names used throughout the program. Czech (locale id 1029) unless the
 // settings ini says otherwise ([Application] "OverrideLocaleID"), which
-// framework start reads through InitLocaleFromSettings.
+// InitLocaleFromSettings reads.
 #pragma once
 #include <array>
 #include <string>
@@ -30,6 +30,8 @@ std::string WithDecimalSeparator(std::string number);
 // any other id gives the Czech formats.
 TFormatSettingsQV FormatSettingsForLocale(int localeId);
 
+// Process-wide state: the formats; set by InitLocaleFromSettings (which no
+// start calls today, so they stay Czech) or a test.
 // The process-wide formats (Czech until InitLocaleFromSettings or a Set).
 const TFormatSettingsQV& FormatSettingsQV();
 void SetFormatSettingsQV(const TFormatSettingsQV& settings);

@@ -52,7 +52,8 @@ void RouteRegistryReportsToLog();
 // /var/lib/tresorio/registry.
 std::string RegistryDirectoryFromSettings();
 // Framework start: makes a FileRegistry in that folder the program's registry
-// and routes its reports to the log.
+// and routes its reports to the log. Process-wide state: the store it made,
+// kept until the next call replaces it.
 void InitRegistryFromSettings();
 
 }  // namespace tresorio

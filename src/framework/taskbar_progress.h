@@ -14,6 +14,8 @@ public:
     virtual void SetValue(int position, int max) = 0;
 };
 
+// Process-wide state: the button and the state it shows; registered by a
+// front end with a task-bar button (none yet; tests), main thread only.
 // Registers the task-bar button (not owned); nullptr removes it.
 void SetTaskBarProgress(TTaskBarProgress* taskBar);
 

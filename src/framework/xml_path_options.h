@@ -14,6 +14,7 @@ struct TXmlPathOptions {
 
 // Reads the four keys of `iniFile`; a missing or unreadable file gives the defaults.
 TXmlPathOptions ReadXmlPathOptions(const std::string& iniFile);
+// Process-wide state: the options; set once by framework start from qvxml.ini.
 const TXmlPathOptions& XmlPathOptions();
 void SetXmlPathOptions(const TXmlPathOptions& options);
 

@@ -15,6 +15,7 @@ public:
 
 // The clock every wait uses: the steady system clock unless a test set another.
 Clock& GetClock();
+// Process-wide state: the installed clock; set only by a test's TScopedServices.
 // Installs `clock` (not owned) for the whole process; nullptr restores the system clock.
 void SetClock(Clock* clock);
 // The clock SetClock installed, nullptr while the system clock serves.

@@ -20,6 +20,7 @@ bool StdErrIsTerminal();
 // handler: it may only set lock-free atomic flags. A second
 // signal ends the process as usual.
 using InterruptHandler = void (*)();
+// Process-wide state: the one handler; set by tresorio-cli's start, before its action.
 void InstallInterruptHandler(InterruptHandler onInterrupt);
 
 }  // namespace tresorio

@@ -10,6 +10,7 @@ namespace tresorio {
 
 // A hook run first, with the text (the GUI shows a message box there).
 using FatalExitHook = void (*)(const std::string& text);
+// Process-wide state: the hook; set by the window's start (its error box) or a test.
 void SetFatalExitHook(FatalExitHook hook);
 
 }  // namespace tresorio

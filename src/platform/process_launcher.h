@@ -84,6 +84,7 @@ ProcessLauncher& SystemProcessLauncher();
 
 // The launcher every start uses: the system's unless a test installed another.
 ProcessLauncher& GetProcessLauncher();
+// Process-wide state: the installed launcher; set only by a test's TScopedServices.
 // Installs `launcher` (not owned) for the whole process; nullptr restores the system's.
 void SetProcessLauncher(ProcessLauncher* launcher);
 // The launcher SetProcessLauncher installed, nullptr while the system's serves.

@@ -9,6 +9,8 @@ using ProcessMessagesHook = void (*)();
 
 // Runs the installed hook, if any.
 void ProcessMessages();
+// Process-wide state: the hook; no front end sets one today (the window runs
+// its jobs on a worker thread), so ProcessMessages does nothing.
 // Installs `hook` for the whole process; nullptr makes ProcessMessages a no-op.
 void SetProcessMessagesHook(ProcessMessagesHook hook);
 

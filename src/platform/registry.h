@@ -132,6 +132,9 @@ public:
 // afterwards (an installed store excepted: its owner keeps it alive while it
 // is installed).
 Registry& GetRegistry();
+// Process-wide state: the installed store, the default one and the report
+// hook; set at framework start (InitRegistryFromSettings) or by a test's
+// TScopedServices, before any action runs.
 // Installs `registry` (not owned); nullptr goes back to the default store.
 void SetRegistry(Registry* registry);
 // The store SetRegistry installed, nullptr when the default one serves.

@@ -143,6 +143,8 @@ std::unique_ptr<ServiceManager> CreateServiceManager(const std::string& kind, co
 std::unique_ptr<ServiceManager> CreateDefaultServiceManager();
 std::unique_ptr<ServiceManager> CreateUnavailableServiceManager(std::string why);
 
+// Process-wide state: the installed manager and the platform's own, made on first use; set
+// by a test's TScopedServices (InstallServiceManager: a test that owns it).
 // The manager every service operation uses: the one a test set, else the one
 // start-up installed, else one made by CreateServiceManager("", "").
 ServiceManager& GetServiceManager();
