@@ -29,7 +29,6 @@
 namespace tresorio {
 namespace {
 
-bool gRefused = false;
 bool gShutdownDone = false;
 bool gOtherWasRunning = false;
 
@@ -175,7 +174,6 @@ void ApplyFolderOverridesFromEnvironment() {
 }
 
 bool StartupCheck(const TStartupOptions& options) {
-    gRefused = false;
     gShutdownDone = false;
     gOtherWasRunning = OtherInstanceWasRunning();
 
@@ -231,13 +229,10 @@ bool StartupCheck(const TStartupOptions& options) {
     GlobalLog(nullptr, 0, std::string("GloMut ") + (running ? "1" : "0"));
     if (running) {
         MsgError(nullptr, 130, details, "", false, true);
-        gRefused = true;
         return false;
     }
     return true;
 }
-
-bool StartupRefusedAlreadyRunning() { return gRefused; }
 
 void FrameworkShutdown() {
     if (gShutdownDone) return;
@@ -272,7 +267,6 @@ void FrameworkShutdown() {
 
 void ResetFrameworkShutdown() {
     gShutdownDone = false;
-    gRefused = false;
     SetApplicationTerminating(false);
 }
 

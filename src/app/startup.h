@@ -25,15 +25,13 @@ struct TStartupOptions {
 // temporary folder and TRESORIO_LOCK_DIR the instance objects.)
 void ApplyFolderOverridesFromEnvironment();
 
-// Process-wide state: whether this start was refused, whether another copy
-// ran when it began and whether the shutdown ran; written by StartupCheck and
-// FrameworkShutdown on the main thread.
+// Process-wide state: whether another copy ran when this one started and
+// whether the shutdown ran; written by StartupCheck and FrameworkShutdown on
+// the main thread.
 // Runs the start in its order. False when the main work must not run: another
 // copy of the program is running (error 130 was shown). A shortage of disk
 // space ends the process through the fatal exit (error 145).
 bool StartupCheck(const TStartupOptions& options = {});
-// True when the last StartupCheck refused because another copy runs.
-bool StartupRefusedAlreadyRunning();
 
 // Runs once, at program end: writes out the log, removes the private
 // temporary folder unless another copy was running when this one started,

@@ -98,8 +98,7 @@ TEST_F(StartupCheckTest, SecondCopyIsRefusedWithError130AndKeepsTheSharedTempFol
 
     ResetCmdLineQV("tresorio");
     CreateInstanceObjects("startup-test");
-    ASSERT_FALSE(StartupCheck(options));
-    EXPECT_TRUE(StartupRefusedAlreadyRunning());
+    ASSERT_FALSE(StartupCheck(options));  // refused: the main work must not run
     EXPECT_TRUE(LogHas("GloMut 1"));
     EXPECT_TRUE(LogHas("|Uživatel: jana|Datum: 15.12.2026 05:29:10"));
     EXPECT_TRUE(std::filesystem::exists(marker));
