@@ -59,8 +59,18 @@ public:
     // (another part of the process collected it). 0 before it ends.
     virtual uint32_t ExitCode() const = 0;
     // Waits up to `maxMs` (through the injectable Clock) until the program ends
-    // or output is waiting, whichever comes first.
-    virtual TChildWait WaitStep(uint32_t maxMs) = 0;
+    // or output is waiting, whichever comes first. The same on every system:
+    // the launchers differ only in the looks below.
+    TChildWait WaitStep(uint32_t maxMs);
+
+protected:
+    // Data is waiting in the output pipe (a pipe closed without data does not
+    // count, so a program that closed its output is simply waited for).
+    virtual bool OutputReadable() = 0;
+    // One slice of a wait step: sleeps `ms` on the injectable Clock. A system
+    // may wait on the program itself instead while the system clock serves,
+    // so that its end wakes the wait at once.
+    virtual void WaitSlice(uint32_t ms);
 };
 
 // The launcher: one per process, replaceable for tests.

@@ -54,7 +54,11 @@ protected:
 
 TEST_F(ProcessExecTest, ExitCodesArriveInNExitCode) {
     const std::pair<std::string, uint32_t> cases[] = {
-        {"exit 0", 0}, {"exit 3", 3}, {"exit 255", 255}, {"signal " + std::to_string(SIGTERM), 128 + SIGTERM}};
+        {"exit 0", 0}, {"exit 3", 3}, {"exit 255", 255},
+#ifndef _WIN32
+        {"signal " + std::to_string(SIGTERM), 128 + SIGTERM},
+#endif
+    };
     for (const auto& [params, code] : cases) {
         TProcessExec exec;
         Prepare(exec);
@@ -144,7 +148,7 @@ TEST_F(ProcessExecTest, ParametersKeepQuotedBlanksAndNeverReachAShell) {
 TEST_F(ProcessExecTest, AnExecutablePathWithBlanksStartsExactlyThatProgram) {
     test::TempTree tree;
     tree.Dir("dir with blank");
-    const std::string exe = tree.Path("dir with blank/my child");
+    const std::string exe = tree.Path(std::string("dir with blank/my child") + test::kExeSuffix);
     std::filesystem::copy_file(ProcChildPath(), exe);
     TProcessExec exec;
     Prepare(exec);
@@ -265,7 +269,12 @@ TEST_F(ProcessExecTest, AFileThatIsNotAProgramGives155WithTheSystemText) {
     EXPECT_FALSE(exec.ExecProcessEasy(tree.Path("notes.txt"), ""));
     EXPECT_EQ(err.XLastError(), kErrCannotStart);
     EXPECT_NE(err.XLastErrorExtraText().find("notes.txt"), std::string::npos);
-    EXPECT_NE(err.XLastErrorExtraText().find("[13]"), std::string::npos) << err.XLastErrorExtraText();
+#ifdef _WIN32
+    const char* systemCode = "[193]";  // not a valid program
+#else
+    const char* systemCode = "[13]";  // no permission to run it
+#endif
+    EXPECT_NE(err.XLastErrorExtraText().find(systemCode), std::string::npos) << err.XLastErrorExtraText();
     EXPECT_EQ(exec.ResultEx, resError);
 }
 
@@ -407,14 +416,15 @@ TEST_F(ProcessExecTest, ProgressShowsTheRemainingTimeAndCanCancel) {
     ASSERT_GE(progress.calls.size(), 3u);
     EXPECT_EQ(progress.calls.front().position, 10000);
     EXPECT_EQ(progress.calls.front().max, 10000);
-    EXPECT_EQ(progress.calls.front().text, "Čekáme na ukončení proc_child");
+    const std::string name = NameOfPath(ProcChildPath());
+    EXPECT_EQ(progress.calls.front().text, "Čekáme na ukončení " + name);
     bool sawRemaining = false;
     for (const auto& c : progress.calls)
         if (c.position >= 0 && c.max == kProgressKeepMax) {
             // The seconds with the program's (Czech) decimal separator.
             std::string seconds = fmt::format("{:.1f}", c.position / 1000.0);
             std::replace(seconds.begin(), seconds.end(), '.', ',');
-            EXPECT_EQ(c.text, "Čekáme na ukončení proc_child. Zbývá " + seconds + " sec.");
+            EXPECT_EQ(c.text, "Čekáme na ukončení " + name + ". Zbývá " + seconds + " sec.");
             sawRemaining = true;
         }
     EXPECT_TRUE(sawRemaining);

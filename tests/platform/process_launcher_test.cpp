@@ -11,8 +11,28 @@
 #include "support/proc_child.h"
 #include "support/temp_tree.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace tresorio {
 namespace {
+
+// Sets a variable of this process's own environment (which a child inherits).
+void SetVariable(const std::string& name, const std::string& value) {
+#ifdef _WIN32
+    SetEnvironmentVariableA(name.c_str(), value.c_str());
+#else
+    ::setenv(name.c_str(), value.c_str(), 1);
+#endif
+}
+void UnsetVariable(const std::string& name) {
+#ifdef _WIN32
+    SetEnvironmentVariableA(name.c_str(), nullptr);
+#else
+    ::unsetenv(name.c_str());
+#endif
+}
 
 using test::ProcChildPath;
 using test::WaitUntil;
@@ -50,9 +70,11 @@ TEST(ProcessLauncherTest, ExitCodeAndSignal) {
     RunToEnd(*child);
     EXPECT_EQ(child->ExitCode(), 42u);
 
+#ifndef _WIN32
     child = Start({"signal", std::to_string(SIGTERM)});
     RunToEnd(*child);
     EXPECT_EQ(child->ExitCode(), 128u + SIGTERM);
+#endif
 }
 
 TEST(ProcessLauncherTest, OutputAndErrorShareOnePipe) {
@@ -60,19 +82,53 @@ TEST(ProcessLauncherTest, OutputAndErrorShareOnePipe) {
     EXPECT_EQ(RunToEnd(*child), "one\r\ntwo\r\nthree");
 }
 
+// On Windows the arguments travel as one command line, quoted by the rules the
+// child's C runtime splits it by: the cases are those that quoting gets wrong.
 TEST(ProcessLauncherTest, ArgumentsArriveUnchangedWithoutAShell) {
-    auto child = Start({"echoargs", "a b", "$(touch /tmp/x)", "; ls", "\"q\"", ""});
-    EXPECT_EQ(RunToEnd(*child), "a b\r\n$(touch /tmp/x)\r\n; ls\r\n\"q\"\r\n\r\n");
+    const std::vector<std::string> args = {"a b", "$(touch /tmp/x)", "; ls & dir", "\"q\"", "",
+                                           R"(C:\x y\)", R"(a\\"b)", R"(\\server\share\x y.fbk)",
+                                           "tab\there", "%PATH%", "žluťoučký kůň"};
+    std::vector<std::string> all{"echoargs"};
+    all.insert(all.end(), args.begin(), args.end());
+    auto child = Start(all);
+    std::string expected;
+    for (const std::string& a : args) expected += a + "\r\n";
+    EXPECT_EQ(RunToEnd(*child), expected);
+}
+
+TEST(ProcessLauncherTest, TheChildStartsInOurCurrentFolder) {
+    auto child = Start({"cwd"});
+    EXPECT_EQ(RunToEnd(*child), std::filesystem::current_path().string() + "\r\n");
 }
 
 TEST(ProcessLauncherTest, ExtraVariablesAddToAndReplaceTheEnvironment) {
-    ::setenv("TRESORIO_LAUNCH_TEST_OLD", "old", 1);
+    SetVariable("TRESORIO_LAUNCH_TEST_OLD", "old");
     auto child = Start({"env", "TRESORIO_LAUNCH_TEST_NEW", "env", "TRESORIO_LAUNCH_TEST_OLD", "env", "PATH"}, true,
-                       {{"TRESORIO_LAUNCH_TEST_NEW", "a=b c"}, {"TRESORIO_LAUNCH_TEST_OLD", "new"}});
-    EXPECT_EQ(RunToEnd(*child), std::string("a=b c\r\nnew\r\n") + std::getenv("PATH") + "\r\n");
-    ::unsetenv("TRESORIO_LAUNCH_TEST_OLD");
+                       {{"TRESORIO_LAUNCH_TEST_NEW", "a=b c ďábelské"}, {"TRESORIO_LAUNCH_TEST_OLD", "new"}});
+    EXPECT_EQ(RunToEnd(*child), std::string("a=b c ďábelské\r\nnew\r\n") + std::getenv("PATH") + "\r\n");
+    UnsetVariable("TRESORIO_LAUNCH_TEST_OLD");
+
+    // A name that cannot be a variable is refused before anything starts.
+    TProcessLaunchRequest r;
+    r.program = ProcChildPath();
+    r.extraEnvironment = {{"A=B", "x"}};
+    std::unique_ptr<ChildProcess> none;
+    EXPECT_NE(SystemProcessLauncher().Launch(r, none), 0);
+    EXPECT_EQ(none, nullptr);
 }
 
+#ifdef _WIN32
+// Windows compares variable names without case: the extra variable replaces
+// the inherited one whatever its case, and the child sees one value.
+TEST(ProcessLauncherTest, AnExtraVariableReplacesOneThatDiffersInCase) {
+    SetVariable("Tresorio_Launch_Test_Case", "old");
+    auto child = Start({"env", "TRESORIO_LAUNCH_TEST_CASE"}, true, {{"TRESORIO_LAUNCH_TEST_CASE", "new"}});
+    EXPECT_EQ(RunToEnd(*child), "new\r\n");
+    UnsetVariable("Tresorio_Launch_Test_Case");
+}
+#endif
+
+#ifndef _WIN32
 TEST(ProcessLauncherTest, OnlyStandardHandlesAreInherited) {
     test::TempTree tree;
     tree.File("open.txt");
@@ -82,9 +138,17 @@ TEST(ProcessLauncherTest, OnlyStandardHandlesAreInherited) {
     EXPECT_EQ(RunToEnd(*child), "\r\n");
     std::fclose(leaked);
 }
+#endif
 
 TEST(ProcessLauncherTest, StartFailuresGiveTheSystemError) {
     test::TempTree tree;
+#ifdef _WIN32
+    tree.File("plain.txt", "not a program");
+    struct Case {
+        std::string program;
+        int error;
+    } cases[] = {{tree.Path("missing.exe"), ERROR_FILE_NOT_FOUND}, {tree.Path("plain.txt"), ERROR_BAD_EXE_FORMAT}};
+#else
     tree.File("plain.txt", "not a program");
     tree.Mode("plain.txt", 0644);
     tree.File("script", "#!/bin/sh\necho hi\n");
@@ -98,6 +162,7 @@ TEST(ProcessLauncherTest, StartFailuresGiveTheSystemError) {
                  {tree.Path("plain.txt"), EACCES},
                  {tree.Root(), EACCES},
                  {tree.Path("noformat"), ENOEXEC}};
+#endif
     for (const Case& c : cases) {
         TProcessLaunchRequest r;
         r.program = c.program;

@@ -19,7 +19,6 @@
 #include <unistd.h>
 #include <utility>
 
-#include "platform/clock.h"
 #include "platform/posix/process_launcher_reaper_posix.h"
 #include "platform/posix/unique_fd.h"
 
@@ -28,9 +27,6 @@ extern char** environ;
 namespace tresorio {
 namespace {
 
-// How often a wait step looks at the child and its pipe; each look sleeps
-// through the Clock, so a test clock runs the waits without real time.
-constexpr uint32_t kWaitSliceMs = 10;
 constexpr int kPipeBytes = 1 << 20;
 
 class SpawnFileActions {
@@ -118,22 +114,8 @@ public:
 
     uint32_t ExitCode() const override { return fEnded ? fExitCode : 0; }
 
-    TChildWait WaitStep(uint32_t maxMs) override {
-        Clock& clock = GetClock();
-        const uint64_t start = clock.TickMs();
-        for (;;) {
-            if (HasEnded()) return TChildWait::cwEnded;
-            if (OutputReadable()) return TChildWait::cwOutputWaiting;
-            const uint64_t elapsed = clock.TickMs() - start;
-            if (elapsed >= maxMs) return TChildWait::cwTimedOut;
-            clock.SleepMs(static_cast<uint32_t>(std::min<uint64_t>(kWaitSliceMs, maxMs - elapsed)));
-        }
-    }
-
 private:
-    // Data is waiting (a closed pipe without data does not count: it gives
-    // only POLLHUP, so a child that closed its output is simply waited for).
-    bool OutputReadable() const {
+    bool OutputReadable() override {
         if (fOut < 0) return false;
         pollfd p{fOut, POLLIN, 0};
         return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
