@@ -5,7 +5,6 @@
 // are macros of <windows.h>.
 #include "platform/file_registry.h"
 #include "platform/registry.h"
-#include "platform/service_manager.h"
 
 #include <memory>
 
@@ -166,13 +165,5 @@ std::string DefaultRegistryDirectory() { return {}; }
 
 std::unique_ptr<Registry> CreateDefaultRegistry() { return std::make_unique<WinRegistry>(); }
 std::unique_ptr<Registry> CreateRegistryStore(const std::string&) { return std::make_unique<WinRegistry>(); }
-
-// Service control through the SCM is built in a later step; until then every
-// use answers with this reason instead of pretending.
-std::unique_ptr<ServiceManager> CreateServiceManager(const std::string&, const std::string&) {
-    return CreateUnavailableServiceManager("the Windows service manager is not available on this platform yet");
-}
-
-std::unique_ptr<ServiceManager> CreateDefaultServiceManager() { return CreateServiceManager("", ""); }
 
 }  // namespace tresorio
