@@ -16,6 +16,7 @@
 #include "framework/name_mask.h"
 #include "framework/path_names.h"
 #include "platform/file_system.h"
+#include "platform/registry_export.h"
 #include "platform/text.h"
 
 namespace tresorio {
@@ -41,8 +42,8 @@ void SetUpFolderPack(TArchive& archive, Sender owner, const std::string& root, c
 bool ExportRegistryKey(const std::string& key, const std::string& file, uint32_t timeoutMs) {
     try {
         DeleteFileChecked(file);
-        RunAndWait(nullptr, ProgramDir() + "tresorio-regedit", RegistryExportParams(key, file), 0, timeoutMs,
-                   kHiddenWindow);
+        RunAndWait(nullptr, RegistryEditorProgram(ProgramDir()), RegistryExportParams(RegistryExportKeyName(key), file),
+                   0, timeoutMs, kHiddenWindow);
         return FsFileExists(file);
     } catch (const std::exception&) {
         return false;

@@ -1,6 +1,9 @@
 #include "platform/registry_export.h"
 
+#include <algorithm>
+
 #include "platform/registry_hive.h"
+#include "platform/text.h"
 
 namespace tresorio {
 
@@ -30,6 +33,19 @@ bool RegExportKey(Registry& reg, const std::string& fullPath, std::string& fileB
     CopyTree(reg, root, subKey, key, view);
     fileBytes = RegEncodeUtf16File(RegExportText(stored, key));
     return true;
+}
+
+std::string RegKeyNameOf32BitView(const std::string& fullPath) {
+    TRegRoot root;
+    std::vector<std::string> parts = SplitRegSubKey(fullPath);
+    if (parts.size() < 3 || !RegRootFromName(parts[0], root) || root != TRegRoot::HKEY_LOCAL_MACHINE ||
+        !SameText(parts[1], "SOFTWARE") || SameText(parts[2], "WOW6432Node") || SameText(parts[2], "Classes"))
+        return fullPath;
+    // The rest of the text as written, trailing delimiter included.
+    std::string rest = fullPath;
+    std::replace(rest.begin(), rest.end(), '/', '\\');
+    const size_t at = FindText(rest, parts[1] + "\\") + parts[1].size() + 1;
+    return RegRootName(root) + "\\" + parts[1] + "\\WOW6432Node\\" + rest.substr(at);
 }
 
 TRegImportResult RegImportFile(Registry& reg, const std::string& fileBytes, TRegView view) {

@@ -1,4 +1,4 @@
-// The service manager of the machine (runit or systemd here, the service
+// The service manager of the machine (runit or systemd on POSIX, the service
 // control manager on Windows) behind one Windows-shaped interface: open a
 // service by name with the rights an operation needs, then query, control,
 // start or delete it through the handle.
@@ -76,8 +76,9 @@ public:
     int Control(ServiceControlCode code);                        // srStop / srPauseContinue
     int Start();                                                 // srStart; 1056 when it already runs
     int Delete();                                                // srDelete; only a stopped service
-    // The configured program as a command line whose program part is in
-    // double quotes: "\"/opt/x/bin/server\" -a".
+    // The configured program as a command line: "\"/opt/x/bin/server\" -a"
+    // (runit, systemd); on Windows the binary path as the service manager
+    // keeps it, whose program part may stand without quotes.
     int QueryCommandLine(std::string& commandLine);              // srQueryConfig
     // Kills the service's main process with `processId` at once. Refused
     // (87) when that is no longer this service's process, so a stale or

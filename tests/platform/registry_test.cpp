@@ -1,4 +1,5 @@
 #include "platform/registry.h"
+#include "platform/registry_export.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -94,6 +95,24 @@ TEST(RegistryPathTest, RootsAndSubKeys) {
         EXPECT_EQ(root, c.root) << c.path;
         EXPECT_EQ(sub, c.subKey) << c.path;
     }
+}
+
+// The 64-bit registry editor finds a key of the 32-bit view by this name.
+TEST(RegistryPathTest, TheWow6432NodeNameOfA32BitViewKey) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Olvemark\\Korvi\\", "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Olvemark\\Korvi\\"},
+        {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{5A3C}_is1",
+         "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{5A3C}_is1"},
+        {"hklm/Software/X", "HKEY_LOCAL_MACHINE\\Software\\WOW6432Node\\X"},
+        // already the 32-bit branch, shared by both views, or not split at all
+        {"HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\X", "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\X"},
+        {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\.txt", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\.txt"},
+        {"HKEY_LOCAL_MACHINE\\SOFTWARE", "HKEY_LOCAL_MACHINE\\SOFTWARE"},
+        {"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\X", "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\X"},
+        {"HKEY_CURRENT_USER\\SOFTWARE\\Olvemark\\Korvi\\", "HKEY_CURRENT_USER\\SOFTWARE\\Olvemark\\Korvi\\"},
+        {"SOFTWARE\\X", "SOFTWARE\\X"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(RegKeyNameOf32BitView(in), out) << in;
 }
 
 TEST(RegistryValueTest, TypedValues) {

@@ -6,6 +6,7 @@
 
 #include "platform/file_registry.h"
 #include "platform/registry.h"
+#include "platform/registry_export.h"
 #include "platform/service_manager.h"
 
 namespace tresorio {
@@ -23,6 +24,11 @@ std::unique_ptr<Registry> CreateDefaultRegistry() {
 }
 
 std::unique_ptr<Registry> CreateRegistryStore(const std::string& dir) { return std::make_unique<FileRegistry>(dir); }
+
+std::string RegistryEditorProgram(const std::string& programDir) { return programDir + "tresorio-regedit"; }
+
+// One store serves both views: every key keeps its name.
+std::string RegistryExportKeyName(const std::string& fullPath) { return fullPath; }
 
 std::unique_ptr<ServiceManager> CreateServiceManager(const std::string& kind, const std::string& serviceDir) {
     std::string k = kind.empty() ? EnvOr("TRESORIO_SERVICE_MANAGER", "runit") : kind;

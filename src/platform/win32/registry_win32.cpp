@@ -1,10 +1,13 @@
 // The system's registry through the Reg...W calls. A view picks the 32- or
-// 64-bit branch of a key (KEY_WOW64_32KEY / KEY_WOW64_64KEY); texts are
-// UTF-8 here and UTF-16 in the registry.
+// 64-bit branch of a key (KEY_WOW64_32KEY / KEY_WOW64_64KEY), the default
+// being the 32-bit one (below); texts are UTF-8 here and UTF-16 in the
+// registry.
 // The platform's headers come first: the registry's names (HKEY_..., REG_SZ)
 // are macros of <windows.h>.
 #include "platform/file_registry.h"
 #include "platform/registry.h"
+#include "platform/registry_export.h"
+#include "platform/system_info.h"
 
 #include <memory>
 
@@ -19,9 +22,13 @@ HKEY RootKey(TRegRoot root) {
     return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000000u + static_cast<unsigned>(root)));
 }
 
-REGSAM ViewFlag(TRegView view) {
-    return view == TRegView::rv32 ? KEY_WOW64_32KEY : view == TRegView::rv64 ? KEY_WOW64_64KEY : 0;
-}
+// The view rule (docs/windows.md): Korvi is a 32-bit product whose 32-bit
+// installer writes its uninstall entry and its keys under
+// HKEY_LOCAL_MACHINE\SOFTWARE into the 32-bit view, and Tresorio was a 32-bit
+// program that read them there as its own view. So "the process's own view"
+// is the 32-bit one on every build; keys that Windows does not split (the
+// services' keys, HKEY_CURRENT_USER\Software) are the same in both views.
+REGSAM ViewFlag(TRegView view) { return view == TRegView::rv64 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY; }
 
 struct KeyCloser {
     void operator()(HKEY k) const { RegCloseKey(k); }
@@ -87,10 +94,15 @@ public:
         if (rc == ERROR_SUCCESS) RegCloseKey(k);
         return Done(rc);
     }
+    // The key's contents first, then the key itself, both in the view asked
+    // for (RegDeleteTreeW alone would name the key in the process's view).
     bool DeleteKey(TRegRoot root, const std::string& subKey, TRegView view) override {
-        TKey parent = OpenKey(root, "", KEY_ALL_ACCESS, view);
-        if (!parent) return false;
-        return Done(RegDeleteTreeW(parent.get(), Wide(subKey).c_str()));
+        TKey k = OpenKey(root, subKey, KEY_ALL_ACCESS, view);
+        if (!k) return GetLastError() == ERROR_FILE_NOT_FOUND;  // a missing key counts as deleted
+        const LONG rc = RegDeleteTreeW(k.get(), nullptr);
+        if (rc != ERROR_SUCCESS) return Done(rc);
+        k.reset();
+        return Done(RegDeleteKeyExW(RootKey(root), Wide(subKey).c_str(), ViewFlag(view), 0));
     }
     bool ReadValue(TRegRoot root, const std::string& subKey, const std::string& name, TRegValue& value,
                    TRegView view) override {
@@ -108,8 +120,11 @@ public:
         return true;
     }
     bool WriteValue(TRegRoot root, const std::string& subKey, const TRegValue& value, TRegView view) override {
-        TKey k = OpenKey(root, subKey, KEY_SET_VALUE, view);
-        if (!k) return false;
+        HKEY raw = nullptr;  // made when missing
+        const LONG made = RegCreateKeyExW(RootKey(root), Wide(subKey).c_str(), 0, nullptr, 0,
+                                          KEY_SET_VALUE | ViewFlag(view), nullptr, &raw, nullptr);
+        if (made != ERROR_SUCCESS) return Done(made);
+        TKey k(raw);
         const std::vector<uint8_t> bytes = ToStored(value);
         return Done(RegSetValueExW(k.get(), Wide(value.name).c_str(), 0, value.type, bytes.data(),
                                    static_cast<DWORD>(bytes.size())));
@@ -165,5 +180,13 @@ std::string DefaultRegistryDirectory() { return {}; }
 
 std::unique_ptr<Registry> CreateDefaultRegistry() { return std::make_unique<WinRegistry>(); }
 std::unique_ptr<Registry> CreateRegistryStore(const std::string&) { return std::make_unique<WinRegistry>(); }
+
+std::string RegistryEditorProgram(const std::string&) { return SpecialFolder(TSpecialFolder::sfWindows) + "regedit.exe"; }
+
+// The registry editor is the 64-bit one and exports the 64-bit view (a 32-bit
+// editor cannot run on a 64-bit-only system): a key read in the 32-bit view
+// is handed to it by its WOW6432Node name, which it also imports back into
+// the 32-bit view.
+std::string RegistryExportKeyName(const std::string& fullPath) { return RegKeyNameOf32BitView(fullPath); }
 
 }  // namespace tresorio
