@@ -191,7 +191,8 @@ TOpResult TBackupJob::PackParts(const std::string& work, std::string excludeMask
         AppendToLastLogLine("OK");
         if (part == 0) AddLogLine("2/3 Záloha dat...");
     };
-    return MakeBackupsAtOnce(parts, Err(), partDone) ? TOpResult::orDone : NotDone();
+    const TOpResult packed = MakeBackupsAtOnce(parts, Err(), partDone);
+    return packed == TOpResult::orFailed ? NotDone() : packed;
 }
 
 }  // namespace tresorio

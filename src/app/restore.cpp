@@ -13,6 +13,7 @@
 #include "app/services_restart.h"
 #include "files/archive.h"
 #include "files/file_utils.h"
+#include "files/sevenzip_header_check.h"
 #include "files/sevenzip_reader.h"
 #include "files/staged_tree.h"
 #include "files/unpack_set.h"
@@ -100,8 +101,42 @@ TOpResult UnpackArchive(TKorviTresorio& owner, const std::string& destFolder, co
     return result;
 }
 
+// Both parts stored as they are in the backup file are read where they lie:
+// one pass over their bytes, nothing copied out. A part stored twice is the
+// later one, as unpacking the file would leave it.
+bool TBackupReadingJob::FindPartsInPlace(const std::string& source) {
+    std::vector<SevenZipStoredItem> items;
+    fInPlace.clear();
+    if (!SevenZipStoredItems(source, items)) return false;
+    auto find = [&](const char* part, TArchiveSpan& span) {
+        auto it = std::find_if(items.rbegin(), items.rend(), [&](const SevenZipStoredItem& i) { return i.name == part; });
+        if (it == items.rend()) return false;
+        span = TArchiveSpan(source);
+        span.offset = it->offset;
+        span.size = it->size;
+        span.name = source + kPathDelimiter + part;
+        fInPlace.push_back(*it);
+        return true;
+    };
+    if (find(kBackupDataArchive, fDataPart) && find(kBackupBinArchive, fBinPart)) return true;
+    fInPlace.clear();
+    return false;
+}
+
+// A part read where it lies that failed as damaged, whose bytes no longer
+// match the CRC the backup file keeps for them: the backup file is damaged,
+// as unpacking it first would have found.
+bool TBackupReadingJob::DamagedInBackupFile(size_t part) const {
+    return part < fInPlace.size() && !SevenZipStoredItemSound(fBackupFile, fInPlace[part]);
+}
+
 TUnpackVerdict TBackupReadingJob::UnpackBackupFile(const std::string& source, const std::string& work) {
+    fBackupFile = source;
     TUnpackVerdict v = CheckBackupSource(source);
+    if (v.Ok() && FindPartsInPlace(source)) return v;
+    // Another tool's file, which compresses the parts: unpacked first.
+    fDataPart = work + kBackupDataArchive;
+    fBinPart = work + kBackupBinArchive;
     uint64_t bytes = 0;
     if (v.Ok() && SevenZipReader::UnpackedSize(source, bytes)) v = CheckRoom(work, bytes);
     if (v.Ok()) UnpackArchive(fInst, work, source, "", &v);
@@ -133,15 +168,14 @@ TOpResult TBackupReadingJob::MakeStagingFolders() {
 }
 
 TOpResult TBackupReadingJob::UnpackBackupParts(bool testOnly) {
-    const std::string work = BackupTempDir();
     // The staging folder's own name is never written, so no part can reach
     // into the other's staging.
     const std::string selfMask = std::string("/") + kRestoreStagingDirName + "/";
     std::vector<TUnpackJob> jobs(2);
-    jobs[0].archive = work + kBackupDataArchive;
+    jobs[0].archive = fDataPart;
     jobs[0].destDir = StagingOf(fInst.KorviDirDATAName, "KorviData");
     jobs[0].skipMasks = selfMask;
-    jobs[1].archive = work + kBackupBinArchive;
+    jobs[1].archive = fBinPart;
     jobs[1].destDir = StagingOf(fInst.KorviDirName, "KorviBin");
     jobs[1].skipMasks = selfMask + ";" + kUninstallerMasks;
     for (TUnpackJob& job : jobs) job.testOnly = testOnly;
@@ -154,7 +188,8 @@ TOpResult TBackupReadingJob::UnpackBackupParts(bool testOnly) {
             return TOpResult::orFailed;
         }
     }
-    if (UnpackArchivesAtOnce(jobs, Err(), testOnly ? "Kontrola zálohy" : "Příprava zálohy", Owner(), fOp))
+    if (UnpackArchivesAtOnce(jobs, Err(), testOnly ? "Kontrola zálohy" : "Příprava zálohy", Owner(), fOp) ==
+        TOpResult::orDone)
         return TOpResult::orDone;
     AppendToLastLogLine("chyba");
     TellFailedParts(jobs);
@@ -169,7 +204,10 @@ void TBackupReadingJob::TellFailedParts(const std::vector<TUnpackJob>& jobs) {
     for (size_t i = 0; i < jobs.size(); ++i) {
         if (jobs[i].result != 0) continue;
         anyFailed = true;
-        AddLogLine(UnpackVerdictLine(jobs[i].verdict, std::string("část zálohy ") + parts[i]));
+        if (jobs[i].verdict.cause == TUnpackCause::ucDamaged && DamagedInBackupFile(i))
+            AddLogLine(UnpackVerdictLine(jobs[i].verdict, SourceWhat(fBackupFile)));
+        else
+            AddLogLine(UnpackVerdictLine(jobs[i].verdict, std::string("část zálohy ") + parts[i]));
     }
     if (!anyFailed) {
         TUnpackVerdict cancelled;
@@ -253,8 +291,8 @@ TOpResult TRestoreJob::RestoreStagedParts(const std::string& source) {
     if (const TOpResult parts = UnpackBackupParts(false); parts != TOpResult::orDone) return parts;
     const bool data = AskRestorePart("Obnovit data"), programs = AskRestorePart("Obnovit programovou část");
     std::vector<TSwapPart> parts;
-    if (data) parts.push_back({fInst.KorviDirDATAName, "KorviData", work + kBackupDataArchive});
-    if (programs) parts.push_back({fInst.KorviDirName, "KorviBin", work + kBackupBinArchive});
+    if (data) parts.push_back({fInst.KorviDirDATAName, "KorviData", fDataPart});
+    if (programs) parts.push_back({fInst.KorviDirName, "KorviBin", fBinPart});
     std::string restoredIni;
     if (programs && CorrectStagedKorviIni(fInst.KorviDirDATAName, restoredIni) != TOpResult::orDone) {
         AppendToLastLogLine("chyba");

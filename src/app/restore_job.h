@@ -19,6 +19,8 @@
 
 #include "app/job.h"
 #include "app/window_action.h"
+#include "files/archive_span.h"
+#include "files/sevenzip_header_check.h"
 #include "files/staged_tree.h"
 
 namespace tresorio {
@@ -31,18 +33,26 @@ struct TUnpackVerdict;
 class TBackupReadingJob : public TJob {
 protected:
     using TJob::TJob;
-    // The backup file checked (links followed), the working folder's room
-    // for it measured, the file unpacked there and its two parts found. The
-    // reason when any of it fails.
+    // The backup file checked (links followed) and its two parts found:
+    // where they lie in it when it stores them as they are (as every backup
+    // written here does), else in the working folder, the file unpacked
+    // there after its room was measured. The reason when any of it fails.
     TUnpackVerdict UnpackBackupFile(const std::string& source, const std::string& work);
-    // Both parts of the backup in the working folder, unpacked at once into
-    // their staging folders (or only read through, `testOnly`). On failure
-    // "chyba" goes on the running line and each part that failed gets its line.
+    // Both parts of the backup, unpacked at once into their staging folders
+    // (or only read through, `testOnly`). On failure "chyba" goes on the
+    // running line and each part that failed gets its line.
     TOpResult UnpackBackupParts(bool testOnly);
+    // Where the parts found by UnpackBackupFile lie: the data, the programs.
+    TArchiveSpan fDataPart, fBinPart;
 
 private:
     // Both staging folders made for this user alone; failed with its line when one cannot be.
     TOpResult MakeStagingFolders();
+    bool FindPartsInPlace(const std::string& source);
+    bool DamagedInBackupFile(size_t part) const;
+
+    std::string fBackupFile;
+    std::vector<SevenZipStoredItem> fInPlace;  // the parts read where they lie (data, programs), else none
     TUnpackVerdict RoomForParts(const std::vector<TUnpackJob>& jobs);
     void TellFailedParts(const std::vector<TUnpackJob>& jobs);
 };

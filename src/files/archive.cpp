@@ -543,9 +543,10 @@ class TArchive::PackAtOnce {
 public:
     PackAtOnce(std::vector<TPackJob>& jobs, TErr& err) : fJobs(jobs), fErr(err), fN(jobs.size()), fRuns(fN) {}
 
-    bool Run(const std::function<void(size_t)>& onDone) {
+    TOpResult Run(const std::function<void(size_t)>& onDone) {
         ShareCores();
-        if (!BeginAll()) return false;
+        if (const size_t stopped = BeginAll(); stopped < fN)
+            return fJobs[stopped].archive->GetResultInt() == -2 ? TOpResult::orCancelled : TOpResult::orFailed;
         std::vector<std::unique_ptr<PackWork>> works;
         std::vector<TParallelWork*> supervised;
         for (size_t i = 0; i < fN; ++i) {
@@ -579,11 +580,21 @@ public:
             if (works[i]->result == -1) fJobs[i].archive->ProcessCanceled = true;
             Finish(i, !stoppedByIt);
         }
-        return result.AllDone() && std::all_of(fJobs.begin(), fJobs.end(),
-                                               [](TPackJob& j) { return j.archive->GetResultInt() == 1; });
+        return Outcome(result.firstFailure != TSupervised::kNone);
     }
 
 private:
+    // Done when every archive is complete; cancelled when none failed but
+    // one was stopped (by the operation or by the answer to a question).
+    TOpResult Outcome(bool oneFailed) const {
+        if (oneFailed) return TOpResult::orFailed;
+        std::vector<int> results;
+        for (const TPackJob& j : fJobs) results.push_back(j.archive->GetResultInt());
+        if (std::all_of(results.begin(), results.end(), [](int r) { return r == 1; })) return TOpResult::orDone;
+        return std::find(results.begin(), results.end(), -2) != results.end() ? TOpResult::orCancelled
+                                                                               : TOpResult::orFailed;
+    }
+
     // The archives share the cores (and the memory their coders take).
     void ShareCores() {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -591,16 +602,17 @@ private:
             if (job.archive->Threads == 0) job.archive->Threads = std::max<unsigned>(1, cores / std::max<size_t>(1, fN));
     }
 
-    // Every list first: a question about a file must not wait behind the writing.
-    bool BeginAll() {
+    // Every list first: a question about a file must not wait behind the
+    // writing. The archive that could not begin, or fN.
+    size_t BeginAll() {
         for (size_t i = 0; i < fN; ++i) {
             fJobs[i].archive->BeginBackup(fJobs[i].target, fRuns[i]);
             if (fRuns[i].libErr != 0 || fRuns[i].pending) {
                 Finish(i, true);
-                return false;
+                return i;
             }
         }
-        return true;
+        return fN;
     }
 
     void ShowTarget(size_t i) {
@@ -626,7 +638,7 @@ private:
     std::vector<TArchive::TPackRun> fRuns;
 };
 
-bool MakeBackupsAtOnce(std::vector<TPackJob>& jobs, TErr& err, const std::function<void(size_t)>& onDone) {
+TOpResult MakeBackupsAtOnce(std::vector<TPackJob>& jobs, TErr& err, const std::function<void(size_t)>& onDone) {
     TArchive::PackAtOnce pack(jobs, err);
     return pack.Run(onDone);
 }

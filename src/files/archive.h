@@ -65,8 +65,10 @@ struct TPackJob {
 // of them. `onDone(i)` runs on the calling thread when archive i is
 // complete, in the order given. The reasons of the archive that failed
 // first go into `err` as with MakeBackupErr (those of the archives it
-// stopped only into the log); true when all are complete.
-bool MakeBackupsAtOnce(std::vector<TPackJob>& jobs, TErr& err, const std::function<void(size_t)>& onDone);
+// stopped only into the log). Done when all are complete, cancelled when a
+// stop of the operation (or the answer to a question) ended them before
+// any failed.
+TOpResult MakeBackupsAtOnce(std::vector<TPackJob>& jobs, TErr& err, const std::function<void(size_t)>& onDone);
 
 class TArchive : public TLogSender {
 public:
@@ -125,7 +127,7 @@ public:
     bool OnExtractOverwrite(const std::string& fileName);
 
 private:
-    friend bool MakeBackupsAtOnce(std::vector<TPackJob>& jobs, TErr& err, const std::function<void(size_t)>& onDone);
+    friend TOpResult MakeBackupsAtOnce(std::vector<TPackJob>& jobs, TErr& err, const std::function<void(size_t)>& onDone);
     class PackAtOnce;  // MakeBackupsAtOnce's state
     class PackWork;    // one archive of them
     class PackEvents;

@@ -2,6 +2,7 @@
 
 #include <lzma.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "files/sevenzip_header.h"
+#include "platform/read_file.h"
+#include "platform/text.h"
 
 namespace tresorio {
 namespace {
@@ -27,13 +30,24 @@ uint64_t Le(const uint8_t* p, int bytes) {
     return v;
 }
 
-bool ReadAt(std::ifstream& in, uint64_t pos, uint64_t size, std::vector<uint8_t>& out) {
-    out.resize(static_cast<size_t>(size));
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(pos));
-    return in && in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size)) &&
-           static_cast<uint64_t>(in.gcount()) == size;
-}
+// The archive's bytes, read by their position in it.
+class TSpanIn {
+public:
+    explicit TSpanIn(const TArchiveSpan& span) : fIn(span.path, std::ios::binary), fSpan(span) {}
+    bool Open() const { return static_cast<bool>(fIn); }
+    bool ReadAt(uint64_t pos, uint64_t size, std::vector<uint8_t>& out) {
+        if (pos > fSpan.size || size > fSpan.size - pos || pos > UINT64_MAX - fSpan.offset) return false;
+        out.resize(static_cast<size_t>(size));
+        fIn.clear();
+        fIn.seekg(static_cast<std::streamoff>(fSpan.offset + pos));
+        return fIn && fIn.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size)) &&
+               static_cast<uint64_t>(fIn.gcount()) == size;
+    }
+
+private:
+    std::ifstream fIn;
+    const TArchiveSpan& fSpan;
+};
 
 // The byte reader of a header record; any read past its end fails the parse.
 class TRecord {
@@ -164,51 +178,265 @@ bool Decode(const TPackedHeader& h, const std::vector<uint8_t>& packed, std::vec
     return full;
 }
 
-}  // namespace
+// The archive header's streams and items as far as the stored items need
+// them: the packed streams' sizes, each folder's one coder, the items with
+// data and their names. nullopt for any other form (several coders in a
+// folder, several files in one, properties this reading does not know).
+struct TLayout {
+    uint64_t packPos = 0;
+    std::vector<uint64_t> packSizes;
+    std::vector<bool> folderStored;  // one Copy coder
+    std::vector<uint64_t> unpackSizes;
+    std::vector<std::optional<uint32_t>> crcs;  // of each folder's unpacked data
+    std::vector<std::string> names;
+    std::vector<bool> emptyStream;
+};
 
-bool SevenZipHeadersSound(const std::string& archivePath, std::string& why) {
-    std::ifstream in(archivePath, std::ios::binary);
+bool ReadBits(TRecord& r, size_t count, std::vector<bool>& bits);
+
+// `count` CRCs, each defined or not.
+bool ReadDigests(TRecord& r, size_t count, std::vector<std::optional<uint32_t>>& crcs) {
+    auto all = r.Byte();
+    std::vector<bool> defined(count, true);
+    if (!all || (*all == 0 && !ReadBits(r, count, defined))) return false;
+    crcs.assign(count, std::nullopt);
+    for (size_t i = 0; i < count; ++i) {
+        std::vector<uint8_t> crc;
+        if (defined[i] && !r.Bytes(4, crc)) return false;
+        if (defined[i]) crcs[i] = static_cast<uint32_t>(Le(crc.data(), 4));
+    }
+    return true;
+}
+
+bool ReadBits(TRecord& r, size_t count, std::vector<bool>& bits) {
+    bits.assign(count, false);
+    for (size_t i = 0; i < count; i += 8) {
+        auto byte = r.Byte();
+        if (!byte) return false;
+        for (size_t b = 0; b < 8 && i + b < count; ++b) bits[i + b] = (*byte >> (7 - b)) & 1;
+    }
+    return true;
+}
+
+bool ReadPackInfo(TRecord& r, TLayout& l) {
+    auto pos = r.Number(), count = r.Number();
+    if (!pos || !count || *count > kMaxHeaderRecord || r.Byte() != kSize) return false;
+    l.packPos = *pos;
+    for (uint64_t i = 0; i < *count; ++i) {
+        auto size = r.Number();
+        if (!size) return false;
+        l.packSizes.push_back(*size);
+    }
+    auto id = r.Byte();
+    std::vector<std::optional<uint32_t>> packed;
+    if (id == kCRC && (!ReadDigests(r, l.packSizes.size(), packed) || !(id = r.Byte()))) return false;
+    return id == kEnd;
+}
+
+bool ReadFolders(TRecord& r, TLayout& l) {
+    if (r.Byte() != kFolder) return false;
+    auto count = r.Number();
+    if (!count || *count != l.packSizes.size() || r.Byte() != 0) return false;
+    for (uint64_t i = 0; i < *count; ++i) {
+        std::vector<uint8_t> id, props;
+        std::optional<uint8_t> flags;
+        if (r.Number() != 1u || !(flags = r.Byte()) || (*flags & 0xD0) || !r.Bytes(*flags & 0x0F, id)) return false;
+        if (*flags & 0x20) {
+            auto n = r.Number();
+            if (!n || *n > 64 || !r.Bytes(static_cast<size_t>(*n), props)) return false;
+        }
+        l.folderStored.push_back(id == std::vector<uint8_t>{0x00});
+    }
+    if (r.Byte() != kCodersUnPackSize) return false;
+    for (uint64_t i = 0; i < *count; ++i) {
+        auto size = r.Number();
+        if (!size) return false;
+        l.unpackSizes.push_back(*size);
+    }
+    auto id = r.Byte();
+    l.crcs.assign(l.unpackSizes.size(), std::nullopt);
+    if (id == kCRC && (!ReadDigests(r, l.unpackSizes.size(), l.crcs) || !(id = r.Byte()))) return false;
+    return id == kEnd;
+}
+
+// One file per folder: no kNumUnPackStream other than 1, only the CRCs of
+// the folders that have none yet follow.
+bool ReadSubStreams(TRecord& r, TLayout& l) {
+    auto id = r.Byte();
+    if (id == 0x0D) {  // kNumUnPackStream
+        for (size_t i = 0; i < l.packSizes.size(); ++i)
+            if (r.Number() != 1u) return false;
+        id = r.Byte();
+    }
+    if (id == kCRC) {
+        std::vector<size_t> missing;
+        for (size_t i = 0; i < l.crcs.size(); ++i)
+            if (!l.crcs[i]) missing.push_back(i);
+        std::vector<std::optional<uint32_t>> crcs;
+        if (!ReadDigests(r, missing.size(), crcs) || !(id = r.Byte())) return false;
+        for (size_t i = 0; i < missing.size(); ++i) l.crcs[missing[i]] = crcs[i];
+    }
+    return id == kEnd;
+}
+
+bool ReadNames(const std::vector<uint8_t>& data, size_t count, TLayout& l) {
+    if (data.empty() || data[0] != 0) return false;  // external names: not read here
+    std::u16string name;
+    for (size_t i = 1; i + 1 < data.size(); i += 2) {
+        const char16_t c = static_cast<char16_t>(data[i] | data[i + 1] << 8);
+        if (c != 0) {
+            name.push_back(c);
+            continue;
+        }
+        l.names.push_back(SevenZipNameFromUtf8(Utf16ToUtf8(name)));
+        name.clear();
+    }
+    return l.names.size() == count;
+}
+
+bool ReadFiles(TRecord& r, TLayout& l) {
+    auto count = r.Number();
+    if (!count || *count > kMaxUnpackedHeader) return false;
+    l.emptyStream.assign(static_cast<size_t>(*count), false);
+    for (;;) {
+        auto type = r.Byte();
+        if (!type) return false;
+        if (*type == kEnd) break;
+        auto size = r.Number();
+        std::vector<uint8_t> data;
+        if (!size || !r.Bytes(static_cast<size_t>(*size), data)) return false;
+        TRecord property(data);
+        if (*type == kEmptyStream && !ReadBits(property, static_cast<size_t>(*count), l.emptyStream)) return false;
+        if (*type == kName && !ReadNames(data, static_cast<size_t>(*count), l)) return false;
+    }
+    return l.names.size() == l.emptyStream.size();
+}
+
+std::optional<TLayout> ParseLayout(const std::vector<uint8_t>& header) {
+    TRecord r(header);
+    TLayout l;
+    if (r.Byte() != kHeader) return std::nullopt;
+    auto id = r.Byte();
+    if (id == kMainStreamsInfo) {
+        if (r.Byte() != kPackInfo || !ReadPackInfo(r, l) || r.Byte() != kUnPackInfo || !ReadFolders(r, l))
+            return std::nullopt;
+        id = r.Byte();
+        if (id == kSubStreamsInfo && (!ReadSubStreams(r, l) || !(id = r.Byte()))) return std::nullopt;
+        if (id != kEnd) return std::nullopt;
+        id = r.Byte();
+    }
+    if (id != kFilesInfo || !ReadFiles(r, l)) return std::nullopt;
+    const size_t withData = static_cast<size_t>(std::count(l.emptyStream.begin(), l.emptyStream.end(), false));
+    if (withData != l.packSizes.size()) return std::nullopt;
+    return l;
+}
+
+// How far the headers could be judged.
+enum class THeaderRead { hrSound, hrUnjudged, hrDamaged };
+
+// The archive's plain header (starting with kHeader), every CRC on the way
+// checked; hrUnjudged for a form this check does not read.
+THeaderRead ReadPlainHeader(TSpanIn& in, std::vector<uint8_t>& header, std::string& why) {
     std::vector<uint8_t> sig;
-    if (!in || !ReadAt(in, 0, 32, sig)) return true;  // too short to judge here: the reader refuses it
+    if (!in.Open() || !in.ReadAt(0, 32, sig)) return THeaderRead::hrUnjudged;  // too short: the reader refuses it
     if (Le(sig.data() + 8, 4) != lzma_crc32(sig.data() + 12, 20, 0)) {
         why = "start header CRC mismatch";
-        return false;
+        return THeaderRead::hrDamaged;
     }
     const uint64_t offset = Le(sig.data() + 12, 8), size = Le(sig.data() + 20, 8);
     std::vector<uint8_t> record;
-    if (size == 0 || size > kMaxHeaderRecord || offset > UINT64_MAX - 32 - size) return true;
-    if (!ReadAt(in, 32 + offset, size, record)) {
+    if (size == 0 || size > kMaxHeaderRecord || offset > UINT64_MAX - 32 - size) return THeaderRead::hrUnjudged;
+    if (!in.ReadAt(32 + offset, size, record)) {
         why = "header beyond the end of the file";
-        return false;
+        return THeaderRead::hrDamaged;
     }
     if (Crc(record) != static_cast<uint32_t>(Le(sig.data() + 28, 4))) {
         why = "header CRC mismatch";
-        return false;
+        return THeaderRead::hrDamaged;
+    }
+    if (record[0] == kHeader) {
+        header = std::move(record);
+        return THeaderRead::hrSound;
     }
     bool cut = false;
     std::optional<TPackedHeader> h = ParseEncodedHeader(record, cut);
     if (!h) {
-        if (!cut || record[0] != kEncodedHeader) return true;
+        if (!cut || record[0] != kEncodedHeader) return THeaderRead::hrUnjudged;
         why = "encoded header cut short";
-        return false;
+        return THeaderRead::hrDamaged;
     }
-    if (!h->hasCrc || h->packSize > kMaxPackedHeader || h->unpackSize > kMaxUnpackedHeader) return true;
-    std::vector<uint8_t> packed, header;
-    if (h->packPos > UINT64_MAX - 32 - h->packSize || !ReadAt(in, 32 + h->packPos, h->packSize, packed)) {
+    if (!h->hasCrc || h->packSize > kMaxPackedHeader || h->unpackSize > kMaxUnpackedHeader)
+        return THeaderRead::hrUnjudged;
+    std::vector<uint8_t> packed;
+    if (h->packPos > UINT64_MAX - 32 - h->packSize || !in.ReadAt(32 + h->packPos, h->packSize, packed)) {
         why = "packed header beyond the end of the file";
-        return false;
+        return THeaderRead::hrDamaged;
     }
     bool judged = true;
     if (!Decode(*h, packed, header, judged)) {
-        if (!judged) return true;
+        if (!judged) return THeaderRead::hrUnjudged;
         why = "packed header cannot be decoded";
-        return false;
+        return THeaderRead::hrDamaged;
     }
     if (Crc(header) != h->crc) {
         why = "packed header CRC mismatch";
-        return false;
+        return THeaderRead::hrDamaged;
+    }
+    return THeaderRead::hrSound;
+}
+
+}  // namespace
+
+bool SevenZipHeadersSound(const TArchiveSpan& archive, std::string& why) {
+    TSpanIn in(archive);
+    std::vector<uint8_t> header;
+    return ReadPlainHeader(in, header, why) != THeaderRead::hrDamaged;
+}
+
+bool SevenZipStoredItems(const std::string& archivePath, std::vector<SevenZipStoredItem>& items) {
+    items.clear();
+    TArchiveSpan whole(archivePath);
+    TSpanIn in(whole);
+    std::vector<uint8_t> header;
+    std::string why;
+    if (ReadPlainHeader(in, header, why) != THeaderRead::hrSound) return false;
+    const std::optional<TLayout> l = ParseLayout(header);
+    if (!l) return false;
+    TReadFile file;
+    TReadInfo info;
+    int sysError = 0;
+    if (!file.Open(archivePath, sysError) || !file.Info(info, sysError)) return false;
+    uint64_t pos = kSevenZipSignatureHeaderSize;
+    if (l->packPos > info.size - pos) return false;
+    pos += l->packPos;
+    size_t folder = 0;
+    for (size_t i = 0; i < l->names.size(); ++i) {
+        if (l->emptyStream[i]) continue;
+        const uint64_t size = l->packSizes[folder];
+        if (size > info.size - pos) return false;  // the streams lie inside the file
+        if (l->folderStored[folder] && l->unpackSizes[folder] == size)
+            items.push_back({l->names[i], pos, size, l->crcs[folder]});
+        pos += size;
+        ++folder;
     }
     return true;
+}
+
+bool SevenZipStoredItemSound(const std::string& archivePath, const SevenZipStoredItem& item) {
+    if (!item.crc) return true;
+    TReadFile file;
+    int sysError = 0;
+    if (!file.Open(archivePath, sysError)) return false;
+    std::vector<uint8_t> buf(1u << 20);
+    uint32_t crc = 0;
+    for (uint64_t done = 0; done < item.size;) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size(), item.size - done));
+        const int64_t got = file.ReadAt(buf.data(), want, item.offset + done, sysError);
+        if (got <= 0) return false;
+        crc = lzma_crc32(buf.data(), static_cast<size_t>(got), crc);
+        done += static_cast<uint64_t>(got);
+    }
+    return crc == *item.crc;
 }
 
 }  // namespace tresorio

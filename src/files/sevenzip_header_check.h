@@ -4,13 +4,38 @@
 // CRC of the unpacked header. A changed byte anywhere in them makes the
 // archive damaged, however a reader would have decoded it.
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "files/archive_span.h"
 
 namespace tresorio {
 
 // True when the headers of `archivePath` are sound, or when their form is
 // one this check does not judge (a reader decides then); false with the
 // reason in `why` when a CRC does not match or a header is cut short.
-bool SevenZipHeadersSound(const std::string& archivePath, std::string& why);
+bool SevenZipHeadersSound(const TArchiveSpan& archive, std::string& why);
+
+// An item of an archive whose data is stored as it is (not compressed):
+// its bytes lie in the archive file from `offset` on.
+struct SevenZipStoredItem {
+    std::string name;  // as stored ("a/b")
+    uint64_t offset = 0;
+    uint64_t size = 0;
+    std::optional<uint32_t> crc;  // of its bytes, when the archive keeps one
+};
+
+// The stored items of `archivePath`, its headers checked as
+// SevenZipHeadersSound does. False when the headers are unsound or of a form
+// read only by the full reader (one folder holding several files, folders of
+// several coders, external names): the archive is then to be unpacked as a
+// whole. Compressed items are left out of the list.
+bool SevenZipStoredItems(const std::string& archivePath, std::vector<SevenZipStoredItem>& items);
+
+// Whether the bytes of a stored item still have the CRC its archive keeps
+// for them (true when it keeps none); false when they cannot be read.
+bool SevenZipStoredItemSound(const std::string& archivePath, const SevenZipStoredItem& item);
 
 }  // namespace tresorio

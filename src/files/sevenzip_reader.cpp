@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <vector>
@@ -45,18 +46,88 @@ int ClassifyArchiveError(const char* msg) {
     return szeDataError;
 }
 
-// `archivePath` opened as a 7z archive; nullptr with the library's reason in
+// An archive that lies inside another file, handed to the library by its
+// offset and length: reads and seeks stay within it.
+class TSpanSource {
+public:
+    explicit TSpanSource(const TArchiveSpan& span) : fOffset(span.offset), fSize(span.size), fBuffer(256u << 10) {}
+    bool Open(const std::string& path, std::string& why) {
+        int sysError = 0;
+        if (fFile.Open(path, sysError)) return true;
+        why = SystemErrorMessage(sysError);
+        return false;
+    }
+    static la_ssize_t Read(archive* a, void* data, const void** out) {
+        auto* self = static_cast<TSpanSource*>(data);
+        *out = self->fBuffer.data();
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(self->fBuffer.size(), self->fSize - self->fPos));
+        if (want == 0) return 0;
+        int sysError = 0;
+        const int64_t got = self->fFile.ReadAt(self->fBuffer.data(), want, self->fOffset + self->fPos, sysError);
+        if (got < 0) {
+            archive_set_error(a, sysError, "%s", SystemErrorMessage(sysError).c_str());
+            return -1;
+        }
+        self->fPos += static_cast<uint64_t>(got);
+        return static_cast<la_ssize_t>(got);
+    }
+    static la_int64_t Seek(archive*, void* data, la_int64_t offset, int whence) {
+        auto* self = static_cast<TSpanSource*>(data);
+        const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(self->fPos)
+                                                                       : static_cast<int64_t>(self->fSize);
+        if (offset < -base) return ARCHIVE_FATAL;
+        self->fPos = std::min<uint64_t>(static_cast<uint64_t>(base + offset), self->fSize);
+        return static_cast<la_int64_t>(self->fPos);
+    }
+    static la_int64_t Skip(archive*, void* data, la_int64_t request) {
+        auto* self = static_cast<TSpanSource*>(data);
+        const uint64_t step = std::min<uint64_t>(request > 0 ? static_cast<uint64_t>(request) : 0, self->fSize - self->fPos);
+        self->fPos += step;
+        return static_cast<la_int64_t>(step);
+    }
+
+private:
+    TReadFile fFile;
+    const uint64_t fOffset, fSize;
+    uint64_t fPos = 0;
+    std::vector<uint8_t> fBuffer;
+};
+
+// An open archive and, for one inside another file, what reads it (freed
+// after the archive).
+struct TOpenArchive {
+    std::unique_ptr<TSpanSource> span;
+    ArchivePtr a;
+    archive* get() const { return a.get(); }
+    explicit operator bool() const { return a != nullptr; }
+};
+
+// `archivePath` opened as a 7z archive; empty with the library's reason in
 // `why` ("" when out of memory).
-ArchivePtr OpenSevenZip(const std::string& archivePath, std::string& why) {
+TOpenArchive OpenSevenZip(const TArchiveSpan& archivePath, std::string& why) {
+    TOpenArchive opened;
     ArchivePtr a(archive_read_new());
-    if (!a) return nullptr;
+    if (!a) return opened;
     archive_read_support_format_7zip(a.get());
-    if (archive_read_open_filename(a.get(), archivePath.c_str(), 1 << 16) != ARCHIVE_OK) {
+    int r = ARCHIVE_OK;
+    if (archivePath.Whole()) {
+        r = archive_read_open_filename(a.get(), archivePath.path.c_str(), 1 << 16);
+    } else {
+        opened.span = std::make_unique<TSpanSource>(archivePath);
+        if (!opened.span->Open(archivePath.path, why)) return {};
+        archive_read_set_read_callback(a.get(), TSpanSource::Read);
+        archive_read_set_seek_callback(a.get(), TSpanSource::Seek);
+        archive_read_set_skip_callback(a.get(), TSpanSource::Skip);
+        archive_read_set_callback_data(a.get(), opened.span.get());
+        r = archive_read_open1(a.get());
+    }
+    if (r != ARCHIVE_OK) {
         const char* msg = archive_error_string(a.get());
         why = msg ? msg : "not a 7z archive";
-        return nullptr;
+        return {};
     }
-    return a;
+    opened.a = std::move(a);
+    return opened;
 }
 
 std::string LinkValueOf(archive_entry* e) {
@@ -85,10 +156,10 @@ public:
         : fDest(destDir), fEvents(events), fStatus(status), fCancel(cancel), fHooks(hooks), fTestOnly(testOnly) {
         while (fDest.size() > 1 && IsPathDelimiter(fDest.back())) fDest.pop_back();
     }
-    int Run(const std::string& archivePath);
+    int Run(const TArchiveSpan& archivePath);
 
 private:
-    ArchivePtr OpenArchive(const std::string& archivePath);
+    TOpenArchive OpenArchive(const TArchiveSpan& archivePath);
     int ExtractEntry(archive* a, archive_entry* e);
     const TDirHandle* FolderOf(const std::string& rel, const std::string& name);
     // The path an item `rel` ("a/b") is unpacked to.
@@ -221,36 +292,42 @@ int ExtractSession::ExtractLink(archive_entry* e, const TDirHandle& dir, const s
     return 1;
 }
 
-ArchivePtr ExtractSession::OpenArchive(const std::string& archivePath) {
+TOpenArchive ExtractSession::OpenArchive(const TArchiveSpan& archivePath) {
     // A symbolic link to an archive is that archive, for reading.
     TReadFile file;
     TReadInfo info;
     int openErr = 0;
-    if (!file.Open(archivePath, openErr) || !file.Info(info, openErr) || !info.regular) {
-        fStatus.Fail(szeFileNotFound, 0, archivePath, openErr ? SystemErrorMessage(openErr) : "not a file");
-        return nullptr;
+    if (!file.Open(archivePath.path, openErr) || !file.Info(info, openErr) || !info.regular) {
+        fStatus.Fail(szeFileNotFound, 0, archivePath.Name(), openErr ? SystemErrorMessage(openErr) : "not a file");
+        return {};
     }
     file.Close();
+    if (!archivePath.Whole() && (archivePath.offset > info.size || archivePath.size > info.size - archivePath.offset)) {
+        fStatus.Fail(szeDataError, 0, archivePath.Name(), "the archive reaches beyond the end of its file");
+        return {};
+    }
+    const uint64_t total = archivePath.Whole() ? info.size : archivePath.size;
     // The headers' CRCs, every one of them, before the library reads a header.
     std::string headerWhy;
     if (!SevenZipHeadersSound(archivePath, headerWhy)) {
-        fStatus.Fail(szeCrcError, 0, archivePath, headerWhy);
-        return nullptr;
+        fStatus.Fail(szeCrcError, 0, archivePath.Name(), headerWhy);
+        return {};
     }
     int err = 0;
     if (!fTestOnly) fRoot = TDirHandle::Open(fDest, err);
     if (!fTestOnly && !fRoot.Valid() && FsCreateDirs(fDest)) fRoot = TDirHandle::Open(fDest, err);
     if (!fTestOnly && !fRoot.Valid()) {
         fStatus.Fail(szeCouldNotCreateFile, err, fDest, "cannot open the target folder");
-        return nullptr;
+        return {};
     }
     std::string why;
-    ArchivePtr a = OpenSevenZip(archivePath, why);
+    TOpenArchive a = OpenSevenZip(archivePath, why);
     if (!a) {
-        fStatus.Fail(szeFileNotFound, why.empty() ? kErrOutOfMemory : 0, archivePath, why.empty() ? "out of memory" : why);
-        return nullptr;
+        fStatus.Fail(szeFileNotFound, why.empty() ? kErrOutOfMemory : 0, archivePath.Name(),
+                     why.empty() ? "out of memory" : why);
+        return {};
     }
-    fEvents.OnTotal(info.size);
+    fEvents.OnTotal(total);
     return a;
 }
 
@@ -303,9 +380,9 @@ int ExtractSession::ExtractEntry(archive* a, archive_entry* e) {
     return Progress(a, target, static_cast<uint64_t>(archive_entry_size(e)), false) ? 1 : Cancelled();
 }
 
-int ExtractSession::Run(const std::string& archivePath) {
+int ExtractSession::Run(const TArchiveSpan& archivePath) {
     fStatus.Clear();
-    ArchivePtr a = OpenArchive(archivePath);
+    TOpenArchive a = OpenArchive(archivePath);
     if (!a) return 0;
     if (!Progress(a.get(), "", 0, true)) return Cancelled();
     for (;;) {
@@ -317,7 +394,7 @@ int ExtractSession::Run(const std::string& archivePath) {
             const char* msg = archive_error_string(a.get());
             // A file that libarchive takes for no 7z archive at all fails here
             // on its first header.
-            fStatus.Fail(ClassifyArchiveError(msg), 0, archivePath, msg ? msg : "damaged archive");
+            fStatus.Fail(ClassifyArchiveError(msg), 0, archivePath.Name(), msg ? msg : "damaged archive");
             return 0;
         }
         int res = ExtractEntry(a.get(), e);
@@ -327,18 +404,18 @@ int ExtractSession::Run(const std::string& archivePath) {
 
 }  // namespace
 
-int SevenZipReader::Extract(const std::string& archivePath, const std::string& destDir, SevenZipExtractEvents& events,
+int SevenZipReader::Extract(const TArchiveSpan& archivePath, const std::string& destDir, SevenZipExtractEvents& events,
                             SevenZipStatus& status) {
     return Run(archivePath, destDir, events, status, false);
 }
 
-int SevenZipReader::Test(const std::string& archivePath, SevenZipExtractEvents& events, SevenZipStatus& status) {
+int SevenZipReader::Test(const TArchiveSpan& archivePath, SevenZipExtractEvents& events, SevenZipStatus& status) {
     // Names are still checked against a folder: an item that would leave
     // any target folder makes the archive unsound.
     return Run(archivePath, "/", events, status, true);
 }
 
-int SevenZipReader::Run(const std::string& archivePath, const std::string& destDir, SevenZipExtractEvents& events,
+int SevenZipReader::Run(const TArchiveSpan& archivePath, const std::string& destDir, SevenZipExtractEvents& events,
                         SevenZipStatus& status, bool testOnly) {
     fCancel = false;
     // 7z names are UTF-16; libarchive converts them through the thread's
@@ -348,18 +425,18 @@ int SevenZipReader::Run(const std::string& archivePath, const std::string& destD
         ExtractSession session(destDir, events, status, fCancel, fHooks, testOnly);
         return session.Run(archivePath);
     } catch (const std::bad_alloc&) {
-        status.Fail(szeDataError, kErrOutOfMemory, archivePath, "out of memory");
+        status.Fail(szeDataError, kErrOutOfMemory, archivePath.Name(), "out of memory");
     } catch (const std::exception& e) {
-        status.Fail(szeDataError, 0, archivePath, e.what());
+        status.Fail(szeDataError, 0, archivePath.Name(), e.what());
     }
     return 0;
 }
 
-bool SevenZipReader::UnpackedSize(const std::string& archivePath, uint64_t& bytes) {
+bool SevenZipReader::UnpackedSize(const TArchiveSpan& archivePath, uint64_t& bytes) {
     bytes = 0;
     ScopedUtf8Locale utf8;
     std::string why;
-    ArchivePtr a = OpenSevenZip(archivePath, why);
+    TOpenArchive a = OpenSevenZip(archivePath, why);
     if (!a) return false;
     // The sizes come from the archive's header; skipping an item that has
     // not been read decodes nothing.
@@ -377,11 +454,11 @@ bool SevenZipReader::UnpackedSize(const std::string& archivePath, uint64_t& byte
     }
 }
 
-bool SevenZipReader::ListItems(const std::string& archivePath, std::map<std::string, SevenZipItemKind>& items) {
+bool SevenZipReader::ListItems(const TArchiveSpan& archivePath, std::map<std::string, SevenZipItemKind>& items) {
     items.clear();
     ScopedUtf8Locale utf8;
     std::string why;
-    ArchivePtr a = OpenSevenZip(archivePath, why);
+    TOpenArchive a = OpenSevenZip(archivePath, why);
     if (!a) return false;
     SevenZipItemCheck check;
     for (;;) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "files/archive_span.h"
 #include "files/sevenzip_paths.h"
 #include "files/sevenzip_status.h"
 
@@ -46,36 +47,37 @@ public:
     SevenZipReader() = default;
     explicit SevenZipReader(SevenZipReaderHooks hooks) : fHooks(std::move(hooks)) {}
 
-    // Extracts `archivePath` into `destDir`. Returns 1 when done, 0 on
+    // Extracts `archivePath` (a whole file, or an archive lying inside
+    // another file) into `destDir`. Returns 1 when done, 0 on
     // failure, -1 when cancelled (by OnProgress or Cancel); `status` tells the
     // library error number and the system error of a failed file access.
-    int Extract(const std::string& archivePath, const std::string& destDir, SevenZipExtractEvents& events,
+    int Extract(const TArchiveSpan& archivePath, const std::string& destDir, SevenZipExtractEvents& events,
                 SevenZipStatus& status);
 
     // Reads every item of `archivePath` without writing anything: each
     // file's data is decoded and its CRC checked, each name and link checked
     // as Extract would. The same results; OnDoExtract and OnOverwrite are
     // not called.
-    int Test(const std::string& archivePath, SevenZipExtractEvents& events, SevenZipStatus& status);
+    int Test(const TArchiveSpan& archivePath, SevenZipExtractEvents& events, SevenZipStatus& status);
 
     // Makes a running Extract stop at its next step (callable from the events).
     void Cancel() { fCancel = true; }
 
     // The bytes the items of `archivePath` take when unpacked, as its header
     // tells them (nothing is decoded). False when it cannot be read as 7z.
-    static bool UnpackedSize(const std::string& archivePath, uint64_t& bytes);
+    static bool UnpackedSize(const TArchiveSpan& archivePath, uint64_t& bytes);
 
     // The items of `archivePath` by their cleaned relative names ("a/b"),
     // the folders on their way included, as an unpacking would make them
     // (a later item of a name replaces an earlier one). False when it cannot
     // be read as 7z or an item would be refused.
-    static bool ListItems(const std::string& archivePath, std::map<std::string, SevenZipItemKind>& items);
+    static bool ListItems(const TArchiveSpan& archivePath, std::map<std::string, SevenZipItemKind>& items);
 
     // "libarchive 3.6.2 ..." for the log.
     static std::string LibraryVersion();
 
 private:
-    int Run(const std::string& archivePath, const std::string& destDir, SevenZipExtractEvents& events,
+    int Run(const TArchiveSpan& archivePath, const std::string& destDir, SevenZipExtractEvents& events,
             SevenZipStatus& status, bool testOnly);
     std::atomic<bool> fCancel{false};
     SevenZipReaderHooks fHooks;

@@ -171,7 +171,7 @@ bool TStagedSwap::Prepare(TSwapResult& result) {
         const TSwapPart& p = fParts[i];
         std::map<std::string, SevenZipItemKind> items;
         if (!SevenZipReader::ListItems(p.archive, items)) {
-            result.file = p.archive;
+            result.file = p.archive.Name();
             result.refusal = "the part's archive cannot be listed";
             return false;
         }

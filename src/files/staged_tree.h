@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "files/archive_span.h"
+
 namespace tresorio {
 
 // The name of the folder, inside each restored folder, that holds the
@@ -37,7 +39,7 @@ inline const char* const kSwapDirName = ".tresorio-restore";
 struct TSwapPart {
     std::string target;   // the folder restored (absolute)
     std::string part;     // its staging is target/.tresorio-restore/<part>
-    std::string archive;  // the part's archive: the staged tree must match its items
+    TArchiveSpan archive;  // the part's archive: the staged tree must match its items
 };
 
 // The file-system steps of a swap pass through this hook (tests make one

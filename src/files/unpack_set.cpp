@@ -26,7 +26,8 @@ public:
         fDest = job.destDir;
         if (fDest.empty() || fDest.back() != kPathDelimiter) fDest += kPathDelimiter;
         TFileInfo info;
-        fTotal = FsGetInfo(job.archive, info) ? info.size : 0;
+        if (!job.archive.Whole()) fTotal = job.archive.size;
+        else fTotal = FsGetInfo(job.archive.path, info) ? info.size : 0;
     }
 
     int Run() override {
@@ -34,7 +35,7 @@ public:
         int result = fJob.testOnly ? fReader.Test(fJob.archive, *this, fStatus)
                                    : fReader.Extract(fJob.archive, fDest, *this, fStatus);
         fJob.result = result;
-        if (result != 1) fJob.verdict = VerdictOfStatus(fStatus, fJob.archive);
+        if (result != 1) fJob.verdict = VerdictOfStatus(fStatus, fJob.archive.Name());
         if (result == -1) fJob.verdict.cause = TUnpackCause::ucCancelled;
         if (result == 0 && fJob.verdict.Ok()) fJob.verdict.cause = TUnpackCause::ucDamaged;
         if (result == 0) fJob.failure = UnpackFailureText(fStatus);
@@ -74,7 +75,7 @@ private:
 
 }  // namespace
 
-bool UnpackArchivesAtOnce(std::vector<TUnpackJob>& jobs, TErr& err, const std::string& text, Sender sender,
+TOpResult UnpackArchivesAtOnce(std::vector<TUnpackJob>& jobs, TErr& err, const std::string& text, Sender sender,
                           const TOperation& op) {
     std::vector<std::unique_ptr<TJobRun>> runs;
     std::vector<TParallelWork*> works;
@@ -99,9 +100,10 @@ bool UnpackArchivesAtOnce(std::vector<TUnpackJob>& jobs, TErr& err, const std::s
     for (size_t i = 0; i < jobs.size(); ++i) {
         if (jobs[i].result == 1) continue;
         LogUnpackDetail(sender, runs[i]->Status());
-        if (jobs[i].result == 0) err.AddError(sender, 2, jobs[i].archive + ": " + jobs[i].failure);
+        if (jobs[i].result == 0) err.AddError(sender, 2, jobs[i].archive.Name() + ": " + jobs[i].failure);
     }
-    return supervised.AllDone();
+    if (supervised.AllDone()) return TOpResult::orDone;
+    return supervised.cancelled ? TOpResult::orCancelled : TOpResult::orFailed;
 }
 
 }  // namespace tresorio

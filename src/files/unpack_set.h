@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/archive_span.h"
 #include "files/sevenzip_reader.h"
 #include "files/unpack_verdict.h"
 #include "framework/err.h"
@@ -14,7 +15,7 @@
 namespace tresorio {
 
 struct TUnpackJob {
-    std::string archive;    // the 7z file
+    TArchiveSpan archive;   // the 7z archive: a file, or where it lies inside one
     std::string destDir;    // where its items go; made when missing
     // ";"-separated filters of items that are not written: an entry with "*"
     // or "?" matches the file name without case, any other text a part of
@@ -32,9 +33,10 @@ struct TUnpackJob {
 // work (files/parallel_work.h). The calling thread reports their combined
 // progress to the operation's sink (the progress window shows `text`) and
 // watches its cancel source; the first job that fails stops the others
-// (they end cancelled), a cancel stops all. True when every job is done;
-// each failed job adds error 2 with its archive and the reason to `err`.
-bool UnpackArchivesAtOnce(std::vector<TUnpackJob>& jobs, TErr& err, const std::string& text, Sender sender,
+// (they end cancelled), a cancel stops all. Done when every job is done,
+// cancelled when the operation stopped them before any failed; each failed
+// job adds error 2 with its archive and the reason to `err`.
+TOpResult UnpackArchivesAtOnce(std::vector<TUnpackJob>& jobs, TErr& err, const std::string& text, Sender sender,
                           const TOperation& op = ProcessOperation());
 
 }  // namespace tresorio

@@ -29,6 +29,9 @@ public:
     bool IsOpen() const { return fFd != -1; }
     // Up to `size` bytes: the number read, 0 at the end, -1 on failure.
     int64_t Read(void* buf, size_t size, int& sysError);
+    // Up to `size` bytes from `offset` on, wherever the last Read ended;
+    // the same answers as Read.
+    int64_t ReadAt(void* buf, size_t size, uint64_t offset, int& sysError);
     bool Info(TReadInfo& info, int& sysError) const;
     void Close();
 

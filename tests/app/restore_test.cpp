@@ -19,6 +19,8 @@
 #include "app/backup_rules.h"
 #include "app/discovery.h"
 #include "files/sevenzip_header.h"
+#include "files/sevenzip_header_check.h"
+#include "files/sevenzip_writer.h"
 #include "files/staged_tree.h"
 #include "framework/data_ini_file.h"
 #include "framework/operation.h"
@@ -28,6 +30,7 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "support/procedure_fixture.h"
+#include "support/sevenzip_events.h"
 #include "support/tree_snapshot.h"
 
 namespace tresorio {
@@ -560,6 +563,35 @@ TEST_F(RestoreTest, VerifyTellsASoundBackupFromADamagedOne) {
     EXPECT_EQ(VerifyBackupFile(tree.Path("zalohy/bad.7z")), 0);
     EXPECT_EQ(view.Lines().back(), "Záloha je poškozená.");
     EXPECT_EQ(presenter.stops + presenter.starts, 0);
+}
+
+// A backup file that compresses its parts (another 7z tool's, or one made
+// before the parts were stored as they are) is unpacked first and restores
+// and checks as well as one whose parts are read where they lie.
+TEST_F(RestoreTest, BackupThatCompressesItsPartsStillRestores) {
+    const std::string parts = tree.Path("parts/"), packed = tree.Path("zalohy/packed.7z");
+    ASSERT_EQ(UnpackArchive(presenter, parts, backup, ""), TOpResult::orDone);
+    SevenZipWriterOptions always;
+    always.storeRatio = 100;  // compressed whatever it gains
+    test::AcceptAllEvents events;
+    SevenZipStatus status;
+    ASSERT_EQ(SevenZipWriter(always).Write(packed,
+                                           {{parts + kBackupDataArchive, kBackupDataArchive, ""},
+                                            {parts + kBackupBinArchive, kBackupBinArchive, ""}},
+                                           events, status),
+              1)
+        << status.detail;
+    std::vector<SevenZipStoredItem> stored;
+    ASSERT_TRUE(SevenZipStoredItems(packed, stored));
+    EXPECT_TRUE(stored.empty());
+    EXPECT_EQ(VerifyBackupFile(packed), 1) << view.text;
+    EXPECT_EQ(view.Lines().back(), "Záloha je v pořádku.");
+    ChangeInstallation();
+    view.text.clear();
+    request.sourceFile = packed;
+    ASSERT_EQ(RestoreFromFile(), 1) << view.text;
+    EXPECT_EQ(Snapshot(tree.Path("data")), backedUpData);
+    EXPECT_EQ(Snapshot(tree.Path("prog"))["Korvi.exe"], "program");
 }
 
 // "Ověřit zálohu" of the list: the verdict in a box, the damage found with

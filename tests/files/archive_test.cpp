@@ -466,9 +466,12 @@ TEST_F(ArchiveTest, SeveralAtOnceReportInOrderAndStopTogether) {
         Setup(data, src.Path("d"));
         std::vector<TPackJob> jobs{{&program, dest.Path("p.7z")}, {&data, dest.Path("d.7z")}};
         std::vector<size_t> done;
-        bool all = MakeBackupsAtOnce(jobs, err, [&](size_t i) { done.push_back(i); });
+        const TOpResult all = MakeBackupsAtOnce(jobs, err, [&](size_t i) { done.push_back(i); });
         const int f = static_cast<int>(fault);
-        EXPECT_EQ(all, fault == Fault::None) << f;
+        const TOpResult expected = fault == Fault::None         ? TOpResult::orDone
+                                   : fault == Fault::FirstFails ? TOpResult::orFailed
+                                                                : TOpResult::orCancelled;
+        EXPECT_EQ(all, expected) << f;
         const std::vector<size_t> reported = fault == Fault::None ? std::vector<size_t>{0, 1} : std::vector<size_t>();
         EXPECT_EQ(done, reported) << f;
         EXPECT_EQ(err.IsError(), fault == Fault::FirstFails) << f;
@@ -507,7 +510,7 @@ TEST_F(ArchiveTest, PackingAtOnceNamesTheFileBeingPacked) {
         return 0;
     };
     std::vector<TPackJob> jobs{{&program, out.Path("p.7z")}, {&data, out.Path("d.7z")}};
-    EXPECT_TRUE(MakeBackupsAtOnce(jobs, err, nullptr)) << err.XLastErrorExtraText();
+    EXPECT_EQ(MakeBackupsAtOnce(jobs, err, nullptr), TOpResult::orDone) << err.XLastErrorExtraText();
     progress.onText = nullptr;
     EXPECT_TRUE(heldUntilNamed);
     for (const auto& c : progress.calls) {

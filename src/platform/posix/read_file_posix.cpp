@@ -43,6 +43,17 @@ int64_t TReadFile::Read(void* buf, size_t size, int& sysError) {
     }
 }
 
+int64_t TReadFile::ReadAt(void* buf, size_t size, uint64_t offset, int& sysError) {
+    if (offset > static_cast<uint64_t>(INT64_MAX)) return 0;  // beyond any file's end
+    for (;;) {
+        ssize_t n = ::pread(fFd, buf, size, static_cast<off_t>(offset));
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        sysError = errno ? errno : EIO;
+        return -1;
+    }
+}
+
 bool TReadFile::Info(TReadInfo& info, int& sysError) const {
     struct stat st;
     if (::fstat(fFd, &st) != 0) {

@@ -47,6 +47,21 @@ int64_t TReadFile::Read(void* buf, size_t size, int& sysError) {
     return got;
 }
 
+int64_t TReadFile::ReadAt(void* buf, size_t size, uint64_t offset, int& sysError) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    const DWORD want = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    if (!ReadFile(H(fFd), buf, want, &got, &at)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_HANDLE_EOF) return 0;
+        sysError = static_cast<int>(error);
+        return -1;
+    }
+    return got;
+}
+
 bool TReadFile::Info(TReadInfo& info, int& sysError) const {
     BY_HANDLE_FILE_INFORMATION fi;
     if (!GetFileInformationByHandle(H(fFd), &fi)) {
