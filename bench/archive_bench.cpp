@@ -1,12 +1,17 @@
 // Benchmark of the archive engine against 7zz on the same tree, in one run.
 //
-//   archive_bench pack ROOT ARCHIVE      pack every file below ROOT
+//   archive_bench pack ROOT ARCHIVE [BLOCK_MIB]   pack every file below ROOT
+//       (large files in LZMA2 blocks of BLOCK_MIB MiB; 0 or none: LZMA)
 //   archive_bench unpack ARCHIVE DIR     unpack into DIR
 //   archive_bench compare ROOT WORKDIR   ROOT holds prog/ and data/ (as made by
 //       ../shared/bench/make-dataset.py): packs both with our engine and with
 //       `7zz a -t7z -m0=LZMA -mx=3 -ms=off -mmt=2`, packs the two results into
 //       an outer archive each way, extracts all three each way, and prints wall
 //       times, peak memory, sizes and the ratios ours / 7zz.
+//   archive_bench blocks ROOT WORKDIR    packs ROOT (a database folder, say)
+//       as one LZMA stream per file and in LZMA2 blocks of 2, 4, 8 and 16
+//       MiB, unpacks each, and prints times, peak memory and the sizes
+//       against LZMA's: the figures the block size is chosen by.
 //
 // Every measured step runs in a child process of its own, so peak memory is
 // that step's alone (wait4 reports the child's maximum resident size).
@@ -28,9 +33,10 @@ using namespace bench;
 
 namespace {
 
-int Pack(const std::string& root, const std::string& archive) {
+int Pack(const std::string& root, const std::string& archive, size_t blockMib = 0) {
     TErr err;
     TArchive a;
+    a.Lzma2BlockSize = blockMib << 20;
     a.FileList().RootDir = root;
     a.FileList().IncludeList() = {"*.*"};
     a.MakeBackupOptions = mbRecurseDir;
@@ -149,16 +155,47 @@ int Compare(const std::string& self, const std::string& root, const std::string&
     return diff == 0 ? 0 : 1;
 }
 
+int Blocks(const std::string& self, const std::string& root, const std::string& work) {
+    fs::create_directories(work);
+    std::printf("%-8s %9s %9s %9s %9s %12s %7s\n", "block", "pack s", "pack MB", "unpack s", "unpack MB", "bytes",
+                "size");
+    uint64_t lzma = 0;
+    bool ok = true;
+    for (int mib : {0, 2, 4, 8, 16}) {
+        const std::string archive = work + "/blocks.7z", dir = work + "/blocks-x";
+        fs::remove(archive);
+        fs::remove_all(dir);
+        const Measure pack = RunChild({self, "pack", root, archive, std::to_string(mib)});
+        const Measure unpack = RunChild({self, "unpack", archive, dir});
+        const uint64_t bytes = SizeOf(archive);
+        if (mib == 0) lzma = bytes;
+        ok = ok && pack.rc == 0 && unpack.rc == 0;
+        std::printf("%-8s %9.2f %9.1f %9.2f %9.1f %12llu %7.4f%s\n", mib ? (std::to_string(mib) + " MiB").c_str() : "LZMA",
+                    pack.seconds, pack.peakKb / 1024.0, unpack.seconds, unpack.peakKb / 1024.0,
+                    static_cast<unsigned long long>(bytes), lzma ? static_cast<double>(bytes) / lzma : 0,
+                    pack.rc || unpack.rc ? "  FAILED" : "");
+        std::fflush(stdout);
+    }
+    fs::remove_all(work + "/blocks-x");
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string cmd = argc > 1 ? argv[1] : "";
     if (cmd == "pack" && argc == 4) return Pack(argv[2], argv[3]);
+    if (cmd == "pack" && argc == 5) return Pack(argv[2], argv[3], std::strtoul(argv[4], nullptr, 10));
     if (cmd == "unpack" && argc == 4) return Unpack(argv[2], argv[3]);
     if (cmd == "compare" && argc == 4) {
         std::string self = fs::canonical("/proc/self/exe").string();
         return Compare(self, fs::absolute(argv[2]).string(), fs::absolute(argv[3]).string());
     }
-    std::fprintf(stderr, "usage: archive_bench pack ROOT ARCHIVE | unpack ARCHIVE DIR | compare ROOT WORKDIR\n");
+    if (cmd == "blocks" && argc == 4) {
+        std::string self = fs::canonical("/proc/self/exe").string();
+        return Blocks(self, fs::absolute(argv[2]).string(), fs::absolute(argv[3]).string());
+    }
+    std::fprintf(stderr, "usage: archive_bench pack ROOT ARCHIVE [BLOCK_MIB] | unpack ARCHIVE DIR | compare ROOT "
+                 "WORKDIR | blocks ROOT WORKDIR\n");
     return 2;
 }

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev fonts-dejavu-core fonts-dejavu-extra
   liblzma-dev libarchive-dev libpugixml-dev libsimpleini-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  7zip p7zip-full
+  7zip p7zip-full libarchive-tools
   firebird3.0-utils firebird3.0-server-core firebird3.0-server
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   runit

@@ -5,6 +5,7 @@
 #include "app/file_choosers.h"
 #include "app/go_command.h"
 #include "app/services_restart.h"
+#include "app/window_settings.h"
 #include "db/firebird_sys_visual.h"
 #include "db/process_exec.h"
 #include "files/archive.h"
@@ -151,6 +152,7 @@ void TBackupJob::ExportRegistryKeys() {
 void TBackupJob::SetUpPack(TArchive& archive, const std::string& root, const std::string& excludeMasks) const {
     SetUpFolderPack(archive, Owner(), root, "*.*", excludeMasks);
     archive.Operation = fOp;
+    if (ReadLzma2BlocksSetting()) archive.Lzma2BlockSize = kLzma2BlockSize;
 }
 
 TOpResult TBackupJob::PackBackup(const std::string& target, bool withRegistryExports) {

@@ -35,6 +35,8 @@ bool ReadUserRestoreMode(bool shiftAndCtrlHeld) {
     return stored || shiftAndCtrlHeld;
 }
 
+bool ReadLzma2BlocksSetting() { return ReadIniBool(kGeneral, "LZMA2Blocks", false); }
+
 std::string ReadThemeSetting() { return ReadIniString(kGeneral, "Theme", kDefaultTheme); }
 
 bool WriteThemeSetting(const std::string& name) { return WriteIniValue(kGeneral, "Theme", name); }

@@ -32,6 +32,9 @@ bool ReadUserRestoreMode(bool shiftAndCtrlHeld);
 // The visual style: [General] Theme, "Golden Graphite" unless set.
 inline const char* const kDefaultTheme = "Golden Graphite";
 std::string ReadThemeSetting();
+// "LZMA2Blocks" of [General]: a backup packs its large files (the database)
+// in LZMA2 blocks on every core instead of one LZMA stream. Off unless set.
+bool ReadLzma2BlocksSetting();
 bool WriteThemeSetting(const std::string& name);
 // The caption of a style in the style menu: "Přepnout na [" + name + "]".
 std::string StyleMenuCaption(const std::string& name);

@@ -349,6 +349,7 @@ int TArchive::WriteArchive(const std::string& archivefn, const std::vector<Seven
     SevenZipWriterOptions opts;
     opts.source = fSource;
     opts.threads = Threads;
+    opts.lzma2BlockSize = Lzma2BlockSize;
     opts.writeFault = TargetWriteFault;
     std::string target = archivefn;
     if (MakeBackupOptions & mbSFXArchive) {

@@ -33,11 +33,9 @@ constexpr uint64_t kEarlyStartSize = 8u << 20;  // files from this size on may s
 // LZMA is slowest on data it cannot shrink (about 2 MB/s), so finding out
 // from a short start keeps already-compressed files near copy speed.
 constexpr uint64_t kProbeSize = 256u << 10;
-// A file this large is one LZMA stream that would keep a single core busy
-// long after the others are done: it is compressed as LZMA2 in blocks, several
-// at a time.
-constexpr uint64_t kSplitSize = 24u << 20;
-constexpr size_t kSplitBlock = 8u << 20;
+// With LZMA2 blocks chosen, a file of at least this many blocks is packed
+// in blocks; below it the one LZMA stream ends soon enough.
+constexpr uint64_t kSplitBlocks = 3;
 
 // One file of the list and, once a worker has been at it, its packed output.
 struct Job {
@@ -333,7 +331,8 @@ bool WriteSession::PackInBlocks(Packing& p, std::vector<Bytes>& inputs) {
             Bytes block = std::move(start);
             start = Bytes();
             Bytes more;
-            size_t want = static_cast<size_t>(std::min<uint64_t>(p.size - p.readTotal, kSplitBlock - block.size()));
+            const size_t room = fOpt.lzma2BlockSize - std::min(fOpt.lzma2BlockSize, block.size());
+            size_t want = static_cast<size_t>(std::min<uint64_t>(p.size - p.readTotal, room));
             if (want > 0 && !ReadBlock(p, more, want)) return false;
             block.insert(block.end(), more.begin(), more.end());
             blocks.push_back(std::move(block));
@@ -410,7 +409,7 @@ void WriteSession::PackOne(size_t index, SevenZipLzmaEncoder& enc) {
     }
     if (worthless()) {
         if (!PackStored(p, inputs)) return;
-    } else if (!x86 && p.size >= kSplitSize) {
+    } else if (!x86 && fOpt.lzma2BlockSize > 0 && p.size / fOpt.lzma2BlockSize >= kSplitBlocks) {
         // The blocks have coders of their own: this one's memory is not needed meanwhile.
         enc.Release();
         if (!PackInBlocks(p, inputs)) return;

@@ -1,6 +1,7 @@
 // Our 7z writer: packs a list of files into a non-solid 7z archive (one folder
 // per non-empty file, LZMA like 7-Zip's level 3, the x86 filter for executable
-// modules, incompressible files stored), compressing on a pool of worker
+// modules, incompressible files stored; large files optionally in LZMA2
+// blocks, several compressed at once), compressing on a pool of worker
 // threads while the archive is written in list order. All events arrive on the
 // calling thread. The archive is built under a temporary name beside the
 // target, flushed to disk and renamed over the target only when complete; on
@@ -46,6 +47,11 @@ struct SevenZipWriterOptions {
     std::string sfxModule;                    // when set, this file is written in front of the archive
     uint32_t progressIntervalMs = 50;         // least time between two OnProgress calls
     SevenZipLzmaTuning tuning;                // LZMA match finder settings
+    // 0: every file is one LZMA stream. Otherwise a file of at least three
+    // such blocks (executables aside) is LZMA2 in blocks of this many bytes,
+    // each restarting the dictionary, compressed on every core at once and
+    // decodable each on its own; readers older than LZMA2 cannot open it.
+    size_t lzma2BlockSize = 0;
     // Executables (x86 filter): liblzma is slowest against 7-Zip on machine
     // code, where a shallower search keeps the pace for about 2% more output.
     SevenZipLzmaTuning exeTuning{32, 4};

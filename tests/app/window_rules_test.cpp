@@ -67,6 +67,16 @@ TEST(WindowSettingsTest, RestoreModeWrittenWhenMissingAndShiftCtrlForcesIt) {
     EXPECT_TRUE(ReadUserRestoreMode(false));
 }
 
+// The LZMA2 blocks are the operator's choice: off while the key is missing,
+// and reading it writes nothing.
+TEST(WindowSettingsTest, Lzma2BlocksOffUnlessSet) {
+    test::ProgramFolder folder;
+    EXPECT_FALSE(ReadLzma2BlocksSetting());
+    EXPECT_EQ(folder.IniText().find("LZMA2Blocks"), std::string::npos);
+    WriteIniValue("General", "LZMA2Blocks", true);
+    EXPECT_TRUE(ReadLzma2BlocksSetting());
+}
+
 TEST(WindowSettingsTest, Theme) {
     test::ProgramFolder folder;
     EXPECT_EQ(ReadThemeSetting(), "Golden Graphite");

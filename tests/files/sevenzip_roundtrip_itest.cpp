@@ -162,23 +162,48 @@ TEST_F(SevenZipRoundTrip, OursIsTestedAndExtractedBy7zz) {
     EXPECT_EQ(methodOf("big/journal.log").rfind("LZMA:", 0), 0u) << methodOf("big/journal.log");
 }
 
-// A file above the size packed in LZMA2 blocks on several cores (the lines
-// repeat across the block borders): 7zz and our reader both take it whole.
+// A file above the size: one LZMA stream by default, LZMA2 blocks
+// compressed on several cores when asked (the lines repeat across the block
+// borders). 7zz tests and extracts both, bsdtar and our reader extract both,
+// all to the same bytes.
 TEST_F(SevenZipRoundTrip, LargeFileInBlocks) {
     std::string pages;
     for (int i = 0; pages.size() < (26u << 20); ++i)
         pages += "page " + std::to_string(i % 4099) + " item " + std::to_string(i * 104729 % 1000003) + " ok\n";
     Write(work.Path("src/pages.fdb"), pages);
     Write(work.Path("src/after.txt"), "after the large one\n");
-    SevenZipStatus st;
-    std::string archive = work.Path("large.7z");
-    ASSERT_EQ(Pack(archive, Sources(work.Path("src")), st), 1) << st.detail;
-    EXPECT_EQ(Shell("7zz t " + Quote(archive)), 0);
-    std::string listing = work.Path("list.txt");
-    ASSERT_EQ(std::system(("LC_ALL=C.UTF-8 7zz l -slt " + Quote(archive) + " > " + Quote(listing)).c_str()), 0);
-    EXPECT_NE(Read(listing).find("Method = LZMA2:"), std::string::npos);
-    ASSERT_EQ(Unpack(archive, work.Path("x"), st), 1) << st.detail;
-    ExpectSameTree(work.Path("src"), work.Path("x"), false);
+    const bool haveBsdtar = Shell("command -v bsdtar") == 0;
+    if (!haveBsdtar) std::fprintf(stderr, "bsdtar missing: its reading is not checked\n");
+    struct Case {
+        size_t blockSize;
+        const char* method;
+    } cases[] = {{0, "Method = LZMA:"}, {8u << 20, "Method = LZMA2:"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blockSize);
+        SevenZipWriterOptions options;
+        options.lzma2BlockSize = c.blockSize;
+        NoEvents ev;
+        SevenZipStatus st;
+        const std::string archive = work.Path("large.7z");
+        ASSERT_EQ(SevenZipWriter(options).Write(archive, Sources(work.Path("src")), ev, st), 1) << st.detail;
+        EXPECT_EQ(Shell("7zz t " + Quote(archive)), 0);
+        std::string listing = work.Path("list.txt");
+        ASSERT_EQ(std::system(("LC_ALL=C.UTF-8 7zz l -slt " + Quote(archive) + " > " + Quote(listing)).c_str()), 0);
+        const std::string list = Read(listing);
+        const size_t at = list.find("Path = pages.fdb");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(list.find("Method = ", at), list.find(c.method, at));
+        for (const char* reader : {"ours", "7zz", "bsdtar"}) {
+            const std::string x = work.Path(std::string("x-") + reader);
+            std::filesystem::remove_all(x);
+            std::filesystem::create_directories(x);
+            if (std::string(reader) == "ours") ASSERT_EQ(Unpack(archive, x, st), 1) << st.detail;
+            if (std::string(reader) == "7zz") ASSERT_EQ(Shell("7zz x -y -o" + Quote(x) + " " + Quote(archive)), 0);
+            if (std::string(reader) == "bsdtar" && !haveBsdtar) continue;
+            if (std::string(reader) == "bsdtar") ASSERT_EQ(Shell("bsdtar -xf " + Quote(archive) + " -C " + Quote(x)), 0);
+            ExpectSameTree(work.Path("src"), x, false);
+        }
+    }
 }
 
 // Lists of unusual shape: only empty files, empty files around and between
