@@ -8,6 +8,7 @@
 #include "files/sevenzip_reader.h"
 #include "platform/last_error.h"
 #include "platform/atomic_file.h"
+#include "platform/file_sync.h"
 #include "platform/path.h"
 
 namespace tresorio {
@@ -185,8 +186,19 @@ bool TStagedSwap::Prepare(TSwapResult& result) {
             return false;
         }
     }
-    // The journal exists before the first move.
+    // Everything staged is on the disk before the journal lets the first
+    // entry move: a power cut after the swap must find whole files, never
+    // empty ones. One flush of each staging's file system (two parts on one
+    // volume cost one flush; the second finds nothing left to write).
     int err = 0;
+    for (const TSwapPart& p : fParts) {
+        const std::string staging = WithSlash(p.target) + SlashesToNative(StagingRel(p));
+        if (SyncTreeToDisk(staging, err)) continue;
+        result.file = staging;
+        result.sysError = err ? err : EIO;
+        return false;
+    }
+    // The journal exists before the first move.
     TDirHandle folder = TDirHandle::Open(fJournalFolder, err);
     TDirHandle journalDir = folder.Valid() ? folder.OpenPrivateDir(kSwapDirName, err) : TDirHandle();
     if (!journalDir.Valid() ||

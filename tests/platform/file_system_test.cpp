@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file_sync.h"
 #include "support/temp_tree.h"
 
 namespace tresorio {
@@ -43,6 +44,18 @@ TEST(FileSystemTest, InfoTellsKindsAndAttributes) {
     EXPECT_FALSE(info.attr & faDirectory);
     EXPECT_FALSE(FsIsDir(t.Path("link")));
     EXPECT_FALSE(FsGetInfo(t.Path("missing"), info));
+}
+
+// A tree flushed whole; a folder that is not there is a failure with its reason.
+TEST(FileSystemTest, SyncTreeFlushesATreeAndFailsForAMissingFolder) {
+    TempTree t;
+    t.File("staged/a.txt", "a");
+    t.File("staged/sub/b.txt", "b");
+    int sysError = -1;
+    EXPECT_TRUE(SyncTreeToDisk(t.Path("staged"), sysError));
+    EXPECT_EQ(sysError, 0);
+    EXPECT_FALSE(SyncTreeToDisk(t.Path("missing"), sysError));
+    EXPECT_EQ(sysError, ENOENT);
 }
 
 TEST(FileSystemTest, DeleteRemovesLinksNotTheirTargets) {

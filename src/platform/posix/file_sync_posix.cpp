@@ -26,4 +26,23 @@ bool SyncPathToDisk(const std::string& path, int& sysError) {
     return ok;
 }
 
+bool SyncTreeToDisk(const std::string& folder, int& sysError) {
+    sysError = 0;
+#ifdef __linux__
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        sysError = errno;
+        return false;
+    }
+    const bool ok = ::syncfs(fd) == 0;
+    if (!ok) sysError = errno;
+    ::close(fd);
+    return ok;
+#else
+    (void)folder;
+    ::sync();  // returns when the flush is under way on some systems, done on most
+    return true;
+#endif
+}
+
 }  // namespace tresorio

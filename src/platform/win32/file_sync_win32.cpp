@@ -1,5 +1,6 @@
 #include "platform/file_sync.h"
 
+#include "platform/dir_walk.h"
 #include "platform/win32/wide.h"
 
 namespace tresorio {
@@ -27,6 +28,21 @@ bool SyncPathToDisk(const std::string& path, int& sysError) {
             sysError = static_cast<int>(e);
             return false;
         }
+    }
+    return true;
+}
+
+bool SyncTreeToDisk(const std::string& folder, int& sysError) {
+    sysError = 0;
+    // No flush of a whole volume without administrator rights: each file.
+    TDirReader reader(folder);
+    if (!reader.IsOpen()) return SyncPathToDisk(folder, sysError);
+    std::string name;
+    TDirEntryKind kind;
+    while (reader.Next(name, kind)) {
+        const std::string path = folder + "\\" + name;
+        if (kind == TDirEntryKind::dekDir && !SyncTreeToDisk(path, sysError)) return false;
+        if (kind == TDirEntryKind::dekFile && !SyncPathToDisk(path, sysError)) return false;
     }
     return true;
 }
