@@ -1,7 +1,8 @@
 // The jobs that read a backup file: the restore and the check.
 //
-// The restore, after a confirmation: the services stopped, the backup file
-// unpacked into the working folder, both of its parts unpacked at once into
+// The restore, after a confirmation: the services stopped, both parts of the
+// backup file (read where they lie in it, or unpacked into the working folder
+// first when the file compresses them) unpacked at once into
 // staging folders inside the data folder and the program folder, and only
 // when both are complete the data and then the programs put in place (never
 // the uninstaller files of this computer), the product's ini file pointed at
@@ -28,8 +29,8 @@ namespace tresorio {
 struct TUnpackJob;
 struct TUnpackVerdict;
 
-// What the restore and the check share: the backup file unpacked into the
-// working folder and its two parts unpacked or read through.
+// What the restore and the check share: the two parts of the backup file
+// found and unpacked or read through.
 class TBackupReadingJob : public TJob {
 protected:
     using TJob::TJob;
