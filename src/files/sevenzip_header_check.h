@@ -2,7 +2,9 @@
 // them before anything is read: the start header's, the next header's and,
 // when the header is itself packed (as 7-Zip and our writer store it), the
 // CRC of the unpacked header. A changed byte anywhere in them makes the
-// archive damaged, however a reader would have decoded it.
+// archive damaged, however a reader would have decoded it. The same reading
+// of the headers tells where the items stored without compression lie, so
+// that an archive stored inside another is read straight from the outer file.
 #pragma once
 #include <cstdint>
 #include <optional>
