@@ -252,12 +252,15 @@ bool TRestoreJob::AskRestorePart(const std::string& question) {
 TOpResult TRestoreJob::CorrectStagedKorviIni(const std::string& dataDir, std::string& restored) {
     const std::string ini = StagingOf(fInst.KorviDirName, "KorviBin") + kPathDelimiter + kKorviIniName;
     if (!FsFileExists(ini)) return TOpResult::orDone;  // a backup without one: nothing to point elsewhere
-    int sysError = 0;
-    TReadFile file;
-    char buf[4096];
-    int64_t n = 0;
-    if (file.Open(ini, sysError))
-        while ((n = file.Read(buf, sizeof buf, sysError)) > 0) restored.append(buf, static_cast<size_t>(n));
+    {
+        // Closed before the file is written: Windows replaces no file that is open.
+        int sysError = 0;
+        TReadFile file;
+        char buf[4096];
+        int64_t n = 0;
+        if (file.Open(ini, sysError))
+            while ((n = file.Read(buf, sizeof buf, sysError)) > 0) restored.append(buf, static_cast<size_t>(n));
+    }
     std::string error;
     if (WriteKorviUserDataDirectory(ini, dataDir, &error)) return TOpResult::orDone;
     Err().AddError(Owner(), 2, ini + ": " + error);

@@ -325,6 +325,9 @@ bool TStagedSwap::Finish(TSwapResult& result) {
         PartDirs* d = Dirs(i, false, err);
         TDirHandle swapDir = d ? d->target.OpenPath(kSwapDirName, false, err) : TDirHandle();
         if (!swapDir.Valid()) continue;
+        // Closed first, as nothing moves any more: Windows removes no open folder.
+        d->staging = TDirHandle();
+        d->aside = TDirHandle();
         swapDir.RemoveEntry("old-" + fParts[i].part, err);
         swapDir.RemoveEntry(fParts[i].part, err);
     }
@@ -354,10 +357,14 @@ int RecoverSwap(const std::string& programFolder, TSwapResult& result, const TSw
         result.rollbackError = kErrInvalid;
         return -1;
     }
-    TStagedSwap swap(programFolder, parts, hook);
-    swap.fSteps = std::move(steps);
-    if (FsExists(JournalDir(programFolder) + kCompleteName)) return swap.Finish(result) ? 2 : -1;
-    if (!swap.RollBack(result)) return -1;
+    {
+        // The swap's open folders close before the staging goes: Windows
+        // removes no folder that is open.
+        TStagedSwap swap(programFolder, parts, hook);
+        swap.fSteps = std::move(steps);
+        if (FsExists(JournalDir(programFolder) + kCompleteName)) return swap.Finish(result) ? 2 : -1;
+        if (!swap.RollBack(result)) return -1;
+    }
     int err = 0;
     for (const TSwapPart& p : parts) RemoveStagingDir(p.target, kSwapDirName, err);
     return 1;

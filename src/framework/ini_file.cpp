@@ -4,6 +4,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "framework/err.h"
+#include "platform/last_error.h"
 #include "platform/path.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
@@ -214,7 +216,7 @@ bool TIniFileQV::Save(std::string* error) {
     // Written beside and renamed over the file: the settings this program
     // restores include its own, and a crash must not leave them torn.
     if (!FsWriteFileReplacing(fFileName, ownEncoding ? EncodeText(text, encoding, fPreamble) : text)) {
-        if (error) *error = "Cannot write " + fFileName;
+        if (error) *error = "Cannot write " + fFileName + ": " + SysErrorText(GetLastErrorQV());
         return false;
     }
     fExisted = true;

@@ -4,13 +4,7 @@
 
 namespace tresorio {
 
-bool IsFileInUseError(int n) {
-#ifdef _WIN32
-    return n == 32 || n == 33;  // ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION
-#else
-    return n == EBUSY || n == ETXTBSY;
-#endif
-}
+bool IsFileInUseError(int n) { return n == kErrInUse || n == kErrLocked; }
 
 bool IsNoRoomError(int n) {
 #ifdef _WIN32

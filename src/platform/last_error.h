@@ -18,6 +18,8 @@ inline constexpr int kErrIo = 1117;           // ERROR_IO_DEVICE
 inline constexpr int kErrIsFolder = 336;      // ERROR_DIRECTORY_NOT_SUPPORTED
 inline constexpr int kErrNotFolder = 267;     // ERROR_DIRECTORY
 inline constexpr int kErrLinkRefused = 1921;  // ERROR_CANT_RESOLVE_FILENAME
+inline constexpr int kErrInUse = 32;          // ERROR_SHARING_VIOLATION
+inline constexpr int kErrLocked = 33;         // ERROR_LOCK_VIOLATION
 #else
 inline constexpr int kErrNotFound = ENOENT;
 inline constexpr int kErrAccessDenied = EACCES;
@@ -27,6 +29,8 @@ inline constexpr int kErrIo = EIO;
 inline constexpr int kErrIsFolder = EISDIR;
 inline constexpr int kErrNotFolder = ENOTDIR;
 inline constexpr int kErrLinkRefused = ELOOP;
+inline constexpr int kErrInUse = ETXTBSY;
+inline constexpr int kErrLocked = EBUSY;
 #endif
 // A missing file or a missing folder on the way to it.
 bool IsNotFoundError(int n);
@@ -38,7 +42,8 @@ void SetLastErrorQV(int n);
 // have no POSIX twin and get the Windows texts.
 std::string SystemErrorMessage(int n);
 // Whether error number n says that another program holds the file: a
-// sharing or lock violation on Windows, EBUSY or ETXTBSY on POSIX.
+// sharing or lock violation on Windows, ETXTBSY or EBUSY on POSIX
+// (kErrInUse, kErrLocked).
 bool IsFileInUseError(int n);
 
 // Whether error number n says that the disk (or the user's quota) is full.

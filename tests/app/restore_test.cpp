@@ -25,6 +25,7 @@
 #include "framework/data_ini_file.h"
 #include "framework/operation.h"
 #include "files/unpack_set.h"
+#include "platform/last_error.h"
 #include "platform/path.h"
 #include "platform/read_file.h"
 #include "platform/registry.h"
@@ -155,7 +156,7 @@ TEST_F(RestoreTest, DataFolderThatIsTheProgramFolder) {
     view.text.clear();
     request.action = waRestoreFromFile;
     request.sourceFile = tree.Path("zalohy/same.7z");
-    ASSERT_EQ(RestoreFromFile(), 1) << view.text;
+    ASSERT_EQ(RestoreFromFile(), 1) << view.text << presenter.ErrLink().EStr();
     Tree program = Snapshot(tree.Path("prog"));
     program.erase("korvi.same.7z.ini");
     program["korvi.ini"] = backedUp.at("korvi.ini");  // pointed at this folder again
@@ -421,7 +422,7 @@ TEST_F(RestoreTest, SwapThatFailsRollsBackAndNamesTheFile) {
     ChangeInstallation();
     const Tree program = Snapshot(tree.Path("prog")), data = Snapshot(tree.Path("data"));
     swapHook = [](const std::string& step, const std::string& path) {
-        return step == "move" && NameOfPath(path) == "Korvi.exe" ? ETXTBSY : 0;
+        return step == "move" && NameOfPath(path) == "Korvi.exe" ? kErrInUse : 0;
     };
     EXPECT_EQ(RestoreFromFile(), 0);
     EXPECT_EQ(view.Lines(), (std::vector<std::string>{
@@ -493,7 +494,7 @@ TEST_F(RestoreTest, RollbackWhoseServicesWillNotStopKeepsTheJournal) {
 TEST_F(RestoreTest, UnfinishedSwapStopsBackupAndRestore) {
     ChangeInstallation();
     swapHook = [](const std::string& step, const std::string& path) {
-        return step == "back" ? EPERM : step == "move" && NameOfPath(path) == "Korvi.exe" ? EACCES : 0;
+        return step == "back" ? kErrIo : step == "move" && NameOfPath(path) == "Korvi.exe" ? kErrAccessDenied : 0;
     };
     EXPECT_EQ(RestoreFromFile(), 0);
     ASSERT_TRUE(SwapJournalPresent(tree.Path("prog/")));

@@ -22,6 +22,7 @@
 #include "framework/progress.h"
 #include "framework/services.h"
 #include "framework/win_messages.h"
+#include "platform/last_error.h"
 #include "support/faulty_file_source.h"
 #include "support/temp_tree.h"
 
@@ -555,16 +556,12 @@ TEST_F(ArchiveTest, DiskThatFailsWhilePackingNamesTheFile) {
     }
 }
 
-// A file another program holds open (the system's "in use": EBUSY or
-// ETXTBSY here) is a sharing violation to the operator, with the file's
+// A file another program holds open (the system's "in use": a sharing or
+// lock violation, EBUSY or ETXTBSY) is a sharing violation to the operator, with the file's
 // name; any other failure names the file and the system's reason. The
 // unpacking engine says the same of the file it could not write.
 TEST(UnpackFailureTextTest, FileInUseIsASharingViolation) {
-#ifdef _WIN32
-    const int busy = 32, textBusy = 33, denied = 5;  // sharing and lock violation, access denied
-#else
-    const int busy = EBUSY, textBusy = ETXTBSY, denied = EACCES;
-#endif
+    const int busy = kErrLocked, textBusy = kErrInUse, denied = kErrAccessDenied;
     struct Case {
         std::string file;
         int sysError;
