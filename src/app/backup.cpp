@@ -33,7 +33,7 @@ void SetUpFolderPack(TArchive& archive, Sender owner, const std::string& root, c
     archive.FileList().RootDir = root;
     archive.FileList().IncludeList() = SplitMaskText(includeMasks, true);
     archive.FileList().ExcludeList() = SplitMaskText(excludeMasks, true);
-    archive.FileList().ContainSkipList() = {std::string("/") + kRestoreStagingDirName + "/"};
+    archive.FileList().ContainSkipList() = {RestoreStagingMask()};
     archive.MakeBackupOptions = mbRecurseDir;
     archive.CommonBackupOptions = 0;
 }

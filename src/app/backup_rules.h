@@ -8,6 +8,7 @@
 #include "app/window_settings.h"
 #include "files/staged_tree.h"
 #include "framework/log_time.h"
+#include "platform/path.h"
 
 namespace tresorio {
 
@@ -18,6 +19,10 @@ inline const char* const kBackupDataArchive = "KorviData.7z";
 // The folder a restore unpacks into before it puts the parts back. Whatever
 // the include options say, a folder of this name is never packed, at any depth.
 inline const char* const kRestoreStagingDirName = kSwapDirName;
+// The name mask that keeps that folder out, wherever it stands.
+inline std::string RestoreStagingMask() {
+    return kPathDelimiter + std::string(kRestoreStagingDirName) + kPathDelimiter;
+}
 
 // The exclusion masks, ";"-separated: the full list with the entries of each
 // checked include option (IncLOG, IncERR, IncSQL, IncFBK) removed, one trailing ";" dropped. "*.7z" always stays.

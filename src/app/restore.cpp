@@ -170,7 +170,7 @@ TOpResult TBackupReadingJob::MakeStagingFolders() {
 TOpResult TBackupReadingJob::UnpackBackupParts(bool testOnly) {
     // The staging folder's own name is never written, so no part can reach
     // into the other's staging.
-    const std::string selfMask = std::string("/") + kRestoreStagingDirName + "/";
+    const std::string selfMask = RestoreStagingMask();
     std::vector<TUnpackJob> jobs(2);
     jobs[0].archive = fDataPart;
     jobs[0].destDir = StagingOf(fInst.KorviDirDATAName, "KorviData");

@@ -28,6 +28,8 @@ std::string WithSlash(std::string folder) {
     if (folder.empty() || folder.back() != kPathDelimiter) folder += kPathDelimiter;
     return folder;
 }
+// Relative names below a part's folder are written with "/", as the
+// archive names its items; a path for the operator is made native.
 std::string StagingRel(const TSwapPart& p) { return std::string(kSwapDirName) + "/" + p.part; }
 std::string AsideRel(const TSwapPart& p) { return std::string(kSwapDirName) + "/old-" + p.part; }
 
@@ -213,7 +215,7 @@ bool TStagedSwap::Prepare(TSwapResult& result) {
 bool TStagedSwap::MoveStep(const Step& step, std::string& movedWhole, TSwapResult& result) {
     if (!movedWhole.empty() && step.rel.rfind(movedWhole + "/", 0) == 0) return true;  // moved with its folder
     const TSwapPart& p = fParts[step.part];
-    const std::string path = WithSlash(p.target) + step.rel;
+    const std::string path = WithSlash(p.target) + SlashesToNative(step.rel);
     auto fail = [&](int err) {
         result.file = path;
         result.sysError = err ? err : EIO;
@@ -271,7 +273,7 @@ bool TStagedSwap::RollBack(TSwapResult& result) {
     // Newest first; each step put back from whatever state it reached.
     for (auto it = fSteps.rbegin(); it != fSteps.rend(); ++it) {
         const TSwapPart& p = fParts[it->part];
-        const std::string path = WithSlash(p.target) + it->rel;
+        const std::string path = WithSlash(p.target) + SlashesToNative(it->rel);
         int err = 0;
         PartDirs* d = Dirs(it->part, false, err);
         if (!d) continue;  // no staging: nothing of this part was moved

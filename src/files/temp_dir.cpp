@@ -78,8 +78,9 @@ bool IsPrivateTempDirName(const std::string& dir, const std::string& programName
     std::string d = NormalizePath(dir);
     if (d.size() <= 3) return false;
     std::string_view rest = std::string_view(d).substr(3);
-    return ContainsText(rest, "Temp_QV/" + programName + "/") ||
-           ContainsText(rest, "Temp_QV/" + programName + ".dir/");
+    // NormalizePath wrote the delimiters native.
+    const std::string own = "Temp_QV" + std::string(1, kPathDelimiter) + programName;
+    return ContainsText(rest, own + kPathDelimiter) || ContainsText(rest, own + ".dir" + kPathDelimiter);
 }
 
 std::string InitTempDir(const TTempDirSetup& setup) {

@@ -13,4 +13,9 @@ using FatalExitHook = void (*)(const std::string& text);
 // Process-wide state: the hook; set by the window's start (its error box) or a test.
 void SetFatalExitHook(FatalExitHook hook);
 
+// The system's part of FatalExit, after the hook: the line straight to
+// standard error (no lock of the C library, which another thread may hold),
+// then the end of the process.
+[[noreturn]] void WriteLineAndExit(const std::string& text);
+
 }  // namespace tresorio

@@ -21,6 +21,10 @@ std::string UserLocaleName();
 // The value of one environment variable, "" when it is not set.
 std::string EnvironmentValue(const std::string& name);
 
+// Sets one environment variable of this process (and the programs it starts);
+// an empty value removes it. False when the system refuses.
+bool SetEnvironmentValue(const std::string& name, const std::string& value);
+
 // The process's environment as name/value pairs, in the system's order.
 std::vector<std::pair<std::string, std::string>> EnvironmentVariables();
 

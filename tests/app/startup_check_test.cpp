@@ -2,7 +2,6 @@
 // test's own folders.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "app/instance_objects.h"
@@ -17,6 +16,7 @@
 #include "support/fake_clock.h"
 #include "support/log_lines.h"
 #include "support/recording_dialogs.h"
+#include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 
 namespace tresorio {
@@ -29,8 +29,10 @@ protected:
     void SetUp() override {
         tree.Dir("ud");
         tree.Dir("tmp");
-        setenv("TMPDIR", tree.Path("tmp").c_str(), 1);
-        setenv("TRESORIO_LOCK_DIR", tree.Path("lock").c_str(), 1);
+        // The system's temporary folder: TMPDIR on POSIX, TMP on Windows.
+        env.Set("TMPDIR", tree.Path("tmp"));
+        env.Set("TMP", tree.Path("tmp"));
+        env.Set("TRESORIO_LOCK_DIR", tree.Path("lock"));
         tree.Dir("lock");
         ApplicationQVDefaults().Clear();
         ApplicationQVDefaults().UsrDatDirDefaultOverride = tree.Path("ud");
@@ -44,10 +46,9 @@ protected:
         ResetCmdLineQV();
         ResetGlobalLog();
         ApplicationQVDefaults().Clear();
-        unsetenv("TMPDIR");
-        unsetenv("TRESORIO_LOCK_DIR");
     }
     test::TempTree tree;
+    test::ScopedEnvironment env;
     test::ScopedFakeClock clock;
     TStartupOptions options;
 };

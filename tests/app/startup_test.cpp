@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 #include "app/console_messages.h"
 #include "app/console_progress.h"
@@ -8,6 +7,7 @@
 #include "app/startup.h"
 #include "framework/progress.h"
 #include "support/fake_clock.h"
+#include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 
 namespace tresorio {
@@ -76,7 +76,7 @@ TEST(InstanceObjectsTest, PairsOfTheInformationBlock) {
 
 TEST(InstanceObjectsTest, FirstCopyWritesItsUserAndTime) {
     test::TempTree tree;
-    setenv("TRESORIO_LOCK_DIR", tree.Root().c_str(), 1);
+    test::ScopedEnvironment env{{"TRESORIO_LOCK_DIR", tree.Root()}};
     CreateInstanceObjects("jednou");
     std::string details;
     EXPECT_FALSE(CheckAlreadyRunning(true, details));
@@ -86,7 +86,6 @@ TEST(InstanceObjectsTest, FirstCopyWritesItsUserAndTime) {
     EXPECT_FALSE(InstanceInfoValue("FirstRun").empty());
     CloseInstanceObjects();
     EXPECT_FALSE(CheckAlreadyRunning(true, details));
-    unsetenv("TRESORIO_LOCK_DIR");
 }
 
 TEST(ConsoleMessagesTest, TextsAsTheConsoleShowsThem) {

@@ -1,28 +1,18 @@
 // tresorio-cli answers the help switches with the help text on standard output.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
+
+#include "platform/path.h"
+#include "support/child_output.h"
 
 namespace {
 
-struct RunResult {
-    std::string out;
-    int exitCode = -1;
-};
+using tresorio::test::ChildRun;
 
-RunResult RunCli(const std::string& args) {
-    std::string command = std::string("'") + TRESORIO_BINARY_DIR + "/bin/tresorio-cli' " + args + " 2>/dev/null";
-    RunResult r;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+ChildRun RunCli(const std::vector<std::string>& args) {
+    return tresorio::test::RunChild(
+        std::string(TRESORIO_BINARY_DIR) + "/bin/" + tresorio::ExecutableFileName("tresorio-cli"), args);
 }
 
 const char* const kHelp =
@@ -37,10 +27,11 @@ const char* const kHelp =
     "/verify\t\tKontrola zálohy bez obnovy\n";
 
 TEST(CliHelp, HelpSwitchesPrintTheHelpExactly) {
-    for (const char* args : {"'/?'", "/h", "/help", "-HELP", "/backup '/?'"}) {
-        RunResult r = RunCli(args);
-        EXPECT_EQ(r.exitCode, 0) << args;
-        EXPECT_EQ(r.out, kHelp) << args;
+    const std::vector<std::vector<std::string>> cases = {{"/?"}, {"/h"}, {"/help"}, {"-HELP"}, {"/backup", "/?"}};
+    for (const auto& args : cases) {
+        const ChildRun r = RunCli(args);
+        EXPECT_EQ(r.exitCode, 0) << args[0];
+        EXPECT_EQ(r.out, kHelp) << args[0];
     }
 }
 

@@ -15,6 +15,7 @@
 #include "support/fake_service_manager.h"
 #include "support/memory_registry.h"
 #include "support/recording_dialogs.h"
+#include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 
 namespace tresorio {
@@ -100,7 +101,8 @@ TEST(ServicesTest, ASharedReceiverLivesAsLongAsACallNeedsIt) {
 
 TEST(ServicesTest, ARegistryReferenceOutlivesTheReplacementOfTheStore) {
     test::TempTree tree;
-    setenv("TRESORIO_REGISTRY_DIR", tree.Root().c_str(), 1);
+    // The POSIX build's default store keeps its files there.
+    test::ScopedEnvironment env{{"TRESORIO_REGISTRY_DIR", tree.Root()}};
     SetRegistry(nullptr);
     Registry& first = GetRegistry();
     SetRegistry(nullptr);  // drops the default store; the environment may name another
@@ -108,7 +110,6 @@ TEST(ServicesTest, ARegistryReferenceOutlivesTheReplacementOfTheStore) {
     std::string text;
     first.ReadString(TRegRoot::HKEY_CURRENT_USER, "Software\\TresorioNoSuchKey", "x", text);
     EXPECT_EQ(text, "");
-    unsetenv("TRESORIO_REGISTRY_DIR");
 }
 
 TEST(ServicesTest, AnErrorObjectTakesErrorsFromSeveralThreadsAtOnce) {

@@ -2,12 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include <unistd.h>
-
 #include "framework/folders.h"
+#include "support/temp_tree.h"
 
 using namespace tresorio;
 
@@ -40,16 +36,12 @@ TEST(SettingsLocaleTest, Calendar) {
 }
 
 TEST(SettingsLocaleTest, OverrideLocaleFromTheSettingsIni) {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("settings_locale_test_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    InitStandardFolders({(dir / "tresorio").string(), "Tresorio", dir.string(), dir.string()});
+    test::TempTree dir;
+    InitStandardFolders({dir.Path("tresorio"), "Tresorio", dir.Root(), dir.Root()});
     EXPECT_EQ(InitLocaleFromSettings(), 1029);
-    std::ofstream(dir / "Tresorio.ini") << "[Application]\nOverrideLocaleID=1033\n";
+    dir.File("Tresorio.ini", "[Application]\nOverrideLocaleID=1033\n");
     EXPECT_EQ(InitLocaleFromSettings(), 1033);
     EXPECT_EQ(FormatDateTimeParts("ddddd", {2026, 3, 1}), "3/1/2026");
     ResetFormatSettingsQV();
     ResetStandardFolders();
-    fs::remove_all(dir);
 }

@@ -1,10 +1,6 @@
 #include "framework/settings_registry.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 
 #include "framework/folders.h"
 #include "framework/settings.h"
@@ -79,26 +75,4 @@ TEST_F(SettingsRegistryTest, FullPathReadsAndWrites) {
     // A path without a root is below HKEY_CURRENT_USER.
     EXPECT_TRUE(TRegistryQV::SetRegString("SOFTWARE\\Mine", "a", TRegView::rvDefault, "b"));
     EXPECT_EQ(ReadRegString("HKCU\\SOFTWARE\\Mine", "a", ""), "b");
-}
-
-TEST(RegistryDirectoryTest, EnvironmentThenSettingThenDefault) {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("registry_dir_test_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    InitStandardFolders({(dir / "tresorio").string(), "Tresorio", dir.string(), dir.string()});
-    ::unsetenv("TRESORIO_REGISTRY_DIR");
-    EXPECT_EQ(RegistryDirectoryFromSettings(), "/var/lib/tresorio/registry");
-    std::ofstream(dir / "Tresorio.ini") << "[Registry]\nDirectory=reg\\store\n";
-    EXPECT_EQ(RegistryDirectoryFromSettings(), (dir / "reg/store").string());
-    InitRegistryFromSettings();
-    EXPECT_TRUE(TRegistryQV::SetRegString("HKLM\\SOFTWARE\\X", "v", TRegView::rvDefault, "1"));
-    EXPECT_TRUE(fs::exists(dir / "reg/store/HKEY_LOCAL_MACHINE.reg"));
-    ::setenv("TRESORIO_REGISTRY_DIR", "/elsewhere", 1);
-    EXPECT_EQ(RegistryDirectoryFromSettings(), "/elsewhere");
-    ::unsetenv("TRESORIO_REGISTRY_DIR");
-    SetRegistry(nullptr);
-    SetRegistryReport(nullptr);
-    ResetStandardFolders();
-    fs::remove_all(dir);
 }

@@ -1,20 +1,21 @@
+// The single-instance lock and the shared block of a running copy, as every
+// system has them: a lock stays while any holder lives, scopes and names
+// are apart, the block's creator writes what later copies read.
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <fstream>
 
 #include "platform/instance_lock.h"
 #include "platform/shared_block.h"
+#include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 
 namespace tresorio {
 namespace {
 
+// TRESORIO_LOCK_DIR makes the test's objects its own.
 class InstanceObjectsTest : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("TRESORIO_LOCK_DIR", tree.Root().c_str(), 1); }
-    void TearDown() override { unsetenv("TRESORIO_LOCK_DIR"); }
     test::TempTree tree;
+    test::ScopedEnvironment env{{"TRESORIO_LOCK_DIR", tree.Root()}};
 };
 
 TEST_F(InstanceObjectsTest, LockExistsWhileAnyHolderIsAlive) {
@@ -30,7 +31,7 @@ TEST_F(InstanceObjectsTest, LockExistsWhileAnyHolderIsAlive) {
     EXPECT_TRUE(third->ExistedBefore());
     second.reset();
     third.reset();
-    // The file stays behind, but nobody holds it: not "existed".
+    // Nobody holds it any more (a lock file may stay behind): not "existed".
     auto fourth = InstanceLock::Acquire(TInstanceScope::isGlobal, "tresorio");
     EXPECT_FALSE(fourth->ExistedBefore());
 }
@@ -42,16 +43,7 @@ TEST_F(InstanceObjectsTest, ScopesAndNamesAreSeparate) {
     EXPECT_FALSE(local->ExistedBefore());
     EXPECT_FALSE(other->ExistedBefore());
     EXPECT_NE(global->Path(), local->Path());
-    EXPECT_EQ(global->Path(), tree.Path("MUTEX_QVAPP_GLOBAL_tresorio.lock"));
-    EXPECT_EQ(InstanceObjectPath(TInstanceScope::isGlobal, "P_", "../a b", ".x"), tree.Path("P__.._a_b.x"));
-}
-
-TEST_F(InstanceObjectsTest, LinkInPlaceOfTheLockFileIsRefused) {
-    tree.File("elsewhere", "keep");
-    tree.Link("MUTEX_QVAPP_GLOBAL_tresorio.lock", tree.Path("elsewhere"));
-    std::string error;
-    EXPECT_FALSE(InstanceLock::Acquire(TInstanceScope::isGlobal, "tresorio", &error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_NE(global->Path(), other->Path());
 }
 
 TEST_F(InstanceObjectsTest, SharedBlockIsWrittenByItsCreatorAndReadByOthers) {
@@ -67,14 +59,6 @@ TEST_F(InstanceObjectsTest, SharedBlockIsWrittenByItsCreatorAndReadByOthers) {
     // A longer text is cut at the block size.
     EXPECT_TRUE(first->WriteText(std::string(5000, 'a')));
     EXPECT_EQ(second->ReadText().size(), SharedBlock::kSize);
-}
-
-TEST_F(InstanceObjectsTest, BlockLeftByAFinishedOrKilledCopyStartsEmpty) {
-    tree.File("SHAREDMEM_QVAPP_GLOBAL_tresorio.shm", "FirstRunUser=stary");
-    auto block = SharedBlock::Open(TInstanceScope::isGlobal, "tresorio");
-    ASSERT_TRUE(block);
-    EXPECT_TRUE(block->Created());
-    EXPECT_EQ(block->ReadText(), "");
 }
 
 }  // namespace

@@ -27,19 +27,6 @@ using temp_names::TempPrefix;
 
 int ErrnoOr(int fallback) { return errno ? errno : fallback; }
 
-void SplitPath(const std::string& path, std::string& dir, std::string& name) {
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    size_t slash = p.rfind('/');
-    if (slash == std::string::npos) {
-        dir = ".";
-        name = p;
-    } else {
-        dir = slash == 0 ? "/" : p.substr(0, slash);
-        name = p.substr(slash + 1);
-    }
-}
-
 bool WriteAllFd(int fd, const char* data, size_t size) {
     while (size > 0) {
         ssize_t w = ::write(fd, data, size);
@@ -316,22 +303,6 @@ uint32_t TAtomicFile::WithUmask(uint32_t mode) {
     return mode & ~static_cast<uint32_t>(mask);
 }
 
-int TAtomicFile::RemoveLeftoversOf(const std::string& target) {
-    std::string dir, name;
-    SplitPath(target, dir, name);
-    int err = 0;
-    TDirHandle h = TDirHandle::Open(dir, err);
-    return h.Valid() ? h.RemoveLeftovers(name) : 0;
-}
-
-bool TAtomicFile::Create(const std::string& target, int& sysError) {
-    std::string dir, name;
-    SplitPath(target, dir, name);
-    fOwnDir = TDirHandle::Open(dir, sysError);
-    if (!fOwnDir.Valid()) return false;
-    return Create(fOwnDir, name, sysError);
-}
-
 bool TAtomicFile::Create(const TDirHandle& dir, const std::string& name, int& sysError) {
     Discard();
     if (name.empty() || name.find('/') != std::string::npos) {
@@ -358,18 +329,6 @@ bool TAtomicFile::Create(const TDirHandle& dir, const std::string& name, int& sy
     }
     sysError = EEXIST;
     return false;
-}
-
-void TAtomicFile::SetTime(int64_t sec, uint32_t nsec) {
-    fHasTime = true;
-    fSec = sec;
-    fNsec = nsec;
-}
-
-void TAtomicFile::SetOwner(uint32_t uid, uint32_t gid) {
-    fHasOwner = true;
-    fUid = uid;
-    fGid = gid;
 }
 
 bool TAtomicFile::Flush(int& sysError) {
@@ -476,12 +435,6 @@ void TAtomicFile::Discard() {
     }
     fTempName.clear();
     fUsed = 0;
-}
-
-bool FsWriteFileWhole(const std::string& path, const std::string& data, int& sysError, bool sync) {
-    TAtomicFile out(0);
-    return out.Create(path, sysError) && out.Write(data.data(), data.size(), sysError) &&
-           out.Commit(sync, true, sysError);
 }
 
 }  // namespace tresorio

@@ -95,6 +95,10 @@ std::string EnvironmentValue(const std::string& name) {
     return v ? std::string(v) : std::string();
 }
 
+bool SetEnvironmentValue(const std::string& name, const std::string& value) {
+    return (value.empty() ? ::unsetenv(name.c_str()) : ::setenv(name.c_str(), value.c_str(), 1)) == 0;
+}
+
 std::string SfxModuleCandidates() {
     return "/usr/lib/p7zip/7zCon.sfx;/usr/lib/7zip/7zCon.sfx;/usr/libexec/p7zip/7zCon.sfx;"
            "/usr/local/lib/p7zip/7zCon.sfx";

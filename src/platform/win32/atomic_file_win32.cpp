@@ -48,14 +48,6 @@ intptr_t OpenRecord(const std::string& path, int& sysError) {
     return reinterpret_cast<intptr_t>(r);
 }
 
-void SplitPath(const std::string& path, std::string& dir, std::string& name) {
-    std::string p = path;
-    while (p.size() > PathRootLength(p) && IsPathDelimiter(p.back())) p.pop_back();
-    dir = FolderOfPath(p);
-    name = NameOfPath(p);
-    if (dir.empty()) dir = ".";
-}
-
 // Removes `path` and, for a folder, everything in it, never entering a link.
 bool RemoveTree(const std::string& path, int& sysError) {
     DWORD attributes = 0, tag = 0;
@@ -128,12 +120,7 @@ TDirHandle TDirHandle::OpenPath(const std::string& rel, bool create, int& sysErr
 TFileKind TDirHandle::KindOf(const std::string& name) const {
     DWORD attributes = 0, tag = 0;
     if (!WinAttributesOf(Rec(fFd)->path + name, attributes, tag)) return TFileKind::fkNone;
-    switch (KindOfAttributes(attributes, tag)) {
-        case TDirEntryKind::dekFile: return TFileKind::fkFile;
-        case TDirEntryKind::dekDir: return TFileKind::fkDir;
-        case TDirEntryKind::dekLink: return TFileKind::fkSymLink;
-        default: return TFileKind::fkOther;
-    }
+    return FileKindOf(KindOfAttributes(attributes, tag));
 }
 
 // Symbolic links need a privilege on Windows that ordinary users lack; the
@@ -224,22 +211,6 @@ TAtomicFile::~TAtomicFile() { Discard(); }
 
 uint32_t TAtomicFile::WithUmask(uint32_t mode) { return mode; }
 
-int TAtomicFile::RemoveLeftoversOf(const std::string& target) {
-    std::string dir, name;
-    SplitPath(target, dir, name);
-    int err = 0;
-    TDirHandle h = TDirHandle::Open(dir, err);
-    return h.Valid() ? h.RemoveLeftovers(name) : 0;
-}
-
-bool TAtomicFile::Create(const std::string& target, int& sysError) {
-    std::string dir, name;
-    SplitPath(target, dir, name);
-    fOwnDir = TDirHandle::Open(dir, sysError);
-    if (!fOwnDir.Valid()) return false;
-    return Create(fOwnDir, name, sysError);
-}
-
 bool TAtomicFile::Create(const TDirHandle& dir, const std::string& name, int& sysError) {
     Discard();
     if (name.empty() || name.find_first_of("\\/") != std::string::npos) {
@@ -262,19 +233,6 @@ bool TAtomicFile::Create(const TDirHandle& dir, const std::string& name, int& sy
     }
     sysError = LastErr();
     return false;
-}
-
-void TAtomicFile::SetTime(int64_t sec, uint32_t nsec) {
-    fHasTime = true;
-    fSec = sec;
-    fNsec = nsec;
-}
-
-// Windows files have no numeric owners; the folder's inherited access serves.
-void TAtomicFile::SetOwner(uint32_t uid, uint32_t gid) {
-    fHasOwner = true;
-    fUid = uid;
-    fGid = gid;
 }
 
 bool TAtomicFile::Flush(int& sysError) {
@@ -373,12 +331,6 @@ void TAtomicFile::Discard() {
     }
     fTempName.clear();
     fUsed = 0;
-}
-
-bool FsWriteFileWhole(const std::string& path, const std::string& data, int& sysError, bool sync) {
-    TAtomicFile out(0);
-    return out.Create(path, sysError) && out.Write(data.data(), data.size(), sysError) &&
-           out.Commit(sync, true, sysError);
 }
 
 }  // namespace tresorio

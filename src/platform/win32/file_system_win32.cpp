@@ -22,19 +22,8 @@ bool Fail(DWORD code) {
 }
 
 std::string Parent(const std::string& path) {
-    std::string p = path;
-    while (p.size() > PathRootLength(p) && IsPathDelimiter(p.back())) p.pop_back();
+    const std::string p = WithoutTrailingDelimiter(path);
     return p.size() > PathRootLength(p) ? FolderOfPath(p) : std::string();
-}
-
-TFileKind FileKindOf(TDirEntryKind k) {
-    switch (k) {
-        case TDirEntryKind::dekFile: return TFileKind::fkFile;
-        case TDirEntryKind::dekDir: return TFileKind::fkDir;
-        case TDirEntryKind::dekLink: return TFileKind::fkSymLink;
-        case TDirEntryKind::dekOther: return TFileKind::fkOther;
-    }
-    return TFileKind::fkOther;
 }
 
 std::string RandomName(const std::string& prefix) {
@@ -56,11 +45,9 @@ std::string RandomName(const std::string& prefix) {
 bool FsGetInfo(const std::string& path, TFileInfo& info) {
     info = TFileInfo{};
     DWORD attributes = 0, tag = 0;
-    WIN32_FIND_DATAW d;
+    WIN32_FILE_ATTRIBUTE_DATA d;
     if (path.empty() || !WinAttributesOf(path, attributes, tag, &d)) return false;
-    std::string p = path;
-    while (p.size() > PathRootLength(p) && IsPathDelimiter(p.back())) p.pop_back();
-    info.name = NameOfPath(p);
+    info.name = NameOfPath(WithoutTrailingDelimiter(path));
     info.kind = FileKindOf(KindOfAttributes(attributes, tag));
     info.size = info.kind == TFileKind::fkFile ? (static_cast<uint64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow : 0;
     int64_t sec = 0;

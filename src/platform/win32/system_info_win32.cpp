@@ -81,6 +81,11 @@ std::string EnvironmentValue(const std::string& name) {
     return Narrow(value);
 }
 
+bool SetEnvironmentValue(const std::string& name, const std::string& value) {
+    const std::wstring w = Wide(value);
+    return SetEnvironmentVariableW(Wide(name).c_str(), value.empty() ? nullptr : w.c_str()) != 0;
+}
+
 // The self-extractor module of a 7-Zip installation.
 std::string SfxModuleCandidates() {
     const std::string pf = KnownFolder(FOLDERID_ProgramFiles);

@@ -21,6 +21,7 @@
 #include "platform/process_launcher.h"
 #include "platform/read_file.h"
 #include "platform/system_info.h"
+#include "support/child_output.h"
 
 namespace tresorio {
 namespace {
@@ -99,32 +100,12 @@ TEST_F(WindowsFilesTest, NamesLongerThanTheClassicLimitWork) {
     EXPECT_EQ(name, "soubor.txt");
 }
 
-// Reads the child's whole output (standard output and error) until it ends.
+// The output of one of the tests' helper programs.
 std::string OutputOf(const std::string& helper, const std::vector<std::string>& args,
                      const std::function<void(const std::string&)>& whileRunning = {}) {
-    TProcessLaunchRequest r;
-    r.program = std::string(TRESORIO_BINARY_DIR) + "\\tests\\helpers\\" + helper + ".exe";
-    r.arguments = args;
-    r.captureOutput = true;
-    std::unique_ptr<ChildProcess> child;
-    EXPECT_EQ(SystemProcessLauncher().Launch(r, child), 0);
-    if (!child) return "";
-    std::string out;
-    bool told = false;
-    for (int step = 0; step < 3000; ++step) {
-        char buf[256];
-        size_t got = 0;
-        int err = 0;
-        const THandleIo io = ReadHandleNoWait(child->OutputHandle(), buf, sizeof buf, got, err);
-        if (io == THandleIo::hioDone) out.append(buf, got);
-        if (!told && whileRunning && out.find('\n') != std::string::npos) {
-            told = true;
-            whileRunning(out);
-        }
-        if (io == THandleIo::hioEndOfData || io == THandleIo::hioFailed) break;
-        if (io == THandleIo::hioWouldBlock) child->WaitStep(10);
-    }
-    return out;
+    return test::RunChild(std::string(TRESORIO_BINARY_DIR) + "\\tests\\helpers\\" + helper + ".exe", args,
+                          whileRunning)
+        .out;
 }
 
 TEST_F(WindowsFilesTest, AFileHeldOpenByAnotherProcessIsASharingViolation) {
