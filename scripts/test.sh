@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs the tests: the Linux half
-# (with the threaded test programs once more under ThreadSanitizer) and, with
-# TRESORIO_TESTS=all, then the Windows half (cross-built, run under
-# Wine); TRESORIO_TESTS=windows runs the Windows half alone. The default is
-# the Linux half until every Windows test program passes under Wine.
+# (with the threaded test programs once more under ThreadSanitizer), then the
+# Windows half (cross-built, run under Wine). TRESORIO_TESTS=linux or
+# TRESORIO_TESTS=windows runs one half alone.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-which=${TRESORIO_TESTS:-linux}
+which=${TRESORIO_TESTS:-all}
 case $which in
   all | linux | windows) ;;
   *) echo "test.sh: TRESORIO_TESTS must be linux, windows or all, not \"$which\"" >&2; exit 2 ;;
