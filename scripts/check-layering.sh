@@ -9,6 +9,9 @@ report() { echo "layering: $1"; fail=1; }
 
 qt=$(grep -rlE '#include\s*<Q[A-Za-z]' --include='*.h' --include='*.cpp' . | grep -v '^\./gui/')
 [ -n "$qt" ] && report "Qt outside src/gui: $qt"
+# The Windows window in src/gui/win32 is the system's own controls: no Qt there.
+qtwin=$(grep -rlE '#include\s*<Q[A-Za-z]|#include\s*"gui/[a-z_]+\.h"' --include='*.h' --include='*.cpp' gui/win32 2>/dev/null)
+[ -n "$qtwin" ] && report "Qt in src/gui/win32: $qtwin"
 
 os='#include\s*<(unistd\.h|sys/|fcntl\.h|dirent\.h|spawn\.h|poll\.h|signal\.h|pwd\.h|grp\.h|dlfcn\.h|termios\.h|pthread\.h)'
 oscalls=$(grep -rlE "$os|\"/proc/" --include='*.h' --include='*.cpp' . | grep -v '^\./platform/')
@@ -20,6 +23,11 @@ oscalls=$(grep -rlE "$os|\"/proc/" --include='*.h' --include='*.cpp' . | grep -v
 win='#\s*(if|ifdef|ifndef|elif)\b.*\b_WIN(32|64)\b|#include\s*<(windows|winsock2|ws2tcpip|winreg|winsvc|winbase|winnt|shlobj|shellapi|shobjidl|objbase|tlhelp32|sddl|iphlpapi|io|direct)\.h>'
 winhits=$(grep -rliE "$win" --include='*.h' --include='*.cpp' . | grep -v '^\./platform/' | grep -v '^\./gui/win32/')
 [ -n "$winhits" ] && report "Windows outside src/platform: $winhits"
+# The window's own calls (windows, controls, boxes, the shell's dialogs) only
+# in src/gui/win32, src/platform included.
+winui='#include\s*<(commctrl|commdlg|uxtheme|windowsx|dwmapi|vssym32)\.h>|\b(CreateWindowExW|DefWindowProcW|RegisterClassExW|DialogBoxIndirectParamW|GetOpenFileNameW|GetSaveFileNameW|SHBrowseForFolderW)\b'
+winuihits=$(grep -rlE "$winui" --include='*.h' --include='*.cpp' . | grep -v '^\./gui/win32/')
+[ -n "$winuihits" ] && report "window calls outside src/gui/win32: $winuihits"
 
 # layer -> the layers it must not include
 declare -A above=(

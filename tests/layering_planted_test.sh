@@ -42,6 +42,22 @@ CASES
 # The Windows window may include the Windows headers as the Qt view includes Qt.
 plant Windows gui/win32 "#include <windows.h>"
 if [ $rc -ne 0 ]; then echo "refused inside src/gui/win32: $out"; status=1; fi
+# The window's own calls belong to src/gui/win32 alone, src/platform included;
+# Qt never goes there.
+for folder in framework platform/win32; do
+  for line in "#include <commctrl.h>" "HWND h = CreateWindowExW(0, L\"BUTTON\", L\"\", 0, 0, 0, 0, 0, 0, 0, 0, 0);"; do
+    plant "window calls" "$folder" "$line"
+    if [ $rc -eq 0 ] || ! grep -q "window calls" <<<"$out"; then
+      echo "window call not caught in src/$folder: $line"; status=1
+    fi
+  done
+done
+plant "window calls" gui/win32 "#include <commctrl.h>"
+if [ $rc -ne 0 ]; then echo "window call refused inside src/gui/win32: $out"; status=1; fi
+for line in "#include <QWidget>" '#include "gui/main_window.h"'; do
+  plant Qt gui/win32 "$line"
+  if [ $rc -eq 0 ] || ! grep -q "Qt in src/gui/win32" <<<"$out"; then echo "Qt not caught in src/gui/win32: $line"; status=1; fi
+done
 # Numbers that are no modes pass.
 while IFS= read -r line; do
   [ -z "$line" ] && continue

@@ -1,28 +1,29 @@
-// Runs one action at a time on a worker thread and hands its end back to the
-// window's thread. The worker never touches a widget: it reaches the window
-// through queued calls only.
+// The window's worker (TJobThread) with its end delivered through Qt's
+// queued calls. The worker never touches a widget.
 #pragma once
 #include <QObject>
 #include <functional>
-#include <thread>
+
+#include "app/job_thread.h"
 
 namespace tresorio::gui {
 
 class TActionRunner : public QObject {
     Q_OBJECT
 public:
-    explicit TActionRunner(QObject* parent = nullptr) : QObject(parent) {}
-    // Waits for a running action (its end is then not delivered).
-    ~TActionRunner() override;
+    explicit TActionRunner(QObject* parent = nullptr);
 
     // Starts `work` on a new thread; `done` runs on this object's thread once
     // `work` has returned. False while an action runs.
-    bool Start(std::function<void()> work, std::function<void()> done);
-    bool Running() const { return fRunning; }
+    bool Start(std::function<void()> work, std::function<void()> done) {
+        return fThread.Start(std::move(work), std::move(done));
+    }
+    bool Running() const { return fThread.Running(); }
 
 private:
-    std::thread fThread;
-    bool fRunning = false;
+    // Joined before the object goes; a queued call to an object that is
+    // being destroyed is dropped.
+    TJobThread fThread;
 };
 
 }  // namespace tresorio::gui

@@ -11,6 +11,7 @@
 #include "app/go_command.h"
 #include "app/korvi_tresorio.h"
 #include "app/window_action.h"
+#include "app/window_run_state.h"
 #include "app/window_settings.h"
 #include "framework/form_loader.h"
 
@@ -124,10 +125,7 @@ private:
     QString SelectedBackup() const;
 
     TWindowHooks fHooks;
-    bool fCloseWhenDone = false;
-    bool fCloseConfirmed = false;  // closing during the action was answered Yes
-    bool fCmdLineHandled = false;
-    bool fSessionEnding = false;
+    TWindowRunState fRunState;
     std::unique_ptr<TActionRunner> fRunner;
 
     QGroupBox* GroupBox1 = nullptr;

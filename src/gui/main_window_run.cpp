@@ -85,31 +85,19 @@ void TMainWindow::ActionFinished() {
     GroupBox1Click();
     btnRefresh->setEnabled(true);
     // Closing was confirmed while the action ran: the window goes now.
-    if (fCloseWhenDone) close();
+    if (fRunState.ActionEnded()) close();
 }
 
 void TMainWindow::SessionEnding() {
-    fSessionEnding = true;
+    fRunState.SessionEnding();
     close();
 }
 
 void TMainWindow::closeEvent(QCloseEvent* e) {
-    if (fSessionEnding && !fCloseConfirmed) {
-        // Allowed in every state; the line is logged once.
-        fCloseConfirmed = FormCloseQuery(ActionRunning(), true);
-    }
-    if (ActionRunning()) {
-        // Asked in both modes, the command-line mode too; once confirmed not again.
-        if (fCloseConfirmed || FormCloseQuery(true)) {
-            // Yes cancels the action; its clean-up still runs (the services
-            // are started again) and the window closes when it returns.
-            fCloseConfirmed = true;
-            fCloseWhenDone = true;
-            ProcessCancel().RequestCancel();
-            hide();
-        }
-        e->ignore();
-        return;
+    switch (fRunState.CloseRequested(ActionRunning())) {
+    case TCloseStep::csCancelAndHide: hide(); [[fallthrough]];
+    case TCloseStep::csKeep: e->ignore(); return;
+    case TCloseStep::csClose: break;
     }
     SaveSettings();  // FormDestroy
     e->accept();
@@ -122,26 +110,22 @@ void TMainWindow::changeEvent(QEvent* e) {
 }
 
 bool TMainWindow::RunCommandLineMode() {
-    // Never while an action runs (the action selector is disabled then).
-    if (fCmdLineHandled || !GroupBox1->isEnabled() || ActionRunning()) return false;
-    TCmdLineMode mode = ReadCmdLineMode();
-    if (mode.action == TCmdLineAction::claNone) return false;
-    fCmdLineHandled = true;
-    setWindowTitle(Q(CmdLineModeCaption(S(windowTitle()))));
+    TCmdLineStart mode = fRunState.FirstActivation(GroupBox1->isEnabled(), ActionRunning(), S(windowTitle()));
+    if (!mode.start) return false;
+    setWindowTitle(Q(mode.caption));
     if (QAbstractButton* action = fActions->button(mode.actionIndex)) action->setChecked(true);
     GroupBox1Click();
-    if (!mode.usageError.empty() || mode.fileName.empty()) {
-        MsgError(nullptr, 0, mode.usageError.empty() ? mode.missingFileText : mode.usageError, "", false, false);
+    if (!mode.errorText.empty()) {
+        MsgError(nullptr, 0, mode.errorText, "", false, false);
         close();
         return true;
     }
     (mode.action == TCmdLineAction::claBackup ? e3BackupFileName : e4BackupFileName)->setText(Q(mode.fileName));
-    fCloseWhenDone = true;
     // "/verify" checks the file as tresorio-cli does, on the worker like an action.
     const bool started = mode.action == TCmdLineAction::claVerify
                              ? RunOnWorker([this, file = mode.fileName] { RunVerifyMode(*fPresenter, file); })
                              : RunSelectedAction();
-    if (!started) fCloseWhenDone = false;
+    if (!started) fRunState.CommandLineStartFailed();
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "app/close_query.h"
 #include "app/command_line_mode.h"
 #include "app/window_folders.h"
+#include "app/window_run_state.h"
 #include "app/window_settings.h"
 #include "framework/app_closing.h"
 #include "framework/cmdline.h"
@@ -210,6 +211,83 @@ TEST(CommandLineModeTest, BackupWinsAndTheFileValue) {
     for (const char* line : {"tresorio /verify /file:x.7z", "tresorio /backup /restore /file:x.7z"}) {
         ResetCmdLineQV(line);
         EXPECT_EQ(ReadCmdLineMode().usageError, "") << line;
+    }
+    ResetCmdLineQV();
+}
+
+
+// Every view of the window closes, keeps or cancels as the run state says: a
+// running action is asked about once, No keeps it running, Yes cancels it
+// and the window closes when it ends; the end of the session asks nothing.
+TEST(WindowRunStateTest, ClosingWhileAnActionRuns) {
+    struct Case {
+        const char* what;
+        bool running;
+        bool sessionEnds;
+        std::deque<bool> answers;
+        std::vector<TCloseStep> steps;  // what two closes in a row give
+        size_t boxes;
+        bool closesWhenDone;
+    } cases[] = {
+        {"idle", false, false, {}, {TCloseStep::csClose, TCloseStep::csClose}, 0, false},
+        {"running, No twice", true, false, {false, false}, {TCloseStep::csKeep, TCloseStep::csKeep}, 2, false},
+        {"running, Yes once", true, false, {true}, {TCloseStep::csCancelAndHide, TCloseStep::csCancelAndHide}, 1, true},
+        {"session ends, running", true, true, {false}, {TCloseStep::csCancelAndHide, TCloseStep::csCancelAndHide}, 0,
+         true},
+        {"session ends, idle", false, true, {}, {TCloseStep::csClose, TCloseStep::csClose}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetApplicationClosing(false);
+        ProcessCancel().Reset();
+        DialogScope scope(c.answers);
+        TWindowRunState state;
+        if (c.sessionEnds) state.SessionEnding();
+        for (TCloseStep expected : c.steps) EXPECT_EQ(state.CloseRequested(c.running), expected);
+        EXPECT_EQ(scope.shared.boxes.size(), c.boxes);
+        EXPECT_EQ(state.ActionEnded(), c.closesWhenDone);
+        // A cancelled action gives up on the process's cancel source.
+        EXPECT_EQ(ProcessCancel().CancelRaised(), c.closesWhenDone);
+    }
+    SetApplicationClosing(false);
+    ProcessCancel().Reset();
+}
+
+// The first activation starts the command-line mode once, never while an
+// action runs or the selector is disabled; a missing file is said and no
+// action runs; the window closes after a started action unless it could not start.
+TEST(WindowRunStateTest, CommandLineModeOfTheFirstActivation) {
+    struct Case {
+        const char* line;
+        bool selectorEnabled;
+        bool running;
+        bool start;
+        const char* error;
+        TCmdLineAction action;
+    } cases[] = {
+        {"tresorio /backup /filename:x.7z", true, false, true, "", TCmdLineAction::claBackup},
+        {"tresorio /backup /filename:x.7z", false, false, false, "", TCmdLineAction::claNone},
+        {"tresorio /backup /filename:x.7z", true, true, false, "", TCmdLineAction::claNone},
+        {"tresorio /restore", true, false, true, kNoSourceFileText, TCmdLineAction::claRestore},
+        {"tresorio /verify /backup /filename:x.7z", true, false, true, kVerifyWithActionText,
+         TCmdLineAction::claBackup},
+        {"tresorio /debug", true, false, false, "", TCmdLineAction::claNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ResetCmdLineQV(c.line);
+        TWindowRunState state;
+        TCmdLineStart s = state.FirstActivation(c.selectorEnabled, c.running, "Tresorio pro Korvi");
+        EXPECT_EQ(s.start, c.start);
+        EXPECT_EQ(s.errorText, c.error);
+        if (!s.start) continue;
+        EXPECT_EQ(s.action, c.action);
+        EXPECT_EQ(s.caption.rfind("Tresorio pro Korvi - ", 0), 0u) << s.caption;
+        EXPECT_EQ(state.ActionEnded(), s.errorText.empty());
+        // Once only, however often the window becomes active again.
+        EXPECT_FALSE(state.FirstActivation(true, false, "x").start);
+        state.CommandLineStartFailed();
+        EXPECT_FALSE(state.ActionEnded());
     }
     ResetCmdLineQV();
 }
