@@ -1,0 +1,133 @@
+// The main window "Tresorio pro Korvi" in the system's own controls: the
+// four actions on the left, their pages and the settings page in the
+// middle, "Spusť", "Zrušit", the log pane and the progress on the right. It
+// shows and forwards, as the Qt window does, over the same presenter, jobs
+// and run state; the action runs on a worker thread and reaches the window
+// through posted messages.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/go_command.h"
+#include "app/job_thread.h"
+#include "app/korvi_tresorio.h"
+#include "app/window_action.h"
+#include "app/window_run_state.h"
+#include "app/window_settings.h"
+#include "framework/form_loader.h"
+#include "gui/win32/controls.h"
+#include "gui/win32/layout.h"
+#include "gui/win32/shell_win32.h"
+#include "gui/win32/views_win32.h"
+
+namespace tresorio {
+class TProgressBase;
+}
+
+namespace tresorio::win32ui {
+
+inline const wchar_t* const kMainWindowClass = L"TresorioMainWindow";
+
+class TWin32MainWindow {
+public:
+    static constexpr int kSettingsPage = 4;
+
+    explicit TWin32MainWindow(TActionProcedures procedures);
+    ~TWin32MainWindow();
+    TWin32MainWindow(const TWin32MainWindow&) = delete;
+    TWin32MainWindow& operator=(const TWin32MainWindow&) = delete;
+
+    HWND Hwnd() const { return fHwnd; }
+    // Shows the window in its loaded state.
+    void Show();
+    // Whether a message is the window's dialog navigation (Tab, Enter).
+    bool DialogMessage(MSG& msg) { return IsDialogMessageW(fHwnd, &msg); }
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
+    bool Command(int id, int code);
+    LRESULT Notify(const NMHDR& hdr);
+
+    // Construction (main_window.cpp).
+    void CreateFrame();
+    void CreateControls();
+    void CreateActionColumn();
+    void CreatePages();
+    void CreateSettingsPage();
+    void CreateRunColumn();
+    void BuildLayout();
+    std::shared_ptr<TBox> ActionPageBox(int index);
+    void StyleControls();
+    void BindProgress();
+    void Layout();
+
+    // The handlers (main_window_handlers.cpp).
+    void LoadSettings();
+    void SaveSettings();
+    TWindowSettings ShownSettings() const;
+    int SelectedAction() const;
+    void SelectAction(int index);
+    void GroupBox1Click();
+    void ShowPage(int page);
+    void FillBackupList();
+    std::string SelectedBackup() const;
+    void SetActionControlsEnabled(bool enabled);
+    void SettingsBackClick();
+    void BackupDirExit();
+    void DefaultBackupDirExit();
+    void BackupDirChooser();
+    void DefaultBackupDirChooser();
+    void BackupListMenu(POINT at);
+    void DeleteSelectedBackup();
+    void ThemeButClick();
+    void Discover(bool clearLog, bool logInfo);
+
+    // The Go command, closing, the command line (main_window_run.cpp).
+    TActionRequest Snapshot() const;
+    bool RunSelectedAction();
+    void VerifySelectedBackup();
+    bool RunOnWorker(std::function<void()> work);
+    void ActionFinished();
+    void CloseAsked();
+    void RunCommandLineMode();
+    void TargetFileChooser();
+    void SourceFileChooser();
+
+    HWND fHwnd = nullptr;
+    HFONT fFont = nullptr, fBold = nullptr;
+    TActionProcedures fProcedures;
+    TWindowRunState fRunState;
+    TJobThread fRunner;
+    std::shared_ptr<TBox> fColumns;
+    std::shared_ptr<TBox> fPages[5];
+    std::vector<TControl*> fPageControls[5];
+    int fPage = 0;
+
+    TGroupBox GroupBox1, GroupBox2, GroupBox3, gbInclude;
+    TCheck fActionItems[kWindowActionCount];
+    TLabel lblInfo, fPageLabels[kWindowActionCount], lblDefaultDir;
+    TBevel Bevel1;
+    TButton btnSetting, btnSettingsBack, btnGO, btnCancel, btnRefresh, ThemeBut;
+    TButtonEdit e1BackupDir, e3BackupFileName, e4BackupFileName, eDefaultBackupDir;
+    TListView BackupList;
+    TCheck cbInsLOG, cbInsERR, cbInsSQL, cbInsFBK, chDoGBAK;
+    TLogEdit mmLog;
+    TProgress ProgressBar2;
+    TLabel lblMainInfo;
+
+    std::unique_ptr<TWin32LogPane> fLogPane;
+    std::unique_ptr<TKorviTresorio> fPresenter;
+    std::unique_ptr<TWin32ProgressBar> fBarView;
+    std::unique_ptr<TWin32ProgressButton> fCancelView;
+    std::unique_ptr<TWin32ProgressText> fTextView;
+    std::unique_ptr<TProgressBase> ProgressBase;
+    std::unique_ptr<TWin32TaskBar> fTaskBar;
+    TFormLoader fFormLoader;
+    std::unique_ptr<TWin32Placement> fPlacement;
+};
+
+}  // namespace tresorio::win32ui

@@ -1,0 +1,110 @@
+#include "gui/win32/styles.h"
+
+#include <uxtheme.h>
+
+#include <vector>
+
+namespace tresorio::win32ui {
+
+namespace {
+
+// The palette of Golden Graphite (the same as the Qt window's).
+constexpr COLORREF kGraphite = RGB(0x2e, 0x31, 0x36);      // window, group boxes
+constexpr COLORREF kGraphiteDeep = RGB(0x23, 0x25, 0x29);  // fields, lists, the log pane
+constexpr COLORREF kButton = RGB(0x3c, 0x40, 0x47);
+constexpr COLORREF kButtonHot = RGB(0x4a, 0x4f, 0x57);
+constexpr COLORREF kLight = RGB(0xeb, 0xe8, 0xe1);         // text
+constexpr COLORREF kMuted = RGB(0xa9, 0xab, 0xb0);         // disabled text
+constexpr COLORREF kGold = RGB(0xd9, 0xab, 0x3a);          // the accent
+constexpr COLORREF kGoldHot = RGB(0xe6, 0xbd, 0x57);
+constexpr COLORREF kGoldText = RGB(0x1d, 0x1e, 0x21);      // text on gold
+
+std::string gStyle = kGoldenGraphite;
+
+HBRUSH Brush(COLORREF c) {
+    static std::vector<std::pair<COLORREF, HBRUSH>> made;
+    for (auto& [color, brush] : made)
+        if (color == c) return brush;
+    made.emplace_back(c, CreateSolidBrush(c));
+    return made.back().second;
+}
+
+bool IsClass(HWND hwnd, const wchar_t* cls) {
+    wchar_t name[32] = {};
+    GetClassNameW(hwnd, name, 32);
+    return lstrcmpiW(name, cls) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> StyleNames() { return {kGoldenGraphite, kSystemStyle}; }
+
+bool SelectStyle(const std::string& name) {
+    for (const std::string& known : StyleNames())
+        if (known == name) {
+            gStyle = name;
+            return true;
+        }
+    return false;
+}
+
+const std::string& CurrentStyleName() { return gStyle; }
+bool CustomDrawn() { return gStyle == kGoldenGraphite; }
+
+void StyleControl(HWND hwnd, TPart part) {
+    if (!CustomDrawn()) return;
+    switch (part) {
+    case TPart::ptCheck:
+    case TPart::ptGroup:
+    case TPart::ptField: SetWindowTheme(hwnd, L" ", L" "); break;
+    case TPart::ptProgress:
+        SetWindowTheme(hwnd, L" ", L" ");
+        SendMessageW(hwnd, PBM_SETBARCOLOR, 0, kGold);
+        SendMessageW(hwnd, PBM_SETBKCOLOR, 0, kGraphiteDeep);
+        break;
+    case TPart::ptList:
+        ListView_SetBkColor(hwnd, kGraphiteDeep);
+        ListView_SetTextBkColor(hwnd, kGraphiteDeep);
+        ListView_SetTextColor(hwnd, kLight);
+        break;
+    default: break;
+    }
+}
+
+HBRUSH WindowBrush() { return CustomDrawn() ? Brush(kGraphite) : GetSysColorBrush(COLOR_BTNFACE); }
+
+HBRUSH ControlColors(UINT msg, HDC dc, HWND control) {
+    if (!CustomDrawn()) return nullptr;
+    const bool field = msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX ||
+                       (msg == WM_CTLCOLORSTATIC && IsClass(control, L"Edit"));  // read-only edits
+    SetTextColor(dc, IsWindowEnabled(control) ? kLight : kMuted);
+    const COLORREF back = field ? kGraphiteDeep : kGraphite;
+    SetBkColor(dc, back);
+    return Brush(back);
+}
+
+LRESULT DrawPushButton(const NMCUSTOMDRAW& cd, bool accent) {
+    if (!CustomDrawn()) return -1;
+    if (cd.dwDrawStage != CDDS_PREPAINT) return CDRF_DODEFAULT;
+    const bool enabled = IsWindowEnabled(cd.hdr.hwndFrom);
+    const bool hot = cd.uItemState & (CDIS_HOT | CDIS_SELECTED);
+    COLORREF face = accent ? (hot ? kGoldHot : kGold) : (hot ? kButtonHot : kButton);
+    if (!enabled) face = kButton;
+    RECT r = cd.rc;
+    FillRect(cd.hdc, &r, Brush(kGraphite));
+    InflateRect(&r, -1, -1);
+    HGDIOBJ oldPen = SelectObject(cd.hdc, GetStockObject(DC_PEN));
+    SetDCPenColor(cd.hdc, (cd.uItemState & CDIS_FOCUS) ? kGold : RGB(0x55, 0x59, 0x60));
+    HGDIOBJ oldBrush = SelectObject(cd.hdc, Brush(face));
+    RoundRect(cd.hdc, r.left, r.top, r.right, r.bottom, 4, 4);
+    SelectObject(cd.hdc, oldBrush);
+    SelectObject(cd.hdc, oldPen);
+    wchar_t text[128] = {};
+    GetWindowTextW(cd.hdr.hwndFrom, text, 128);
+    SetBkMode(cd.hdc, TRANSPARENT);
+    SetTextColor(cd.hdc, !enabled ? kMuted : (accent ? kGoldText : kLight));
+    DrawTextW(cd.hdc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    return CDRF_SKIPDEFAULT;
+}
+
+}  // namespace tresorio::win32ui

@@ -1,0 +1,307 @@
+// Drives tresorio.exe's window from another process, as an operator would,
+// through window messages only: finds the window, clicks buttons by their
+// captions (BM_CLICK), reads the log pane (WM_GETTEXT) and the progress bar
+// (PBM_GETPOS), answers boxes, and saves a picture of the window (PNG).
+// Steps come as arguments and run in order; the first that fails ends the
+// program with 1 and says why.
+//
+//   wait-window SECONDS          the main window is there and shown
+//   click CAPTION                a button of the main window
+//   wait-enabled CAPTION SECONDS a button of the main window becomes enabled; boxes that
+//                                open meanwhile are printed ("box: ...") and closed with OK
+//   wait-log TEXT SECONDS        the log pane holds TEXT (a box that opens meanwhile fails the step)
+//   answer CAPTION SECONDS       a box of the program opens; its button CAPTION is clicked
+//   no-box                       no box of the program is open
+//   log                          prints the log pane
+//   progress                     prints the progress bar's position
+//   pixel X Y                    prints the colour at X,Y of the window's client area as RRGGBB
+//   shot FILE.png                the window's picture
+//   close                        asks the window to close (WM_CLOSE)
+//   wait-gone SECONDS            the window has gone
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring Wide(const char* s) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, s, -1, nullptr, 0);
+    std::wstring w(n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s, -1, w.data(), n);
+    w.resize(n - 1);
+    return w;
+}
+
+std::string Narrow(const std::wstring& w) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string s(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, s.data(), n, nullptr, nullptr);
+    s.resize(n - 1);
+    return s;
+}
+
+std::wstring TextOf(HWND h) {
+    LRESULT n = 0;
+    if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, reinterpret_cast<PDWORD_PTR>(&n)))
+        return L"";
+    std::wstring w(n + 1, L'\0');
+    DWORD_PTR got = 0;
+    SendMessageTimeoutW(h, WM_GETTEXT, n + 1, reinterpret_cast<LPARAM>(w.data()), SMTO_ABORTIFHUNG, 5000, &got);
+    w.resize(got);
+    return w;
+}
+
+std::wstring ClassOf(HWND h) {
+    wchar_t c[64] = {};
+    GetClassNameW(h, c, 64);
+    return c;
+}
+
+HWND gMain = nullptr;
+DWORD gPid = 0;
+
+struct Find {
+    std::wstring cls, text;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindChild(HWND h, LPARAM p) {
+    auto* f = reinterpret_cast<Find*>(p);
+    if (!f->cls.empty() && lstrcmpiW(ClassOf(h).c_str(), f->cls.c_str()) != 0) return TRUE;
+    if (!f->text.empty()) {
+        std::wstring t = TextOf(h);
+        std::wstring shown;
+        for (wchar_t ch : t)
+            if (ch != L'&') shown += ch;
+        if (shown != f->text && t != f->text) return TRUE;
+    }
+    if (f->cls == L"Edit" && !(GetWindowLongW(h, GWL_STYLE) & ES_MULTILINE)) return TRUE;
+    f->found = h;
+    return FALSE;
+}
+
+HWND Child(HWND parent, const wchar_t* cls, const std::wstring& text = L"") {
+    Find f{cls, text};
+    EnumChildWindows(parent, FindChild, reinterpret_cast<LPARAM>(&f));
+    return f.found;
+}
+
+// A box of the program: a visible top-level window of its process other than the main window.
+BOOL CALLBACK FindBox(HWND h, LPARAM p) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    if (pid != gPid || h == gMain || !IsWindowVisible(h)) return TRUE;
+    // The system's boxes and choosers, and the program's input box.
+    const std::wstring cls = ClassOf(h);
+    if (cls != L"#32770" && cls != L"TresorioInputBox") return TRUE;
+    *reinterpret_cast<HWND*>(p) = h;
+    return FALSE;
+}
+
+HWND OpenBox() {
+    HWND box = nullptr;
+    if (gPid) EnumWindows(FindBox, reinterpret_cast<LPARAM>(&box));
+    // A box that is just closing is none.
+    if (box) Sleep(300);
+    return box && IsWindow(box) && IsWindowVisible(box) ? box : nullptr;
+}
+
+std::string BoxText(HWND box) {
+    std::string s = Narrow(ClassOf(box)) + " [" + Narrow(TextOf(box)) + "]";
+    EnumChildWindows(
+        box,
+        [](HWND h, LPARAM p) -> BOOL {
+            std::wstring t = TextOf(h);
+            if (!t.empty()) *reinterpret_cast<std::string*>(p) += " " + Narrow(t);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&s));
+    return s;
+}
+
+template <typename F>
+bool WaitUntil(double seconds, F done) {
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    while (!done()) {
+        if (GetTickCount64() > end) return false;
+        Sleep(50);
+    }
+    return true;
+}
+
+bool WritePng(const char* file, int w, int h, const std::vector<unsigned char>& rgb) {
+    std::vector<unsigned char> raw;
+    raw.reserve((w * 3 + 1) * h);
+    for (int y = 0; y < h; ++y) {
+        raw.push_back(0);
+        raw.insert(raw.end(), rgb.begin() + y * w * 3, rgb.begin() + (y + 1) * w * 3);
+    }
+    uLongf zlen = compressBound(raw.size());
+    std::vector<unsigned char> z(zlen);
+    if (compress2(z.data(), &zlen, raw.data(), raw.size(), 9) != Z_OK) return false;
+    z.resize(zlen);
+    FILE* f = _wfopen(Wide(file).c_str(), L"wb");
+    if (!f) return false;
+    auto be = [](unsigned v) {
+        return std::vector<unsigned char>{static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
+                                          static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+    };
+    auto chunk = [&](const char* type, const std::vector<unsigned char>& data) {
+        std::vector<unsigned char> body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        auto len = be(static_cast<unsigned>(data.size()));
+        auto crc = be(static_cast<unsigned>(crc32(0, body.data(), body.size())));
+        fwrite(len.data(), 1, 4, f);
+        fwrite(body.data(), 1, body.size(), f);
+        fwrite(crc.data(), 1, 4, f);
+    };
+    fwrite("\x89PNG\r\n\x1a\n", 1, 8, f);
+    std::vector<unsigned char> ihdr = be(w);
+    auto hb = be(h);
+    ihdr.insert(ihdr.end(), hb.begin(), hb.end());
+    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+    chunk("IHDR", ihdr);
+    chunk("IDAT", z);
+    chunk("IEND", {});
+    return fclose(f) == 0;
+}
+
+// The window's client area as the screen shows it.
+bool Capture(std::vector<unsigned char>& rgb, int& w, int& h) {
+    RECT r;
+    GetClientRect(gMain, &r);
+    w = r.right;
+    h = r.bottom;
+    HDC screen = GetDC(gMain);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    const bool ok = BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+    rgb.resize(static_cast<size_t>(w) * h * 3);
+    const unsigned char* p = static_cast<const unsigned char*>(bits);
+    for (int i = 0; i < w * h; ++i) {
+        rgb[i * 3] = p[i * 4 + 2];
+        rgb[i * 3 + 1] = p[i * 4 + 1];
+        rgb[i * 3 + 2] = p[i * 4];
+    }
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(gMain, screen);
+    return ok;
+}
+
+int Fail(const std::string& why) {
+    std::printf("FAILED: %s\n", why.c_str());
+    std::fflush(stdout);
+    return 1;
+}
+
+}  // namespace
+
+int main() {
+    // The arguments as UTF-8 (the narrow argv has the system's code page).
+    int argc = 0;
+    LPWSTR* wargv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::vector<std::string> args;
+    for (int k = 0; k < argc; ++k) args.push_back(Narrow(wargv[k]));
+    std::vector<const char*> argvs;
+    for (const std::string& a : args) argvs.push_back(a.c_str());
+    const char* const* argv = argvs.data();
+    for (int i = 1; i < argc; ++i) {
+        const std::string step = argv[i];
+        auto arg = [&](int k) -> const char* { return i + k < argc ? argv[i + k] : ""; };
+        std::printf("> %s\n", step.c_str());
+        std::fflush(stdout);
+        if (step == "wait-window") {
+            if (!WaitUntil(atof(arg(1)), [] {
+                    gMain = FindWindowW(L"TresorioMainWindow", nullptr);
+                    return gMain && IsWindowVisible(gMain);
+                }))
+                return Fail("no window");
+            GetWindowThreadProcessId(gMain, &gPid);
+            i += 1;
+        } else if (step == "click" || step == "wait-enabled") {
+            HWND b = Child(gMain, L"Button", Wide(arg(1)));
+            if (!b) return Fail(std::string("no button ") + arg(1));
+            if (step == "click") {
+                PostMessageW(b, BM_CLICK, 0, 0);
+                i += 1;
+            } else {
+                // The errors shown at an action's end come first: each box is
+                // printed and closed with OK.
+                if (!WaitUntil(atof(arg(2)), [b] {
+                        if (HWND box = OpenBox()) {
+                            std::printf("box: %s\n", BoxText(box).c_str());
+                            if (HWND ok = Child(box, L"Button", L"OK")) SendMessageW(ok, BM_CLICK, 0, 0);
+                        }
+                        return IsWindowEnabled(b) != FALSE;
+                    }))
+                    return Fail(std::string("not enabled: ") + arg(1));
+                i += 2;
+            }
+        } else if (step == "wait-log") {
+            const std::wstring want = Wide(arg(1));
+            HWND box = nullptr;
+            const bool found = WaitUntil(atof(arg(2)), [&] {
+                box = OpenBox();
+                return box || TextOf(Child(gMain, L"Edit")).find(want) != std::wstring::npos;
+            });
+            if (box) return Fail("a box opened: " + BoxText(box));
+            if (!found) return Fail(std::string("not in the log: ") + arg(1) + "\n" + Narrow(TextOf(Child(gMain, L"Edit"))));
+            i += 2;
+        } else if (step == "answer") {
+            HWND box = nullptr;
+            if (!WaitUntil(atof(arg(2)), [&] { return (box = OpenBox()) != nullptr; })) return Fail("no box");
+            std::printf("%s\n", BoxText(box).c_str());
+            HWND b = Child(box, L"Button", Wide(arg(1)));
+            if (!b) return Fail(std::string("no button in the box: ") + arg(1));
+            PostMessageW(b, BM_CLICK, 0, 0);
+            i += 2;
+        } else if (step == "no-box") {
+            if (HWND box = OpenBox()) return Fail("a box is open: " + BoxText(box));
+        } else if (step == "log") {
+            std::printf("%s\n", Narrow(TextOf(Child(gMain, L"Edit"))).c_str());
+        } else if (step == "progress") {
+            std::printf("%ld\n", static_cast<long>(SendMessageW(Child(gMain, PROGRESS_CLASSW), PBM_GETPOS, 0, 0)));
+        } else if (step == "pixel" || step == "shot") {
+            std::vector<unsigned char> rgb;
+            int w = 0, h = 0;
+            RedrawWindow(gMain, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            Sleep(300);
+            if (!Capture(rgb, w, h)) return Fail("no picture");
+            if (step == "shot") {
+                if (!WritePng(arg(1), w, h, rgb)) return Fail(std::string("cannot write ") + arg(1));
+                i += 1;
+            } else {
+                const int x = atoi(arg(1)), y = atoi(arg(2));
+                if (x < 0 || y < 0 || x >= w || y >= h) return Fail("outside the window");
+                const unsigned char* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+                std::printf("%02x%02x%02x\n", p[0], p[1], p[2]);
+                i += 2;
+            }
+        } else if (step == "close") {
+            PostMessageW(gMain, WM_CLOSE, 0, 0);
+        } else if (step == "wait-gone") {
+            if (!WaitUntil(atof(arg(1)), [] { return !IsWindow(gMain); })) return Fail("the window stays");
+            i += 1;
+        } else {
+            return Fail("unknown step " + step);
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
