@@ -54,11 +54,13 @@ bool CustomDrawn() { return gStyle == kGoldenGraphite; }
 void StyleControl(HWND hwnd, TPart part) {
     if (!CustomDrawn()) return;
     switch (part) {
+    // The theme's group frames keep their caption in the window's text
+    // colour; check boxes, fields and the bar drop the theme to take ours.
+    case TPart::ptGroup: SetWindowTheme(hwnd, L" ", L" "); break;
     case TPart::ptCheck:
-    case TPart::ptGroup:
-    case TPart::ptField: SetWindowTheme(hwnd, L" ", L" "); break;
+    case TPart::ptField: SetWindowTheme(hwnd, L"", L""); break;
     case TPart::ptProgress:
-        SetWindowTheme(hwnd, L" ", L" ");
+        SetWindowTheme(hwnd, L"", L"");
         SendMessageW(hwnd, PBM_SETBARCOLOR, 0, kGold);
         SendMessageW(hwnd, PBM_SETBKCOLOR, 0, kGraphiteDeep);
         break;
