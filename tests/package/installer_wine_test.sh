@@ -10,6 +10,8 @@ wine=$1 package=$2 build=$3
 work=$(mktemp -d "${TMPDIR:-/tmp}/tresorio-installer-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*"; exit 1; }
+# The prefix of the test run (scripts/test-windows.sh makes one); never the user's own.
+[ -n "${WINEPREFIX:-}" ] || fail "WINEPREFIX is not set: run the Windows tests through scripts/test-windows.sh"
 
 TRESORIO_WINDOWS_BUILD_DIR=$build bash "$package" "$work/dist" >/dev/null
 setup=$(ls "$work"/dist/*-setup.exe)

@@ -130,7 +130,7 @@ void PlaceButtonEdit(TButtonEdit& e, const RECT& r) {
 
 void TLogEdit::Create(HWND parent, int id) {
     CreateControl(*this, parent, WC_EDITW, "",
-                  ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL, id,
+                  ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL | WS_CLIPSIBLINGS, id,
                   WS_EX_CLIENTEDGE);
     SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0);
 }
@@ -192,11 +192,12 @@ std::string TListView::ItemText(int index) const {
 void TListView::DeleteItem(int index) { ListView_DeleteItem(hwnd, index); }
 
 void TListView::FitColumns() {
-    ListView_SetColumnWidth(hwnd, 1, LVSCW_AUTOSIZE);
+    // The name whole first; the size and time take what is left.
+    ListView_SetColumnWidth(hwnd, 0, LVSCW_AUTOSIZE);
     RECT r;
     GetClientRect(hwnd, &r);
-    const int rest = r.right - ListView_GetColumnWidth(hwnd, 1);
-    ListView_SetColumnWidth(hwnd, 0, rest > 40 ? rest : 40);
+    const int rest = r.right - ListView_GetColumnWidth(hwnd, 0);
+    ListView_SetColumnWidth(hwnd, 1, rest > 0 ? rest : 0);
 }
 
 void TProgress::Create(HWND parent, int id) {

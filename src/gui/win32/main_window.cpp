@@ -100,7 +100,6 @@ void TWin32MainWindow::CreateFrame() {
 }
 
 void TWin32MainWindow::CreateControls() {
-    // The frames first: they stay below the controls they hold.
     GroupBox1.Create(fHwnd, "Výběr akce");
     GroupBox2.Create(fHwnd, "Nastavení");
     GroupBox3.Create(fHwnd, "Spuštění");
@@ -109,6 +108,9 @@ void TWin32MainWindow::CreateControls() {
     CreateSettingsPage();
     CreateRunColumn();
     StyleControls();
+    // The frames lie below the controls they hold.
+    for (TGroupBox* g : {&GroupBox1, &GroupBox2, &GroupBox3, &gbInclude})
+        SetWindowPos(g->hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void TWin32MainWindow::CreateActionColumn() {

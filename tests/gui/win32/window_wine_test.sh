@@ -4,59 +4,14 @@
 # "Spusť" whose lines are read back from the pane and whose file is checked,
 # a backup stopped with "Zrušit", and a picture of the window per style.
 #
-# The window runs on the smallest installation discovery accepts, made here
-# in a Wine prefix of the test's own (the uninstall entry in the real
-# registry, korvi.ini, a data folder); the other Windows tests share theirs.
+# The window runs on the smallest installation discovery accepts, made in a
+# Wine prefix of the test's own (window_wine_lib.sh); the other Windows tests
+# share theirs.
 #   window_wine_test.sh WINE TRESORIO.EXE WINDOW_DRIVER.EXE PICTURE_DIR
 set -euo pipefail
-wine=$1 exe=$2 driver=$3 pictures=$4
-work=$(mktemp -d "${TMPDIR:-/tmp}/tresorio-window-XXXXXX")
-export WINEPREFIX=$work/prefix WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;winemenubuilder.exe=d"
-xvfb_pid=
-cleanup() {
-  WINEPREFIX=$work/prefix wineserver -k >/dev/null 2>&1 || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAILED: $*"; exit 1; }
-
-# A virtual screen on a free display number.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=:$(head -1 "$work/display")
-
-wineboot -i </dev/null >/dev/null 2>&1
-wineserver -w
-wineserver -p </dev/null >/dev/null 2>&1
-"$wine" cmd /c exit </dev/null >/dev/null 2>&1
-
-# The installation: the program folder with korvi.ini and its data folder,
-# named by the product's uninstall entry.
-inst=$work/inst
-mkdir -p "$inst/Data/Doklady" "$work/user"
-printf '[Korvi]\r\nUserDataDirectory=Data\r\n' >"$inst/korvi.ini"
-printf 'program\n' >"$inst/korvi.exe"
-printf 'doklad 1\n' >"$inst/Data/Doklady/1.txt"
-"$wine" reg add 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\{5A3C19E2-77D4-4B0A-9E61-0C2F8B4D6A13}_is1' \
-  /v InstallLocation /d "$(winepath -w "$inst")" /f >/dev/null 2>&1
-export TRESORIO_USER_DATA_DIR=$(winepath -w "$work/user")
-backups=$work/user/Backup
-
-start_window() {  # style
-  printf '[General]\r\nTheme=%s\r\n' "$1" >"$work/user/Tresorio.ini"
-  export TRESORIO_INI_FILE=$(winepath -w "$work/user/Tresorio.ini")
-  "$wine" "$exe" </dev/null >"$work/window.out" 2>&1 &
-  window_pid=$!
-}
-drive() { "$wine" "$driver" "$@" </dev/null; }
-stop_window() {
-  drive wait-window 30 close wait-gone 30 || fail "the window did not close"
-  wait "$window_pid" || true
-}
+pictures=$4
+source "$(dirname "$0")/window_wine_lib.sh"
+window_setup "$1" "$2" "$3"
 
 echo "== a backup through the window"
 start_window "Golden Graphite"
@@ -81,7 +36,7 @@ rm -f "$backups"/*.7z
 # Enough data that packing takes a while after the click.
 head -c $((48 * 1024 * 1024)) /dev/urandom >"$inst/Data/Doklady/velky.bin"
 start_window "Golden Graphite"
-drive wait-window 60 click "Spusť" answer OK 60 wait-enabled "Zrušit" 60 click "Zrušit" \
+drive wait-window 60 click "Spusť" answer OK 60 wait-enabled "Zrušit" 60 progress click "Zrušit" \
   wait-log "Přerušeno uživatelem." 120 wait-enabled "Spusť" 60 no-box log >"$work/cancel.out" ||
   { cat "$work/cancel.out"; fail "the backup was not stopped"; }
 cat "$work/cancel.out"

@@ -256,11 +256,13 @@ int main() {
         } else if (step == "wait-log") {
             const std::wstring want = Wide(arg(1));
             HWND box = nullptr;
-            const bool found = WaitUntil(atof(arg(2)), [&] {
-                box = OpenBox();
-                return box || TextOf(Child(gMain, L"Edit")).find(want) != std::wstring::npos;
+            bool found = false;
+            WaitUntil(atof(arg(2)), [&] {
+                found = TextOf(Child(gMain, L"Edit")).find(want) != std::wstring::npos;
+                if (!found) box = OpenBox();
+                return found || box;
             });
-            if (box) return Fail("a box opened: " + BoxText(box));
+            if (!found && box) return Fail("a box opened: " + BoxText(box));
             if (!found) return Fail(std::string("not in the log: ") + arg(1) + "\n" + Narrow(TextOf(Child(gMain, L"Edit"))));
             i += 2;
         } else if (step == "answer") {
