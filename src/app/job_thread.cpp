@@ -4,7 +4,9 @@
 
 namespace tresorio {
 
-TJobThread::~TJobThread() {
+TJobThread::~TJobThread() { Wait(); }
+
+void TJobThread::Wait() {
     if (fThread.joinable()) fThread.join();
 }
 

@@ -24,6 +24,9 @@ public:
     // action runs.
     bool Start(std::function<void()> work, std::function<void()> done);
     bool Running() const { return fRunning; }
+    // Waits until the worker's thread has ended (its end is then delivered
+    // only if the window's thread still takes posted work).
+    void Wait();
 
 private:
     TPost fPost;

@@ -4,17 +4,13 @@
 #include <QApplication>
 #include <memory>
 
-#include "app/command_line_mode.h"
 #include "app/go_command.h"
 #include "app/instance_objects.h"
 #include "app/startup.h"
-#include "framework/app_closing.h"
-#include "framework/cmdline.h"
-#include "framework/dialogs.h"
-#include "framework/log.h"
 #include "gui/main_window.h"
 #include "gui/qt_messages.h"
 #include "gui/visual_styles.h"
+#include "app/window_program.h"
 #include "app/window_settings.h"
 
 #ifndef TRESORIO_VERSION
@@ -30,36 +26,18 @@ int main(int argc, char** argv) {
     // A fatal end (too little disk space, no korvi.ini) is shown in a box first.
     gui::InstallFatalExitBox();
 
-    if (CmdLineQV().IsThereSwitchHelp()) {
-        // The help text in a plain box; nothing else starts.
-        gui::TQtMessages box;
-        TMessageBoxData data;
-        data.title = "Tresorio";
-        data.text = CommandLineHelpText() + kVerifyHelpLine;
-        box.ShowMessageBox(data);
-        CloseInstanceObjects();
-        return 0;
-    }
-
-    TStartupOptions options;
-    options.Version = TRESORIO_VERSION;
-    gui::TQtMessages* dialogs = nullptr;
-    options.InstallDialogs = [&dialogs] {
-        auto handler = std::make_unique<gui::TQtMessages>();
-        dialogs = handler.get();
-        RegisterWinMessages(std::move(handler));
-    };
-    if (StartupCheck(options)) {
+    TWindowProgram program;
+    program.version = TRESORIO_VERSION;
+    program.makeDialogs = [] { return std::make_unique<gui::TQtMessages>(); };
+    program.runWindow = [&app](TQVWinMessages* dialogs) {
         if (gui::AvailableStyleNames().size() >= 2) gui::ApplyVisualStyle(QString::fromStdString(ReadThemeSetting()));
         gui::TWindowHooks hooks;
         hooks.procedures = ActionProcedures();
         gui::TMainWindow main(hooks);
         // The window owns the framework's boxes (they stay registered until shutdown).
-        if (dialogs) dialogs->SetOwner(&main);
+        if (dialogs) static_cast<gui::TQtMessages*>(dialogs)->SetOwner(&main);
         main.show();
         app.exec();
-    }
-    FrameworkShutdown();
-    CloseInstanceObjects();
-    return 0;
+    };
+    return RunWindowProgram(program);
 }

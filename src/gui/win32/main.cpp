@@ -7,13 +7,11 @@
 
 #include <memory>
 
-#include "app/command_line_mode.h"
 #include "app/go_command.h"
 #include "app/instance_objects.h"
 #include "app/startup.h"
+#include "app/window_program.h"
 #include "app/window_settings.h"
-#include "framework/cmdline.h"
-#include "framework/dialogs.h"
 #include "gui/win32/dialogs_win32.h"
 #include "gui/win32/main_window.h"
 #include "gui/win32/styles.h"
@@ -49,36 +47,20 @@ int main() {
     // A fatal end (too little disk space, no korvi.ini) is shown in a box first.
     win32ui::InstallFatalExitBox();
 
-    if (CmdLineQV().IsThereSwitchHelp()) {
-        // The help text in a plain box; nothing else starts.
-        win32ui::TWin32Messages box;
-        TMessageBoxData data;
-        data.title = "Tresorio";
-        data.text = CommandLineHelpText() + kVerifyHelpLine;
-        box.ShowMessageBox(data);
-        CloseInstanceObjects();
-        return 0;
-    }
-
-    TStartupOptions options;
-    options.Version = TRESORIO_VERSION;
-    win32ui::TWin32Messages* dialogs = nullptr;
-    options.InstallDialogs = [&dialogs] {
-        auto handler = std::make_unique<win32ui::TWin32Messages>();
-        dialogs = handler.get();
-        RegisterWinMessages(std::move(handler));
-    };
-    if (StartupCheck(options)) {
+    TWindowProgram program;
+    program.version = TRESORIO_VERSION;
+    program.makeDialogs = [] { return std::make_unique<win32ui::TWin32Messages>(); };
+    program.runWindow = [](TQVWinMessages* dialogs) {
         win32ui::SelectStyle(ReadThemeSetting());
         win32ui::TWin32MainWindow window(ActionProcedures());
         // The window owns the framework's boxes (they stay registered until shutdown).
-        if (dialogs) dialogs->SetOwner(window.Hwnd());
+        auto* boxes = static_cast<win32ui::TWin32Messages*>(dialogs);
+        if (boxes) boxes->SetOwner(window.Hwnd());
         window.Show();
         MessageLoop(window);
-        if (dialogs) dialogs->SetOwner(nullptr);
-    }
-    FrameworkShutdown();
-    CloseInstanceObjects();
+        if (boxes) boxes->SetOwner(nullptr);
+    };
+    const int code = RunWindowProgram(program);
     CoUninitialize();
-    return 0;
+    return code;
 }

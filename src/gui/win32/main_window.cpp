@@ -71,6 +71,10 @@ TWin32MainWindow::TWin32MainWindow(TActionProcedures procedures)
 }
 
 TWin32MainWindow::~TWin32MainWindow() {
+    // Nothing of the window may be reached once it goes: the worker has ended
+    // and what it posted to the window is dropped.
+    fRunner.Wait();
+    DiscardPostedWork();
     SetTaskBarProgress(nullptr);
     ProgressBase.reset();
     if (fHwnd) DestroyWindow(fHwnd);

@@ -48,6 +48,13 @@ void PostToWindowThread(std::function<void()> work) {
     if (!PostMessageW(gReceiver, kPosted, 0, reinterpret_cast<LPARAM>(held))) delete held;
 }
 
+void DiscardPostedWork() {
+    if (!gReceiver || !OnWindowThread()) return;
+    MSG msg;
+    while (PeekMessageW(&msg, gReceiver, kPosted, kPosted, PM_REMOVE))
+        delete reinterpret_cast<std::function<void()>*>(msg.lParam);
+}
+
 void RunOnWindowThreadVoid(const std::function<void()>& work) {
     if (OnWindowThread()) {
         work();

@@ -13,6 +13,8 @@ void InitWindowThread();
 bool OnWindowThread();
 // Runs `work` on the window's thread later; dropped when there is none.
 void PostToWindowThread(std::function<void()> work);
+// Drops the posted work that has not run yet (the window it was for is gone).
+void DiscardPostedWork();
 // Runs `work` on the window's thread and waits for it (at once on that thread).
 void RunOnWindowThreadVoid(const std::function<void()>& work);
 

@@ -43,11 +43,11 @@ window_cleanup() {
   rm -rf "$work"
 }
 
-start_window() {  # style
+start_window() {  # style [arguments of the program]
   printf '[General]\r\nTheme=%s\r\n' "$1" >"$work/user/Tresorio.ini"
   TRESORIO_INI_FILE=$(winepath -w "$work/user/Tresorio.ini")
   export TRESORIO_INI_FILE
-  "$wine" "$exe" </dev/null >"$work/window.out" 2>&1 &
+  "$wine" "$exe" "${@:2}" </dev/null >"$work/window.out" 2>&1 &
   window_pid=$!
 }
 

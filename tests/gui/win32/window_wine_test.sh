@@ -2,7 +2,8 @@
 # tresorio.exe's window under Wine on a virtual X screen, driven from another
 # process through window messages (window_driver.exe): a backup started with
 # "Spusť" whose lines are read back from the pane and whose file is checked,
-# a backup stopped with "Zrušit", and a picture of the window per style.
+# the command-line mode's backup, a backup stopped with "Zrušit", and a
+# picture of the window per style.
 #
 # The window runs on the smallest installation discovery accepts, made in a
 # Wine prefix of the test's own (window_wine_lib.sh); the other Windows tests
@@ -30,6 +31,14 @@ made=("$backups"/*.7z)
 7zz l "${made[0]}" | grep -q KorviData.7z || fail "the backup holds no KorviData.7z"
 7zz l "${made[0]}" | grep -q KorviBin.7z || fail "the backup holds no KorviBin.7z"
 stop_window
+
+echo "== the command-line mode: a backup into the named file, then the window closes"
+target=$work/prikazova-radka.7z
+start_window "Golden Graphite" /backup "/filename:$(winepath -w "$target")"
+drive wait-window 60 wait-gone 180 >"$work/cmdline.out" || { cat "$work/cmdline.out"; fail "the window stayed"; }
+wait "$window_pid" || true
+[ -f "$target" ] || { cat "$work/cmdline.out"; fail "the command line made no $target"; }
+7zz l "$target" | grep -q KorviData.7z || fail "the command line's backup holds no KorviData.7z"
 
 echo "== a backup stopped with Zrušit"
 rm -f "$backups"/*.7z

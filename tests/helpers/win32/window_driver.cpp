@@ -17,7 +17,7 @@
 //   pixel X Y                    prints the colour at X,Y of the window's client area as RRGGBB
 //   shot FILE.png                the window's picture
 //   close                        asks the window to close (WM_CLOSE)
-//   wait-gone SECONDS            the window has gone
+//   wait-gone SECONDS            the window has gone; boxes meanwhile as in wait-enabled
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
@@ -125,6 +125,12 @@ std::string BoxText(HWND box) {
     return s;
 }
 
+// A box printed ("box: ...") and closed with OK.
+void AnswerOk(HWND box) {
+    std::printf("box: %s\n", BoxText(box).c_str());
+    if (HWND ok = Child(box, L"Button", L"OK")) SendMessageW(ok, BM_CLICK, 0, 0);
+}
+
 template <typename F>
 bool WaitUntil(double seconds, F done) {
     const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
@@ -210,6 +216,39 @@ int Fail(const std::string& why) {
     return 1;
 }
 
+// Waits until the log pane holds `text`; a box that opens meanwhile fails.
+int WaitLog(const char* text, double seconds) {
+    const std::wstring want = Wide(text);
+    HWND box = nullptr;
+    bool found = false;
+    auto shown = [&] { return TextOf(Child(gMain, L"Edit")).find(want) != std::wstring::npos; };
+    WaitUntil(seconds, [&] {
+        found = shown();
+        // A question comes before the pane shows the lines posted ahead of
+        // it (the pane is drawn at the window's next turn): read it again.
+        if (!found && (box = OpenBox()) != nullptr) found = shown();
+        return found || box;
+    });
+    if (!found && box) return Fail("a box opened: " + BoxText(box));
+    if (!found) return Fail(std::string("not in the log: ") + text + "\n" + Narrow(TextOf(Child(gMain, L"Edit"))));
+    return 0;
+}
+
+// The window's picture into `file` (shot), or the colour at `x`,`y` printed (pixel).
+int Picture(bool shot, const char* fileOrX, const char* y) {
+    std::vector<unsigned char> rgb;
+    int w = 0, h = 0;
+    RedrawWindow(gMain, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Sleep(300);
+    if (!Capture(rgb, w, h)) return Fail("no picture");
+    if (shot) return WritePng(fileOrX, w, h, rgb) ? 0 : Fail(std::string("cannot write ") + fileOrX);
+    const int px = atoi(fileOrX), py = atoi(y);
+    if (px < 0 || py < 0 || px >= w || py >= h) return Fail("outside the window");
+    const unsigned char* p = &rgb[(static_cast<size_t>(py) * w + px) * 3];
+    std::printf("%02x%02x%02x\n", p[0], p[1], p[2]);
+    return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -244,26 +283,14 @@ int main() {
                 // The errors shown at an action's end come first: each box is
                 // printed and closed with OK.
                 if (!WaitUntil(atof(arg(2)), [b] {
-                        if (HWND box = OpenBox()) {
-                            std::printf("box: %s\n", BoxText(box).c_str());
-                            if (HWND ok = Child(box, L"Button", L"OK")) SendMessageW(ok, BM_CLICK, 0, 0);
-                        }
+                        if (HWND box = OpenBox()) AnswerOk(box);
                         return IsWindowEnabled(b) != FALSE;
                     }))
                     return Fail(std::string("not enabled: ") + arg(1));
                 i += 2;
             }
         } else if (step == "wait-log") {
-            const std::wstring want = Wide(arg(1));
-            HWND box = nullptr;
-            bool found = false;
-            WaitUntil(atof(arg(2)), [&] {
-                found = TextOf(Child(gMain, L"Edit")).find(want) != std::wstring::npos;
-                if (!found) box = OpenBox();
-                return found || box;
-            });
-            if (!found && box) return Fail("a box opened: " + BoxText(box));
-            if (!found) return Fail(std::string("not in the log: ") + arg(1) + "\n" + Narrow(TextOf(Child(gMain, L"Edit"))));
+            if (WaitLog(arg(1), atof(arg(2))) != 0) return 1;
             i += 2;
         } else if (step == "answer") {
             HWND box = nullptr;
@@ -280,25 +307,16 @@ int main() {
         } else if (step == "progress") {
             std::printf("%ld\n", static_cast<long>(SendMessageW(Child(gMain, PROGRESS_CLASSW), PBM_GETPOS, 0, 0)));
         } else if (step == "pixel" || step == "shot") {
-            std::vector<unsigned char> rgb;
-            int w = 0, h = 0;
-            RedrawWindow(gMain, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-            Sleep(300);
-            if (!Capture(rgb, w, h)) return Fail("no picture");
-            if (step == "shot") {
-                if (!WritePng(arg(1), w, h, rgb)) return Fail(std::string("cannot write ") + arg(1));
-                i += 1;
-            } else {
-                const int x = atoi(arg(1)), y = atoi(arg(2));
-                if (x < 0 || y < 0 || x >= w || y >= h) return Fail("outside the window");
-                const unsigned char* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
-                std::printf("%02x%02x%02x\n", p[0], p[1], p[2]);
-                i += 2;
-            }
+            if (Picture(step == "shot", arg(1), arg(2)) != 0) return 1;
+            i += step == "shot" ? 1 : 2;
         } else if (step == "close") {
             PostMessageW(gMain, WM_CLOSE, 0, 0);
         } else if (step == "wait-gone") {
-            if (!WaitUntil(atof(arg(1)), [] { return !IsWindow(gMain); })) return Fail("the window stays");
+            if (!WaitUntil(atof(arg(1)), [] {
+                    if (HWND box = OpenBox()) AnswerOk(box);
+                    return !IsWindow(gMain);
+                }))
+                return Fail("the window stays");
             i += 1;
         } else {
             return Fail("unknown step " + step);
