@@ -271,6 +271,10 @@ void TWin32MainWindow::Show() {
                       : state == TWindowStateQV::wsMinimized ? SW_SHOWMINIMIZED
                                                              : SW_SHOWNORMAL);
     UpdateWindow(fHwnd);
+    // The command-line mode starts with the first activation; a window shown
+    // where nothing activates it (a screen without a window manager) starts
+    // it once it is shown.
+    PostToWindowThread([this] { RunCommandLineMode(); });
 }
 
 LRESULT CALLBACK TWin32MainWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
