@@ -31,7 +31,7 @@ window_setup() {
   printf 'program\n' >"$inst/korvi.exe"
   printf 'doklad 1\n' >"$inst/Data/Doklady/1.txt"
   "$wine" reg add 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\{5A3C19E2-77D4-4B0A-9E61-0C2F8B4D6A13}_is1' \
-    /v InstallLocation /d "$(winepath -w "$inst")" /f >/dev/null 2>&1
+    /v InstallLocation /d "$(winepath -w "$inst")" /reg:32 /f >/dev/null 2>&1
   TRESORIO_USER_DATA_DIR=$(winepath -w "$work/user")
   export TRESORIO_USER_DATA_DIR
   backups=$work/user/Backup
