@@ -120,6 +120,9 @@ public:
     // default the process-wide ones (a question not handed: the dialogs).
     TOperation Operation = ProcessOperation();
 
+    // Process-wide state: the two settings below belong to the whole program
+    // (the module's candidates, set by tests only; whether the library's line
+    // was logged, once per run), guarded for the parallel packers.
     // Where a self-extracting archive's module is looked for (tests point it
     // elsewhere); "" restores the built-in candidates.
     static void SetSfxModuleCandidates(const std::string& candidates);

@@ -42,6 +42,9 @@ std::string ExpandFileNameMacros(const std::string& name, const std::string& fol
 std::string ExpandFileNameInFolder(const std::string& folder, const std::string& name,
                                    const std::string& base = "", bool useCurrentFolder = false);
 
+// Process-wide state: the extension, the program's version, the captured
+// environment and the moment below are set once by start-up (the moment by
+// tests) and read by every expansion.
 // The product's extension point, run between groups 1 and 3.
 void SetPathMacroExtension(std::function<void(std::string&)> extension);
 // Captures the environment for group 4 (done on first use when start-up did not).

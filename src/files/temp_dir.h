@@ -1,4 +1,6 @@
 // The program's private temporary folder (TempDir), chosen once at start-up.
+// Process-wide state: the chosen folder, set by InitTempDir at start-up (or
+// on first use) and read by everything that needs scratch space.
 //
 // The first candidates are a folder per program below "<base>/Temp_QV/",
 // shared by every running copy of the program. On a machine with several
