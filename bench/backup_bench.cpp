@@ -234,6 +234,8 @@ int Table(const std::string& self, const std::string& root, const std::string& w
                                    lzma2 = {"-m0=LZMA2", "-mx=3", "-ms=off", "-mmt=2"};
     const std::string ours = work + "/ours.7z", ours2 = work + "/ours2.7z", ref = work + "/ref", ref2 = work + "/ref2";
     const std::string files = "cd '" + root + "' && find prog data -type f -print0 | sort -z | xargs -0 cat";
+    // The backups are written straight into the work folder.
+    fs::create_directories(work);
     for (int run = 0; run < runs; ++run) {
         loads.push_back(LoadAverage());
         std::printf("round %d of %d, load %.2f\n", run + 1, runs, loads.back());
