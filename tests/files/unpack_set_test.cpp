@@ -69,8 +69,8 @@ TEST_F(UnpackSetTest, DiskThatFillsNamesTheFileAndIsNoDamage) {
 }
 
 // Bytes no coder shrinks.
-std::string Noise(size_t size, unsigned seed) {
-    std::mt19937 gen(seed);
+std::string Noise(size_t size, unsigned variant) {
+    std::mt19937 gen(variant);
     std::string bytes(size, '\0');
     for (char& c : bytes) c = static_cast<char>(gen());
     return bytes;
