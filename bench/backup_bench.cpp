@@ -142,21 +142,18 @@ bool CompareUnpack(const std::string& self, const std::string& ours, const std::
     return o.rc == 0 && r.rc == 0;
 }
 
-int Compare(const std::string& self, const std::string& root, const std::string& work) {
-    const std::string ours = work + "/ours.7z", ref = work + "/ref";
-    fs::remove(ours);
+// 7-Zip's method as the backup's own: LZMA at level 3, no solid blocks.
+const std::vector<std::string> kSevenZipLzma = {"-m0=LZMA", "-mx=3", "-ms=off", "-mmt=2"};
+
+// 7-Zip's three steps of a backup with `method`; the outer file in `ref`.
+Measure SevenZipBackup(const std::string& root, const std::string& ref, const std::vector<std::string>& method) {
     fs::remove_all(ref);
     fs::create_directories(ref + "/inner");
-    std::printf("ours...\n");
-    std::fflush(stdout);
-    Measure o = RunChild({self, "pack", root + "/prog", root + "/data", ours});
-    std::printf("7zz...\n");
-    std::fflush(stdout);
-    const std::vector<std::string> sevenZip = {"7zz", "a", "-t7z", "-m0=LZMA", "-mx=3", "-ms=off", "-mmt=2"};
     Measure r;
     r.rc = 0;
     auto step = [&](const std::string& dir, const std::string& archive) {
-        auto argv = sevenZip;
+        std::vector<std::string> argv = {"7zz", "a", "-t7z"};
+        argv.insert(argv.end(), method.begin(), method.end());
         argv.push_back(archive);
         argv.push_back(".");
         AddStep(r, RunChild(argv, dir));
@@ -164,6 +161,18 @@ int Compare(const std::string& self, const std::string& root, const std::string&
     step(root + "/prog", ref + "/inner/" + kBackupBinArchive);
     step(root + "/data", ref + "/inner/" + kBackupDataArchive);
     step(ref + "/inner", ref + "/backup.7z");
+    return r;
+}
+
+int Compare(const std::string& self, const std::string& root, const std::string& work) {
+    const std::string ours = work + "/ours.7z", ref = work + "/ref";
+    fs::remove(ours);
+    std::printf("ours...\n");
+    std::fflush(stdout);
+    Measure o = RunChild({self, "pack", root + "/prog", root + "/data", ours});
+    std::printf("7zz...\n");
+    std::fflush(stdout);
+    Measure r = SevenZipBackup(root, ref, kSevenZipLzma);
     uint64_t os = SizeOf(ours), rs = SizeOf(ref + "/backup.7z");
     std::printf("%-12s %9s %9s %12s\n", "backup", "seconds", "peak MB", "bytes");
     PrintRow("ours", o, os);
@@ -206,32 +215,13 @@ double LoadAverage() {
     return load;
 }
 
-// 7-Zip's three steps of a backup with `method`; the outer file in `ref`.
-Measure SevenZipBackup(const std::string& root, const std::string& ref, const std::vector<std::string>& method) {
-    fs::remove_all(ref);
-    fs::create_directories(ref + "/inner");
-    Measure r;
-    r.rc = 0;
-    auto step = [&](const std::string& dir, const std::string& archive) {
-        std::vector<std::string> argv = {"7zz", "a", "-t7z"};
-        argv.insert(argv.end(), method.begin(), method.end());
-        argv.push_back(archive);
-        argv.push_back(".");
-        AddStep(r, RunChild(argv, dir));
-    };
-    step(root + "/prog", ref + "/inner/" + kBackupBinArchive);
-    step(root + "/data", ref + "/inner/" + kBackupDataArchive);
-    step(ref + "/inner", ref + "/backup.7z");
-    return r;
-}
 
 int Table(const std::string& self, const std::string& root, const std::string& work, int runs) {
     std::map<std::string, Series> s;
     std::map<std::string, std::vector<double>> ratio;
     std::vector<double> loads;
     std::map<std::string, uint64_t> size;
-    const std::vector<std::string> lzma = {"-m0=LZMA", "-mx=3", "-ms=off", "-mmt=2"},
-                                   lzma2 = {"-m0=LZMA2", "-mx=3", "-ms=off", "-mmt=2"};
+    const std::vector<std::string> lzma2 = {"-m0=LZMA2", "-mx=3", "-ms=off", "-mmt=2"};
     const std::string ours = work + "/ours.7z", ours2 = work + "/ours2.7z", ref = work + "/ref", ref2 = work + "/ref2";
     const std::string files = "cd '" + root + "' && find prog data -type f -print0 | sort -z | xargs -0 cat";
     // The backups are written straight into the work folder.
@@ -244,7 +234,7 @@ int Table(const std::string& self, const std::string& root, const std::string& w
         fs::remove(ours2);
         std::map<std::string, Measure> m;
         m["backup ours"] = RunChild({self, "pack", root + "/prog", root + "/data", ours});
-        m["backup 7zz LZMA"] = SevenZipBackup(root, ref, lzma);
+        m["backup 7zz LZMA"] = SevenZipBackup(root, ref, kSevenZipLzma);
         m["backup ours LZMA2"] = RunChild({self, "pack-lzma2", root + "/prog", root + "/data", ours2});
         m["backup 7zz LZMA2"] = SevenZipBackup(root, ref2, lzma2);
         m["floor read"] = RunChild({"sh", "-c", files + " > /dev/null"});
