@@ -5,6 +5,7 @@
 #   korvi-demo.sh create DIR [--version A.B.C.D] [--clients LIST] [--size-mb N]
 #                 [--data-form relative|absolute|program] [--port N]
 #                 [--firebird 30|bin] [--regedit PROGRAM] [--password-tool PROGRAM]
+#                 [--system linux|windows]
 #   korvi-demo.sh start DIR [--watch PID]   runs the services, waits until all run
 #   korvi-demo.sh stop DIR                  stops every service, then the supervisor
 #   korvi-demo.sh status DIR                sv status of every service
@@ -41,6 +42,9 @@
 #                  $TRESORIO_DEMO_PASSWORD, else beside tresorio-regedit); it
 #                  encodes db_pass with the encoder the demo's settings ini
 #                  configures, the one tresorio decodes it with
+# --system         windows makes only the files (program and data folders, the
+#                  database, demo.conf): korvi-demo-windows.sh adds the registry
+#                  and the services inside a Wine prefix
 # --watch PID      the services are stopped when process PID ends
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -264,7 +268,7 @@ EOF
 }
 
 create() {
-  version=5.2.1.7 clients=ORM_1,ORM_2 size_mb=1 data_form=relative port=22705 firebird=
+  version=5.2.1.7 clients=ORM_1,ORM_2 size_mb=1 data_form=relative port=22705 firebird= system=linux
   regedit=${TRESORIO_REGEDIT:-$root/build/bin/tresorio-regedit}
   password_tool=${TRESORIO_DEMO_PASSWORD:-}
   while (($#)); do
@@ -277,6 +281,7 @@ create() {
       --firebird) firebird=$2 ;;
       --regedit) regedit=$2 ;;
       --password-tool) password_tool=$2 ;;
+      --system) system=$2 ;;
       *) die "unknown option $1" ;;
     esac
     shift 2 || die "$1 needs a value"
@@ -288,9 +293,12 @@ create() {
     if version_ge "$version" 5.0.0.0; then firebird=30; else firebird=bin; fi
   fi
   [[ $firebird =~ ^(30|bin)$ ]] || die "bad Firebird folder $firebird"
-  [[ -x $regedit ]] || die "tresorio-regedit not found at $regedit (build first or give --regedit)"
-  regedit=$(cd "$(dirname "$regedit")" && pwd)/$(basename "$regedit")
-  password_tool=${password_tool:-$(dirname "$regedit")/demo-password}
+  [[ $system =~ ^(linux|windows)$ ]] || die "bad system $system"
+  if [[ $system == linux ]]; then
+    [[ -x $regedit ]] || die "tresorio-regedit not found at $regedit (build first or give --regedit)"
+    regedit=$(cd "$(dirname "$regedit")" && pwd)/$(basename "$regedit")
+    password_tool=${password_tool:-$(dirname "$regedit")/demo-password}
+  fi
   [[ -x $password_tool ]] || die "demo-password not found at $password_tool (build first or give --password-tool)"
   [[ ! -e $demo/demo.conf ]] || die "$demo already holds an installation"
   mkdir -p "$demo"
@@ -307,6 +315,7 @@ create() {
   make_security_database
   make_database
   write_settings
+  [[ $system == windows ]] && return 0
   make_registry
   make_services
 }

@@ -1,0 +1,260 @@
+#!/usr/bin/env bash
+# Makes and runs a Korvi installation on Windows, inside a Wine prefix: for
+# the demo and the end-to-end tests of the Windows build.
+#
+#   korvi-demo-windows.sh make DIR [--version A.B.C.D] [--clients LIST]
+#                         [--port N] [--firebird 30|bin] [--size-mb N]
+#   korvi-demo-windows.sh start DIR    starts the services, in the product's order
+#   korvi-demo-windows.sh stop DIR     stops them, in the reverse order
+#   korvi-demo-windows.sh status DIR   one "NAME STATE" line per service
+#   korvi-demo-windows.sh remove DIR   stops and deletes the services, then DIR
+#   korvi-demo-windows.sh env DIR      export lines of tresorio-cli.exe's environment
+#
+# The prefix is $WINEPREFIX (made by the caller), Wine's loader $WINE (default
+# wine), the Windows build folder $TRESORIO_WINDOWS_BUILD_DIR (default
+# build-windows of this checkout; it holds demo-password.exe and the helper
+# programs below).
+#
+# make writes, in DIR (a folder whose Windows path Z:\... has no blank):
+#   the program and data folders, the Firebird database and demo.conf, as
+#     korvi-demo.sh makes them on Linux (--system windows);
+#   in each Firebird folder (Firebird\30, Firebird\bin): firebird.exe, the
+#     instance service that starts and stops Debian's server on the folder's
+#     port; gbak.exe, gfix.exe, isql.exe, gstat.exe, which hand their work on
+#     to Debian's tools (a Firebird 3 version resource); instsvc.exe, which
+#     installs, removes, starts and stops the instance service in the SCM;
+#   the uninstall entry and the product's keys in the registry's 32-bit view,
+#     the user's keys under HKEY_CURRENT_USER;
+#   the product's services as Windows services: services\test_service.exe
+#     (outside the program folder, so the backup leaves it alone) runs the
+#     database server stand-in (LoggedClients, LOGOUTCLIENTS) and the idle
+#     services; FirebirdServerKorviInstance installed by instsvc.exe;
+#   tresorio\ (tresorio-cli's settings, log and backups), tmp\.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+wine=${WINE:-wine}
+build=${TRESORIO_WINDOWS_BUILD_DIR:-$root/build-windows}
+uninstall_key='HKEY_LOCAL_MACHINE\SOFTWARE\WOW6432Node\Microsoft\Windows\CurrentVersion\Uninstall\{5A3C19E2-77D4-4B0A-9E61-0C2F8B4D6A13}_is1'
+product_key='HKEY_LOCAL_MACHINE\SOFTWARE\WOW6432Node\Olvemark\Korvi'
+user_key='HKEY_CURRENT_USER\SOFTWARE\Olvemark\Korvi'
+
+die() { echo "korvi-demo-windows: $*" >&2; exit 1; }
+winpath() { command winepath -w "$1" 2>/dev/null; }
+# Runs a Windows program quietly; its output on failure.
+run() { local out; out=$("$wine" "$@" </dev/null 2>&1) || { printf '%s\n' "$out" >&2; return 1; }; }
+
+# --- make ----------------------------------------------------------------------
+
+# A .reg text value: backslashes and double quotes escaped.
+reg_text() { local v=${1//\\/\\\\}; printf '"%s"' "${v//\"/\\\"}"; }
+
+make_registry() {
+  local reg=$demo/run/registry.reg win_prog win_data
+  win_prog=$(winpath "$PROGRAM_DIR") win_data=$(winpath "$DATA_DIR")
+  {
+    printf 'Windows Registry Editor Version 5.00\n\n'
+    printf '[%s]\n"InstallLocation"=%s\n"DisplayName"=%s\n"DisplayVersion"=%s\n"Publisher"="Olvemark s.r.o."\n' \
+      "$uninstall_key" "$(reg_text "$win_prog\\")" "$(reg_text "Korvi $VERSION")" "$(reg_text "$VERSION")"
+    printf '"UninstallString"=%s\n"EstimatedSize"=dword:0001e240\n\n' "$(reg_text "\"$win_prog\\unins000.exe\"")"
+    printf '[%s]\n"InstallDir"=%s\n"Version"=%s\n"DataDir"=%s\n\n' \
+      "$product_key" "$(reg_text "$win_prog")" "$(reg_text "$VERSION")" "$(reg_text "$win_data")"
+    printf '[%s\\KServerSvc]\n"Port"=dword:000058b4\n\n[%s\\KServerSvc\\Commands]\n\n' "$product_key" "$product_key"
+    printf '[%s]\n"Jazyk"="cs-CZ"\n"PosledniUzivatel"="Alžběta Dvořáková"\n\n' "$user_key"
+    printf '[%s\\Pokladna]\n"Tiskarna"="EPSON TM-T20II"\n"Zasuvka"=dword:00000001\n' "$user_key"
+  } | sed 's/$/\r/' | { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; } >"$reg"
+  run regedit /s "$(winpath "$reg")" || die "registry import failed"
+  rm -f "$reg"
+}
+
+# The product's services besides Firebird, in the order they are started.
+product_services() {
+  echo KorviServerSvc
+  echo KorviPrnServerSvc
+  if version_ge "$VERSION" 2.0.3.0; then
+    local c
+    IFS=, read -r -a list <<<"$CLIENTS"
+    for c in "${list[@]}"; do [[ $c =~ ^ORM_[0-9]+$ ]] && echo "KorviOrmClientSvc_$c"; done
+  else
+    echo KorviOrmClientSvc
+  fi
+  echo KorviNetService
+}
+
+make_services() {
+  local exe cmd=$demo/run/services.cmd name
+  exe=$(winpath "$demo/services/test_service.exe")
+  {
+    while read -r name; do
+      if [[ $name == KorviServerSvc ]]; then
+        printf 'sc create %s binPath= "%s korvi-server %s" start= demand\r\n' "$name" "$exe" "$CLIENTS"
+      else
+        printf 'sc create %s binPath= "%s normal" start= demand\r\n' "$name" "$exe"
+      fi
+    done < <(product_services)
+  } >"$cmd"
+  run cmd /c "$(winpath "$cmd")" || die "the services could not be registered"
+  rm -f "$cmd"
+  local -a install=(install -auto -guardian -z -n KorviInstance)
+  [[ $FIREBIRD_FOLDER == bin ]] && install=(install -auto -superserver -guardian -z -n KorviInstance)
+  run "$PROGRAM_DIR/Firebird/$FIREBIRD_FOLDER/instsvc.exe" "${install[@]}" || die "instsvc could not install Firebird"
+}
+
+make_tools() {
+  local fb tool
+  for fb in 30 bin; do
+    cp "$build/tests/helpers/test_service.exe" "$PROGRAM_DIR/Firebird/$fb/firebird.exe"
+    cp "$build/tests/helpers/instsvc.exe" "$PROGRAM_DIR/Firebird/$fb/instsvc.exe"
+    for tool in gbak gfix isql gstat; do
+      cp "$build/tests/helpers/firebird_tool_handover.exe" "$PROGRAM_DIR/Firebird/$fb/$tool.exe"
+    done
+  done
+  mkdir -p "$demo/services"
+  cp "$build/tests/helpers/test_service.exe" "$demo/services/"
+}
+
+make_installation() {
+  local -a pass=()
+  firebird=
+  while (($#)); do
+    case $1 in
+      --version | --clients | --port | --size-mb) pass+=("$1" "$2") ;;
+      --firebird) firebird=$2; pass+=("$1" "$2") ;;
+      *) die "unknown option $1" ;;
+    esac
+    shift 2 || die "$1 needs a value"
+  done
+  [[ -n ${WINEPREFIX:-} && -d $WINEPREFIX ]] || die "no Wine prefix (WINEPREFIX)"
+  local f
+  for f in bin/demo-password.exe tests/helpers/test_service.exe tests/helpers/instsvc.exe \
+           tests/helpers/firebird_tool_handover.exe; do
+    [[ -f $build/$f ]] || die "$build/$f is missing (build the Windows build first)"
+  done
+  mkdir -p "$demo"
+  demo=$(cd "$demo" && pwd)
+  [[ $(winpath "$demo") != *" "* ]] || die "the Windows path of $demo has a blank"
+  # The program's password encoder under Wine, as korvi-demo.sh runs it.
+  local tool=$demo/.password-tool
+  printf '#!/bin/sh\nexec %q %q --ini "$(winepath -w "$2")"\n' "$wine" "$build/bin/demo-password.exe" >"$tool"
+  chmod 755 "$tool"
+  bash "$here/korvi-demo.sh" create "$demo" --system windows --password-tool "$tool" "${pass[@]}"
+  # The Linux installation's environment and registry folder have no use here.
+  rm -rf "$tool" "$demo/tresorio.env" "$demo/registry"
+  load
+  if [[ -z $firebird ]]; then
+    if version_ge "$VERSION" 5.0.0.0; then firebird=30; else firebird=bin; fi
+  fi
+  printf 'FIREBIRD_FOLDER=%q\n' "$firebird" >>"$demo/demo.conf"
+  FIREBIRD_FOLDER=$firebird
+  make_tools
+  make_registry
+  make_services
+  mkdir -p "$demo/tresorio/log" "$demo/tmp"
+}
+
+# --- start, stop -----------------------------------------------------------------
+
+# version_ge A B: A is at least B (up to four dot-separated numbers).
+version_ge() {
+  local -a a b
+  IFS=. read -r -a a <<<"$1"
+  IFS=. read -r -a b <<<"$2"
+  local i
+  for i in 0 1 2 3; do
+    ((10#${a[i]:-0} > 10#${b[i]:-0})) && return 0
+    ((10#${a[i]:-0} < 10#${b[i]:-0})) && return 1
+  done
+  return 0
+}
+
+load() {
+  [[ -f $demo/demo.conf ]] || die "$demo holds no installation"
+  demo=$(cd "$demo" && pwd)
+  # shellcheck source=/dev/null
+  . "$demo/demo.conf"
+}
+
+all_services() { echo FirebirdServerKorviInstance; product_services; }
+
+# Runs "net VERB NAME" for each name given, in one batch; net waits until the
+# service has started or stopped.
+net_each() {
+  local verb=$1 cmd=$demo/run/net.cmd name
+  shift
+  for name in "$@"; do printf 'net %s %s\r\n' "$verb" "$name"; done >"$cmd"
+  run cmd /c "$(winpath "$cmd")"
+  local rc=$?
+  rm -f "$cmd"
+  return $rc
+}
+
+start() {
+  load
+  local -a names
+  mapfile -t names < <(all_services)
+  # net answers an error for a service that already runs; the states decide.
+  net_each start "${names[@]}" >/dev/null 2>&1 || true
+  local s bad=0
+  while read -r s state; do
+    [[ $state == RUNNING ]] || { echo "korvi-demo-windows: $s is $state" >&2; bad=1; }
+  done < <(status)
+  ((!bad)) || die "the services did not all start"
+}
+
+stop() {
+  load
+  local -a names
+  mapfile -t names < <(all_services | tac)
+  net_each stop "${names[@]}" >/dev/null 2>&1 || true
+  # A Firebird server the service left behind (its process ended without STOP).
+  local pid pidfile
+  while read -r pidfile; do
+    pid=$(cat "$pidfile")
+    kill "$pid" 2>/dev/null && sleep 1 && kill -9 "$pid" 2>/dev/null
+    rm -f "$pidfile"
+  done < <(find "$WINEPREFIX/drive_c/users" -name "korvi-firebird-$FB_PORT.pid" 2>/dev/null)
+  return 0
+}
+
+# "NAME STATE" per service, STATE as sc prints it (RUNNING, STOPPED, ...) or MISSING.
+status() {
+  load
+  local cmd=$demo/run/status.cmd name
+  for name in $(all_services); do printf 'echo ==%s\r\nsc query %s\r\n' "$name" "$name"; done >"$cmd"
+  "$wine" cmd /c "$(winpath "$cmd")" </dev/null 2>/dev/null | tr -d '\r' | awk '
+    /^==/ { if (name != "") print name, state; name = substr($0, 3); state = "MISSING" }
+    /STATE/ { state = $NF }
+    END { if (name != "") print name, state }'
+  rm -f "$cmd"
+}
+
+remove() {
+  load
+  stop
+  local cmd=$demo/run/delete.cmd name
+  for name in $(all_services); do printf 'sc delete %s\r\n' "$name"; done >"$cmd"
+  "$wine" cmd /c "$(winpath "$cmd")" </dev/null >/dev/null 2>&1 || true
+  rm -rf "$demo"
+}
+
+# tresorio-cli.exe's environment (Windows paths) as shell export lines.
+env_lines() {
+  load
+  printf 'export TRESORIO_USER_DATA_DIR=%q\n' "$(winpath "$demo/tresorio")"
+  printf 'export TRESORIO_INI_FILE=%q\n' "$(winpath "$demo/tresorio/tresorio.ini")"
+  printf 'export TRESORIO_LOG_DIR=%q\n' "$(winpath "$demo/tresorio/log")"
+}
+
+command=${1:-}
+demo=${2:-}
+[[ -n $command && -n $demo ]] || die "usage: korvi-demo-windows.sh make|start|stop|status|remove|env DIR [options]"
+shift 2
+case $command in
+  make) make_installation "$@" ;;
+  start) start ;;
+  stop) stop ;;
+  status) status ;;
+  remove) remove ;;
+  env) env_lines ;;
+  *) die "unknown command $command" ;;
+esac
