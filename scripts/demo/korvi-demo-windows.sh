@@ -4,10 +4,14 @@
 #
 #   korvi-demo-windows.sh make DIR [--version A.B.C.D] [--clients LIST]
 #                         [--port N] [--firebird 30|bin] [--size-mb N]
-#   korvi-demo-windows.sh start DIR    starts the services, in the product's order
-#   korvi-demo-windows.sh stop DIR     stops them, in the reverse order
+#   korvi-demo-windows.sh start DIR    starts the services, in the product's order,
+#                                      and waits until they all run
+#   korvi-demo-windows.sh stop DIR     stops them, in the reverse order, and waits
 #   korvi-demo-windows.sh status DIR   one "NAME STATE" line per service
 #   korvi-demo-windows.sh remove DIR   stops and deletes the services, then DIR
+#   korvi-demo-windows.sh end-servers DIR
+#                                      ends the Linux Firebird servers of DIR that
+#                                      outlived their service (Wine's server ended)
 #   korvi-demo-windows.sh env DIR      export lines of tresorio-cli.exe's environment
 #
 # The prefix is $WINEPREFIX (made by the caller), Wine's loader $WINE (default
@@ -176,43 +180,63 @@ load() {
 
 all_services() { echo FirebirdServerKorviInstance; product_services; }
 
-# Runs "net VERB NAME" for each name given, in one batch; net waits until the
-# service has started or stopped.
-net_each() {
-  local verb=$1 cmd=$demo/run/net.cmd name
+# Sends "sc VERB NAME" for each name given, in one batch (sc does not wait).
+sc_each() {
+  local verb=$1 cmd=$demo/run/sc.cmd name
   shift
-  for name in "$@"; do printf 'net %s %s\r\n' "$verb" "$name"; done >"$cmd"
-  run cmd /c "$(winpath "$cmd")"
-  local rc=$?
+  for name in "$@"; do printf 'sc %s %s\r\n' "$verb" "$name"; done >"$cmd"
+  "$wine" cmd /c "$(winpath "$cmd")" </dev/null >/dev/null 2>&1 || true
   rm -f "$cmd"
-  return $rc
+}
+
+# Waits up to $2 half seconds until no service is in a state other than $1
+# (a stop also accepts the services that do not exist).
+wait_states() {
+  local want=$1 tries=$2 i s state left
+  for ((i = 0; i < tries; i++)); do
+    left=
+    while read -r s state; do
+      [[ $state == "$want" || ($want == STOPPED && $state == MISSING) ]] || left+=" $s:$state"
+    done < <(status)
+    [[ -z $left ]] && return 0
+    sleep 0.5
+  done
+  echo "korvi-demo-windows:$left" >&2
+  return 1
 }
 
 start() {
   load
   local -a names
   mapfile -t names < <(all_services)
-  # net answers an error for a service that already runs; the states decide.
-  net_each start "${names[@]}" >/dev/null 2>&1 || true
-  local s bad=0
-  while read -r s state; do
-    [[ $state == RUNNING ]] || { echo "korvi-demo-windows: $s is $state" >&2; bad=1; }
-  done < <(status)
-  ((!bad)) || die "the services did not all start"
+  sc_each start "${names[@]}"
+  wait_states RUNNING 60 || die "the services did not all start"
 }
 
+# Stops the services in the reverse order; one that hangs is left pending.
 stop() {
   load
   local -a names
   mapfile -t names < <(all_services | tac)
-  net_each stop "${names[@]}" >/dev/null 2>&1 || true
-  # A Firebird server the service left behind (its process ended without STOP).
-  local pid pidfile
-  while read -r pidfile; do
-    pid=$(cat "$pidfile")
+  sc_each stop "${names[@]}"
+  wait_states STOPPED 30 || true
+  end_left_servers
+}
+
+end_left_servers() {
+  load
+  # A Firebird server the service left behind (its process ended without STOP,
+  # or Wine's server was ended first): a server with a Firebird folder of this
+  # installation as its root.
+  local proc pid
+  for proc in /proc/[0-9]*; do
+    pid=${proc#/proc/}
+    [[ $(readlink "$proc/exe" 2>/dev/null) == /usr/sbin/firebird ]] || continue
+    tr '\0' '\n' <"$proc/environ" 2>/dev/null | grep -qxF -e "FIREBIRD=$PROGRAM_DIR/Firebird/30" \
+      -e "FIREBIRD=$PROGRAM_DIR/Firebird/bin" || continue
     kill "$pid" 2>/dev/null && sleep 1 && kill -9 "$pid" 2>/dev/null
-    rm -f "$pidfile"
-  done < <(find "$WINEPREFIX/drive_c/users" -name "korvi-firebird-$FB_PORT.pid" 2>/dev/null)
+  done
+  find "$WINEPREFIX/drive_c/users" -name "korvi-firebird-$FB_PORT.pid" -delete 2>/dev/null
   return 0
 }
 
@@ -247,12 +271,13 @@ env_lines() {
 
 command=${1:-}
 demo=${2:-}
-[[ -n $command && -n $demo ]] || die "usage: korvi-demo-windows.sh make|start|stop|status|remove|env DIR [options]"
+[[ -n $command && -n $demo ]] || die "usage: korvi-demo-windows.sh make|start|stop|status|remove|env|end-servers DIR [options]"
 shift 2
 case $command in
   make) make_installation "$@" ;;
   start) start ;;
   stop) stop ;;
+  end-servers) end_left_servers ;;
   status) status ;;
   remove) remove ;;
   env) env_lines ;;

@@ -23,8 +23,9 @@ int main() {
     std::wstring name(self, GetModuleFileNameW(nullptr, self, MAX_PATH));
     name = name.substr(name.find_last_of(L'\\') + 1);
     if (name.size() > 4 && _wcsicmp(name.c_str() + name.size() - 4, L".exe") == 0) name.resize(name.size() - 4);
-    std::vector<std::string> args{handover::UnixPath(handover::OwnFolder() + name)};
-    if (args[0].empty()) return 99;
+    // Through sh: a restore brings the wrapper back without its execute bit.
+    std::vector<std::string> args{"/bin/sh", handover::UnixPath(handover::OwnFolder() + name)};
+    if (args[1].empty()) return 99;
     for (int i = 1; i < argc; ++i) args.push_back(handover::MapArgument(argv[i]));
     LocalFree(argv);
     std::string output;

@@ -140,7 +140,8 @@ bool PortAnswers(int port) {
     return ok;
 }
 
-// The server's process id file and output, outside the program folder.
+// The server's process id file and output, outside the program folder. The
+// wrapper runs through sh: a restore brings it back without its execute bit.
 std::string RunFile(int port, const wchar_t* suffix) {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
@@ -150,7 +151,7 @@ std::string RunFile(int port, const wchar_t* suffix) {
 bool StartFirebird(int port) {
     std::string output;
     const int code = handover::RunLinux(
-        {"/bin/bash", "-c", "setsid \"$0\" </dev/null >>\"$1\" 2>&1 & echo $! >\"$2\"",
+        {"/bin/bash", "-c", "setsid sh \"$0\" </dev/null >>\"$1\" 2>&1 & echo $! >\"$2\"",
          handover::UnixPath(handover::OwnFolder() + L"firebird"), RunFile(port, L".out"), RunFile(port, L".pid")},
         output);
     if (code != 0) return false;
