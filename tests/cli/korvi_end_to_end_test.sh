@@ -1,0 +1,301 @@
+#!/usr/bin/env bash
+# tresorio-cli end to end on a Korvi installation made by the demo generator,
+# one table of cases for both systems:
+#   linux    scripts/demo/korvi-demo.sh: runit services, Debian's Firebird,
+#            the file-backed registry
+#   windows  scripts/demo/korvi-demo-windows.sh in a Wine prefix of the
+#            test's own: real services in Wine's service manager, gbak handed
+#            on to Debian's against its server, the registry exported by
+#            Wine's regedit; tresorio-cli.exe under Wine
+# One case after another on the one installation, each a function below, run
+# in the order of the table; only the platform's side differs.
+#   korvi_end_to_end_test.sh linux BUILD_DIR [CASE...]
+#   korvi_end_to_end_test.sh windows WINE BUILD_DIR [CASE...]
+set -euo pipefail
+platform=$1
+shift
+case $platform in
+  linux) wine= build=$1; shift ;;
+  windows) wine=$1 build=$2; shift 2 ;;
+  *) echo "usage: korvi_end_to_end_test.sh linux|windows ..." >&2; exit 2 ;;
+esac
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tresorio-korvi-$platform-XXXXXX")
+demo=$work/demo
+prog=$demo/Korvi
+failures=0
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+check() { local what=$1; shift; "$@" || fail "$what"; }
+
+# --- the platform's side ---------------------------------------------------------
+#   korvi COMMAND             the demo generator on this installation
+#   file PATH                 a path as the program is given it
+#   cli NAME ARGS...          tresorio-cli, its output in $work/NAME.txt, NAME.err, $rc
+#   state SERVICE             RUNNING or another state
+#   instsvc FOLDER ARGS...    the Firebird folder's (30, bin) service installer
+#   firebird_folder           the Firebird folder the instance service runs from
+#   hang_print_server         the print server from now on ignores a stop
+
+if [[ $platform == windows ]]; then
+  export WINE=$wine TRESORIO_WINDOWS_BUILD_DIR=$build WINEPREFIX=$work/prefix
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;winemenubuilder.exe=d"
+  korvi() { bash "$root/scripts/demo/korvi-demo-windows.sh" "$1" "$demo" "${@:2}"; }
+  file() { winepath -w "$1" 2>/dev/null; }
+  run_cli() { "$wine" "$build/bin/tresorio-cli.exe" "$@"; }
+  state() { korvi status | awk -v s="$1" '$1 == s { print $2 }'; }
+  instsvc() { "$wine" "$prog/Firebird/$1/instsvc.exe" "${@:2}" </dev/null >/dev/null 2>&1; }
+  firebird_folder() {
+    "$wine" reg query 'HKLM\SYSTEM\CurrentControlSet\Services\FirebirdServerKorviInstance' /v ImagePath \
+      </dev/null 2>/dev/null | tr -d '\r' | sed -n 's/.*\\Firebird\\\([^\\]*\)\\firebird\.exe.*/\1/p'
+  }
+  # Made anew, stopped first: Wine's sc has no "config".
+  hang_print_server() {
+    local exe
+    exe=$(file "$demo/services/test_service.exe")
+    "$wine" sc stop KorviPrnServerSvc </dev/null >/dev/null 2>&1 || true
+    sleep 1
+    "$wine" sc delete KorviPrnServerSvc </dev/null >/dev/null 2>&1 &&
+      "$wine" sc create KorviPrnServerSvc binPath= "$exe hang" start= demand </dev/null >/dev/null 2>&1 &&
+      korvi start >/dev/null
+  }
+  reg_key='[HKEY_LOCAL_MACHINE\SOFTWARE\WOW6432Node\Olvemark\Korvi'
+  setup() {
+    wineboot -i </dev/null >/dev/null 2>&1
+    wineserver -w
+    wineserver -p </dev/null >/dev/null 2>&1
+    "$wine" cmd /c exit </dev/null >/dev/null 2>&1
+    korvi make --port "$port"
+  }
+  cleanup() {
+    timeout 60 bash "$root/scripts/demo/korvi-demo-windows.sh" stop "$demo" >/dev/null 2>&1 || true
+    wineserver -k >/dev/null 2>&1 || true
+    # A server still running with the installation's folder as its root.
+    bash "$root/scripts/demo/korvi-demo-windows.sh" end-servers "$demo" >/dev/null 2>&1 || true
+  }
+else
+  korvi() { bash "$root/scripts/demo/korvi-demo.sh" "$1" "$demo" "${@:2}"; }
+  file() { printf '%s' "$1"; }
+  run_cli() { "$build/bin/tresorio-cli" "$@"; }
+  state() { [[ $(sv status "$demo/service/$1" 2>/dev/null) == run:* ]] && echo RUNNING || echo STOPPED; }
+  instsvc() { TRESORIO_SERVICE_DIR=$demo/service "$prog/Firebird/$1/instsvc" "${@:2}" >/dev/null 2>&1; }
+  firebird_folder() { sed -n 's|.*/Firebird/\([^/]*\)/firebird.*|\1|p' "$demo/service/FirebirdServerKorviInstance/run"; }
+  # The stand-in's service ignores its stop signal once started anew with
+  # this file in its folder.
+  hang_print_server() {
+    : >"$demo/service/KorviPrnServerSvc/ignore-term"
+    sv kill "$demo/service/KorviPrnServerSvc" >/dev/null
+    sleep 2.5
+    [[ $(state KorviPrnServerSvc) == RUNNING ]]
+  }
+  reg_key='[HKEY_LOCAL_MACHINE\SOFTWARE\Olvemark\Korvi'
+  setup() { korvi create --port "$port" --regedit "$build/bin/tresorio-regedit" && korvi start; }
+  cleanup() { bash "$root/scripts/demo/korvi-demo.sh" stop "$demo" >/dev/null 2>&1 || true; }
+fi
+
+finish() {
+  cleanup
+  # TRESORIO_KEEP_WORK=1 keeps the installation (and Wine's prefix) for a look.
+  [[ ${TRESORIO_KEEP_WORK:-} == 1 ]] && echo "kept $work" || rm -rf "$work"
+}
+trap finish EXIT
+
+# tresorio-cli with its output in $work/NAME.out, NAME.err; the exit code in $rc.
+cli() {
+  local name=$1
+  shift
+  rc=0
+  run_cli "$@" </dev/null >"$work/$name.out" 2>"$work/$name.err" || rc=$?
+  tr -d '\r' <"$work/$name.out" >"$work/$name.txt"
+}
+out_has() { grep -qxF -- "$2" "$work/$1.txt"; }
+last_line() { [[ $(tail -n 1 "$work/$1.txt") == "$2" ]]; }
+# The lines given appear in this order in NAME's output.
+lines_in_order() {
+  local name=$1 line n=0
+  shift
+  for line in "$@"; do
+    n=$(WANT=$line awk -v from="$n" 'NR > from && $0 == ENVIRON["WANT"] { print NR; exit }' "$work/$name.txt")
+    [[ -n $n ]] || { echo "  missing in order: $line"; return 1; }
+  done
+}
+show() { echo "--- $1 (exit code $rc)"; cat "$work/$1.txt"; sed -n '1,20p' "$work/$1.err"; }
+running_again() {
+  local s bad=0
+  for s in FirebirdServerKorviInstance KorviServerSvc KorviPrnServerSvc KorviNetService; do
+    [[ $(state "$s") == RUNNING ]] || { echo "  $s is $(state "$s")"; bad=1; }
+  done
+  return $bad
+}
+# Checksums of every file of the program and data folders but the logs and
+# the databases, which the Firebird server writes whenever it starts.
+snapshot() { (cd "$prog" && find . -type f ! -name '*.log' ! -name '*.fdb' -print0 | sort -z | xargs -0 sha256sum); }
+
+# --- the cases -----------------------------------------------------------------------
+
+# The pane's lines of a backup on Linux, but for the lines that name paths.
+backup_lines=(
+  "Spuštěno: Zálohovat do souboru"
+  "Zastavuji službu: KorviNetService"
+  "Zastavuji službu: Klient Korvi Order"
+  "Odhlašuji klienty Korvi Order"
+  "Zastavuji službu: Korvi - databázový server"
+  "Zastavuji službu: Korvi - tiskový server"
+  "Zastavuji službu: Firebird Server Korvi Instance"
+  "Provedení Firebird GBAK"
+  "Nezálohovat: *.7z;.\\backup\\*.*;*.FDBBAK"
+  "------------"
+  "1/3 Záloha programů...OK"
+  "2/3 Záloha dat...OK"
+  "3/3 Kompletace zálohy...OK"
+  "Záloha dokončena..."
+  "Startuji službu: Firebird Server Korvi Instance"
+  "Startuji službu: Korvi - databázový server"
+  "Startuji službu: Korvi - tiskový server"
+  "Startuji službu: KorviNetService"
+  "Dokončeno."
+)
+
+case_backup() {
+  local db_before
+  db_before=$(stat -c %Y%N "$prog/KorviData/Data/Server/olvemark.fdb")
+  cli backup /backup "/filename:$(file "$demo/Zalohy/zaloha.7z")"
+  [[ $rc == 0 ]] || { show backup; fail "the backup ended with $rc"; return; }
+  check "the backup's pane lines" lines_in_order backup "${backup_lines[@]}"
+  check "the backup's last line" last_line backup "Dokončeno."
+  check "services running after the backup" running_again
+  # gbak's round trip wrote the database anew.
+  [[ $(stat -c %Y%N "$prog/KorviData/Data/Server/olvemark.fdb") != "$db_before" ]] ||
+    fail "gbak did not rewrite the database"
+  local x=$work/backup-x
+  check "7zz tests the backup" 7zz t "$demo/Zalohy/zaloha.7z" >/dev/null
+  [[ $(7zz l -ba -slt "$demo/Zalohy/zaloha.7z" | sed -n 's/^Path = //p' | sort | tr '\n' ' ') == "KorviBin.7z KorviData.7z " ]] ||
+    fail "the backup does not hold exactly KorviBin.7z and KorviData.7z"
+  mkdir -p "$x" && 7zz x -bd -o"$x" "$demo/Zalohy/zaloha.7z" >/dev/null
+  local bin reg
+  bin=$(7zz l -ba -slt "$x/KorviBin.7z" | sed -n 's/^Path = //p')
+  for reg in instregbackup.reg korviregbackup.reg korvireginibackup.reg korvi.ini KServerSvc.exe; do
+    grep -qxF "$reg" <<<"$bin" || fail "KorviBin.7z holds no $reg"
+  done
+  grep -q 'Data/Server/olvemark.fdb' < <(7zz l -ba -slt "$x/KorviData.7z" | sed -n 's/^Path = //p' | tr '\\' /) ||
+    fail "KorviData.7z holds no database"
+  # regedit's files: UTF-16LE with a byte-order mark, the product's key (on
+  # Windows by its 32-bit view's name).
+  [[ $(head -c 2 "$prog/korviregbackup.reg" | od -An -tx1 | tr -d ' ') == fffe ]] ||
+    fail "korviregbackup.reg has no UTF-16LE byte-order mark"
+  iconv -f UTF-16 -t UTF-8 "$prog/korviregbackup.reg" | tr -d '\r' | grep -qxF -e "$reg_key]" -e "$reg_key\\]" ||
+    fail "korviregbackup.reg names no key $reg_key]"
+  rm -rf "$x"
+}
+
+case_verify() {
+  cli verify /verify "/filename:$(file "$demo/Zalohy/zaloha.7z")"
+  [[ $rc == 0 ]] && out_has verify "Záloha je v pořádku." || { show verify; fail "a sound backup did not verify"; }
+  # A byte in the middle of the stored parts flipped.
+  cp "$demo/Zalohy/zaloha.7z" "$demo/Zalohy/poskozena.7z"
+  local size
+  size=$(stat -c %s "$demo/Zalohy/poskozena.7z")
+  printf '\x5a' | dd of="$demo/Zalohy/poskozena.7z" bs=1 seek=$((size / 2)) conv=notrunc status=none
+  cli verify-damaged /verify "/filename:$(file "$demo/Zalohy/poskozena.7z")"
+  [[ $rc == 1 ]] && out_has verify-damaged "Záloha je poškozená." || { show verify-damaged; fail "a damaged backup verified"; }
+}
+
+case_damaged_restore() {
+  local before
+  before=$(snapshot)
+  cli restore-damaged /restore "/filename:$(file "$demo/Zalohy/poskozena.7z")"
+  [[ $rc == 1 ]] || { show restore-damaged; fail "the restore of a damaged backup ended with $rc"; }
+  check "the damaged restore's lines" lines_in_order restore-damaged "1/3 Příprava zálohy...chyba" "Chyba při provádění."
+  local after
+  after=$(snapshot)
+  [[ $after == "$before" ]] || { diff <(echo "$before") <(echo "$after"); fail "the damaged restore changed the installation"; }
+  check "services running after the damaged restore" running_again
+}
+
+case_restore() {
+  local print=$prog/KorviData/Data/Print/print.xml report=$prog/Reports/Uctenka.fr3
+  local print_before report_before
+  print_before=$(sha256sum <"$print") report_before=$(sha256sum <"$report")
+  printf 'jiná tiskárna\r\n' >"$print"
+  printf 'změněná sestava\r\n' >"$report"
+  cli restore /restore "/filename:$(file "$demo/Zalohy/zaloha.7z")"
+  [[ $rc == 0 ]] || { show restore; fail "the restore ended with $rc"; return; }
+  check "the restore's lines" lines_in_order restore "1/3 Příprava zálohy...OK" "2/3 Obnova dat...OK" \
+    "3/3 Obnova programů...OK" "Oprava aktuálního adresáře s daty v korvi.ini" "Dokončeno."
+  [[ $(sha256sum <"$print") == "$print_before" ]] || fail "the data file did not come back"
+  [[ $(sha256sum <"$report") == "$report_before" ]] || fail "the program file did not come back"
+  # korvi.ini names this computer's data folder.
+  local data
+  data=$(file "$prog/KorviData")
+  tr -d '\r' <"$prog/korvi.ini" | grep -qiF "UserDataDirectory=$data" ||
+    { cat "$prog/korvi.ini"; fail "korvi.ini does not name the data folder $data"; }
+  check "services running after the restore" running_again
+}
+
+# The installed version below 5.0.0.0 with its Firebird from Firebird\bin: the
+# restore brings back 5.2.1.7, so the restart moves the instance service to
+# Firebird\30 before it starts it.
+case_firebird_switch() {
+  local name
+  instsvc 30 stop -n KorviInstance && instsvc 30 remove -z -n KorviInstance &&
+    instsvc bin install -auto -superserver -guardian -z -n KorviInstance && instsvc bin start -n KorviInstance ||
+    { fail "instsvc could not move the instance to Firebird/bin"; return; }
+  [[ $(firebird_folder) == bin ]] || { fail "the instance service does not run from Firebird/bin"; return; }
+  for name in KServerSvc.exe KServer.exe Korvi.exe Duvezododere.exe KorviOrmSvc.exe KorviOrm.exe \
+              KPrnServerSvc.exe KPrnServer.exe KorviNetSvc.exe; do
+    bash "$root/scripts/demo/make-pe.sh" "$prog/$name" --version 4.9.0.0
+  done
+  cli switch /restore "/filename:$(file "$demo/Zalohy/zaloha.7z")"
+  [[ $rc == 0 ]] || { show switch; fail "the restore across the version line ended with $rc"; return; }
+  check "the switch's lines" lines_in_order switch "Instalovaná verze Korvi je : 4.9.0.0" \
+    "Zastavení služby FirebirdServerKorviInstance 2.5" "Odinstalace služby FirebirdServerKorviInstance 2.5" \
+    "Instalace služby FirebirdServerKorviInstance 3.0" "Spuštění služby FirebirdServerKorviInstance 3.0" \
+    "Startuji službu: Korvi - databázový server" "Dokončeno."
+  [[ $(firebird_folder) == 30 ]] || fail "the instance service does not run from Firebird/30"
+  check "services running after the switch" running_again
+}
+
+# The print server does not stop: the backup stops no further, starts the
+# others again and says so in its exit code. Last: the hung service stays so.
+case_service_will_not_stop() {
+  hang_print_server || { fail "the print server could not be made to hang"; return; }
+  cli hung /backup "/filename:$(file "$demo/Zalohy/visi.7z")"
+  [[ $rc == 1 ]] || { show hung; fail "a backup with a hung service ended with $rc"; }
+  # Firebird, after the print server in the order, was never stopped.
+  check "the hung backup's lines" lines_in_order hung "Zastavuji službu: Korvi - tiskový server" \
+    "Nelze zastavit služby Korvi." "Startuji službu: Korvi - databázový server" "Chyba při provádění."
+  out_has hung "Zastavuji službu: Firebird Server Korvi Instance" && fail "Firebird was stopped after the hung service"
+  # Windows refuses to start a service still pending its stop (1056); runit
+  # takes the start of a running service as done.
+  if [[ $platform == windows ]]; then
+    grep -q 'KorviPrnServerSvc.*\[1056\]' "$work/hung.err" || { show hung; fail "the error names no print server"; }
+  fi
+  out_has hung "Provedení Firebird GBAK" && fail "gbak ran although a service did not stop"
+  [[ ! -e $demo/Zalohy/visi.7z ]] || fail "a backup file was made although a service did not stop"
+  [[ $(state FirebirdServerKorviInstance) == RUNNING && $(state KorviServerSvc) == RUNNING ]] ||
+    fail "the other services were not started again"
+}
+
+all_cases=(backup verify damaged_restore restore firebird_switch service_will_not_stop)
+(($#)) || set -- "${all_cases[@]}"
+
+# A port nothing listens on, for the installation's Firebird.
+port=$((23000 + $$ % 1000))
+while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
+echo "== making the installation on $platform (Firebird on port $port)"
+start=$SECONDS
+setup >"$work/make.log" 2>&1 || { cat "$work/make.log"; echo "FAILED: the installation"; exit 1; }
+if [[ $platform == windows ]]; then
+  korvi start >/dev/null || { echo "FAILED: the services did not start"; exit 1; }
+fi
+echo "   ($((SECONDS - start)) s)"
+eval "$(korvi env)"
+printf '[General]\r\nGBAKBefore=1\r\n' >"$demo/tresorio/tresorio.ini"
+for c in "$@"; do
+  echo "== $c"
+  start=$SECONDS
+  "case_$c"
+  echo "   ($((SECONDS - start)) s)"
+done
+((failures == 0)) || { echo "$failures checks failed"; exit 1; }
+echo "every case passed"
