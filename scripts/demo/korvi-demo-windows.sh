@@ -43,15 +43,15 @@ uninstall_key='HKEY_LOCAL_MACHINE\SOFTWARE\WOW6432Node\Microsoft\Windows\Current
 product_key='HKEY_LOCAL_MACHINE\SOFTWARE\WOW6432Node\Olvemark\Korvi'
 user_key='HKEY_CURRENT_USER\SOFTWARE\Olvemark\Korvi'
 
+# shellcheck source=demo-lib.sh
+. "$here/demo-lib.sh"
+
 die() { echo "korvi-demo-windows: $*" >&2; exit 1; }
 winpath() { command winepath -w "$1" 2>/dev/null; }
 # Runs a Windows program quietly; its output on failure.
 run() { local out; out=$("$wine" "$@" </dev/null 2>&1) || { printf '%s\n' "$out" >&2; return 1; }; }
 
 # --- make ----------------------------------------------------------------------
-
-# A .reg text value: backslashes and double quotes escaped.
-reg_text() { local v=${1//\\/\\\\}; printf '"%s"' "${v//\"/\\\"}"; }
 
 make_registry() {
   local reg=$demo/run/registry.reg win_prog win_data
@@ -157,19 +157,6 @@ make_installation() {
 }
 
 # --- start, stop -----------------------------------------------------------------
-
-# version_ge A B: A is at least B (up to four dot-separated numbers).
-version_ge() {
-  local -a a b
-  IFS=. read -r -a a <<<"$1"
-  IFS=. read -r -a b <<<"$2"
-  local i
-  for i in 0 1 2 3; do
-    ((10#${a[i]:-0} > 10#${b[i]:-0})) && return 0
-    ((10#${a[i]:-0} < 10#${b[i]:-0})) && return 1
-  done
-  return 0
-}
 
 load() {
   [[ -f $demo/demo.conf ]] || die "$demo holds no installation"

@@ -53,20 +53,10 @@ product_key='HKEY_LOCAL_MACHINE\SOFTWARE\Olvemark\Korvi'
 uninstall_key='HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\{5A3C19E2-77D4-4B0A-9E61-0C2F8B4D6A13}_is1'
 user_key='HKEY_CURRENT_USER\SOFTWARE\Olvemark\Korvi'
 
-die() { echo "korvi-demo: $*" >&2; exit 1; }
+# shellcheck source=demo-lib.sh
+. "$here/demo-lib.sh"
 
-# version_ge A B: A is at least B (up to four dot-separated numbers).
-version_ge() {
-  local -a a b
-  IFS=. read -r -a a <<<"$1"
-  IFS=. read -r -a b <<<"$2"
-  local i
-  for i in 0 1 2 3; do
-    ((10#${a[i]:-0} > 10#${b[i]:-0})) && return 0
-    ((10#${a[i]:-0} < 10#${b[i]:-0})) && return 1
-  done
-  return 0
-}
+die() { echo "korvi-demo: $*" >&2; exit 1; }
 
 # --- create ------------------------------------------------------------------
 
@@ -182,9 +172,6 @@ EOF
   printf 'Chyba spojení s tiskárnou\r\n' >"$server/tisk.err"
   printf '<tiskarna>EPSON TM-T20II</tiskarna>\r\n' >"$data/Data/Print/print.xml"
 }
-
-# A .reg text value: backslashes and double quotes escaped.
-reg_text() { local v=${1//\\/\\\\}; printf '"%s"' "${v//\"/\\\"}"; }
 
 make_registry() {
   local reg=$demo/run/registry.reg
