@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -66,6 +67,7 @@ public:
 private:
     // --- worker side ---
     struct Packing;
+    class BlockPipeline;
     void WorkerLoop();
     void PackOne(size_t index, SevenZipLzmaEncoder& enc);
     bool OpenSource(Packing& p);
@@ -313,56 +315,122 @@ bool WriteSession::PackCompressed(Packing& p, SevenZipLzmaEncoder& enc, Bytes& p
     return true;
 }
 
-// A large file LZMA shrinks, as LZMA2 blocks compressed on as many threads
-// as there are cores; `inputs` holds the start already read.
+// The blocks of one large file LZMA shrinks, packed by as many helper
+// threads as there are cores. Each helper reads the next block (in file
+// order, under the lock, so the CRC runs in order), compresses it and takes
+// the next one at once, so no core waits for the slowest block of a group;
+// the worker hands the packed blocks on in order. Helpers run at most two
+// blocks each ahead of the block handed on, which bounds the memory.
+class WriteSession::BlockPipeline {
+public:
+    BlockPipeline(WriteSession& session, Packing& p, Bytes start)
+        : fSession(session), fP(p), fStart(std::move(start)) {}
+    // False when packing stopped (a failure is recorded, or the session stops).
+    bool Run(uint64_t& packSize);
+
+private:
+    bool Step();
+    bool NextReady() const { return fAborted || fPacked.count(fEmitted) || fEmitted == fBlocks; }
+
+    WriteSession& fSession;
+    Packing& fP;
+    Bytes fStart;                   // the file's start, read before packing was chosen
+    std::mutex fMu;
+    std::condition_variable fCv;
+    size_t fTaken = 0;              // blocks read so far
+    size_t fEmitted = 0;            // blocks handed on so far
+    size_t fBlocks = SIZE_MAX;      // the file's blocks, once its end is read
+    size_t fAhead = 2;              // blocks taken ahead of the one handed on, at most
+    bool fAborted = false;
+    std::map<size_t, Bytes> fPacked;  // packed blocks waiting to be handed on
+};
+
+// Reads and packs one block. False when there is none left to take or the
+// packing stopped.
+bool WriteSession::BlockPipeline::Step() {
+    Bytes block;
+    size_t index = 0;
+    bool last = false;
+    {
+        std::unique_lock<std::mutex> lk(fMu);
+        fCv.wait(lk, [&] { return fAborted || fTaken == fBlocks || fTaken < fEmitted + fAhead; });
+        if (fAborted || fTaken == fBlocks) return false;
+        if (fSession.Stopping()) {
+            fAborted = true;
+            fCv.notify_all();
+            return false;
+        }
+        index = fTaken++;
+        block = std::move(fStart);
+        fStart = Bytes();
+        Bytes more;
+        const size_t blockSize = fSession.fOpt.lzma2BlockSize;
+        const size_t room = blockSize - std::min(blockSize, block.size());
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(fP.size - fP.readTotal, room));
+        if (want > 0 && !fSession.ReadBlock(fP, more, want)) {
+            fAborted = true;
+            fCv.notify_all();
+            return false;
+        }
+        block.insert(block.end(), more.begin(), more.end());
+        last = fP.finished;
+        if (last) fBlocks = fTaken;
+    }
+    Bytes packed;
+    std::string error;
+    const bool ok = SevenZipLzma2Block(block.data(), block.size(), last, fSession.fOpt.tuning, packed, error);
+    if (!ok) fSession.WorkerFail(szeDataError, 0, fP.path, error);
+    std::lock_guard<std::mutex> lk(fMu);
+    if (!ok) fAborted = true;
+    else fPacked[index] = std::move(packed);
+    fCv.notify_all();
+    return ok;
+}
+
+bool WriteSession::BlockPipeline::Run(uint64_t& packSize) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    fAhead = 2 * cores;
+    std::vector<std::thread> helpers;
+    for (unsigned i = 0; i < cores; ++i) {
+        try {
+            helpers.emplace_back([this] { while (Step()) {} });
+        } catch (const std::system_error&) {
+            break;  // fewer helpers; with none, the blocks are packed here
+        }
+    }
+    bool ok = true;
+    for (;;) {
+        if (helpers.empty()) Step();
+        Bytes packed;
+        {
+            std::unique_lock<std::mutex> lk(fMu);
+            fCv.wait(lk, [&] { return NextReady(); });
+            if (fAborted || fEmitted == fBlocks) {
+                ok = !fAborted;
+                break;
+            }
+            packed = std::move(fPacked[fEmitted]);
+            fPacked.erase(fEmitted);
+        }
+        packSize += packed.size();
+        const bool handed = fSession.Emit(fP.index, std::move(packed));
+        std::lock_guard<std::mutex> lk(fMu);
+        ++fEmitted;
+        if (!handed) fAborted = true;
+        fCv.notify_all();
+    }
+    for (std::thread& t : helpers) t.join();
+    return ok;
+}
+
+// A large file LZMA shrinks, as LZMA2 blocks; `inputs` holds the start
+// already read.
 bool WriteSession::PackInBlocks(Packing& p, std::vector<Bytes>& inputs) {
     Bytes start;
     for (Bytes& b : inputs) start.insert(start.end(), b.begin(), b.end());
     inputs.clear();
-    const SevenZipLzmaTuning tuning = fOpt.tuning;
-    const size_t perRound = std::max(1u, std::thread::hardware_concurrency());
     uint64_t packSize = 0;
-    while (!p.finished) {
-        if (Stopping()) return false;
-        // Read a round of blocks in file order (the CRC runs in order), then
-        // compress them at once and hand them on in order.
-        std::vector<Bytes> blocks;
-        while (blocks.size() < perRound && !p.finished) {
-            Bytes block = std::move(start);
-            start = Bytes();
-            Bytes more;
-            const size_t room = fOpt.lzma2BlockSize - std::min(fOpt.lzma2BlockSize, block.size());
-            size_t want = static_cast<size_t>(std::min<uint64_t>(p.size - p.readTotal, room));
-            if (want > 0 && !ReadBlock(p, more, want)) return false;
-            block.insert(block.end(), more.begin(), more.end());
-            blocks.push_back(std::move(block));
-        }
-        std::vector<Bytes> packed(blocks.size());
-        std::vector<std::string> errors(blocks.size());
-        std::vector<char> ok(blocks.size(), 0);
-        auto pack = [&](size_t i) {
-            bool last = p.finished && i + 1 == blocks.size();
-            ok[i] = SevenZipLzma2Block(blocks[i].data(), blocks[i].size(), last, tuning, packed[i], errors[i]);
-        };
-        std::vector<std::thread> helpers;
-        for (size_t i = 1; i < blocks.size(); ++i) {
-            try {
-                helpers.emplace_back(pack, i);
-            } catch (const std::system_error&) {
-                pack(i);
-            }
-        }
-        pack(0);
-        for (std::thread& t : helpers) t.join();
-        for (size_t i = 0; i < blocks.size(); ++i) {
-            if (!ok[i]) {
-                WorkerFail(szeDataError, 0, p.path, errors[i]);
-                return false;
-            }
-            packSize += packed[i].size();
-            if (!Emit(p.index, std::move(packed[i]))) return false;
-        }
-    }
+    if (!BlockPipeline(*this, p, std::move(start)).Run(packSize)) return false;
     p.job.folder.method = SevenZipMethod::Lzma2;
     p.job.folder.lzmaProps = {SevenZipLzma2Prop(), 0, 0, 0, 0};
     p.job.folder.packSize = packSize;

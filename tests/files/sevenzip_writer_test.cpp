@@ -104,30 +104,36 @@ TEST_F(SevenZipWriterTest, VanishedSourceFailsAndKeepsThePreviousArchive) {
 }
 
 // A file that fails while it is packed: shorter than its size (it shrank
-// after it was listed), gone, unreadable or locked when opened. The archive
-// is not written, the previous one stays.
+// after it was listed; also in the middle of packing it in LZMA2 blocks),
+// gone, unreadable or locked when opened. The archive is not written, the
+// previous one stays.
 TEST_F(SevenZipWriterTest, SourceThatFailsWhilePackedIsAnError) {
     struct Case {
         const char* what;
         std::function<void(test::FaultyFileSource&, const std::string&)> fault;
         int errCode;
         int sysError;
+        size_t bSize = 10000;
+        size_t blockSize = 0;  // LZMA2 blocks of this size; 0 = LZMA
     } cases[] = {
         {"shrunk", [](auto& s, const std::string& p) { s.shrinking[p] = 5000; }, szeDataError, 0},
+        {"shrunk among its blocks", [](auto& s, const std::string& p) { s.shrinking[p] = 700000; }, szeDataError, 0,
+         1u << 20, 128u << 10},
         {"shrunk to nothing", [](auto& s, const std::string& p) { s.shrinking[p] = 0; }, szeDataError, 0},
         {"gone", [](auto& s, const std::string& p) { s.vanishing.insert(p); }, szeCouldNotCreateFile, ENOENT},
         {"unreadable", [](auto& s, const std::string& p) { s.unreadable.insert(p); }, szeCouldNotCreateFile, EACCES},
         {"locked", [](auto& s, const std::string& p) { s.locked.insert(p); }, szeCouldNotCreateFile, EBUSY},
     };
     src.File("a", std::string(3u << 20, 'a'));
-    src.File("b", std::string(10000, 'b'));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        src.File("b", std::string(c.bSize, 'b'));
         std::ofstream(out.Path("x.7z")) << "previous";
         test::FaultyFileSource source;
         c.fault(source, src.Path("b"));
         SevenZipWriterOptions opt;
         opt.source = &source;
+        opt.lzma2BlockSize = c.blockSize;
         SevenZipStatus s;
         EXPECT_EQ(SevenZipWriter(opt).Write(out.Path("x.7z"), {{src.Path("a"), "a"}, {src.Path("b"), "b"}}, ev, s), 0);
         EXPECT_EQ(s.errCode, c.errCode);
