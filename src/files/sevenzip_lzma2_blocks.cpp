@@ -68,9 +68,10 @@ bool CutInBlocks(TReadFile& file, const SevenZipLzma2Item& item, std::vector<TBl
     return pos + 1 == item.packSize && total == item.unpackSize && blocks.size() > 1;
 }
 
-// Decodes one block: its chunks and an end mark, through a dictionary no
-// larger than the block (it starts afresh).
-bool DecodeBlock(const Bytes& packed, uint8_t prop, Bytes& out) {
+// Decodes one block (its chunks and an end mark) with `strm`, through a
+// dictionary no larger than the block (it starts afresh); liblzma keeps the
+// stream's memory from one block to the next of the same size.
+bool DecodeBlock(lzma_stream& strm, const Bytes& packed, uint8_t prop, Bytes& out) {
     lzma_options_lzma opts{};
     lzma_filter filter{LZMA_FILTER_LZMA2, nullptr};
     if (lzma_properties_decode(&filter, nullptr, &prop, 1) != LZMA_OK) return false;
@@ -78,10 +79,15 @@ bool DecodeBlock(const Bytes& packed, uint8_t prop, Bytes& out) {
     std::free(filter.options);
     opts.dict_size = static_cast<uint32_t>(std::clamp<uint64_t>(out.size(), LZMA_DICT_SIZE_MIN, opts.dict_size));
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA2, &opts}, {LZMA_VLI_UNKNOWN, nullptr}};
-    size_t inPos = 0, outPos = 0;
-    const lzma_ret r =
-        lzma_raw_buffer_decode(filters, nullptr, packed.data(), &inPos, packed.size(), out.data(), &outPos, out.size());
-    return r == LZMA_OK && inPos == packed.size() && outPos == out.size();
+    if (lzma_raw_decoder(&strm, filters) != LZMA_OK) return false;
+    strm.next_in = packed.data();
+    strm.avail_in = packed.size();
+    strm.next_out = out.data();
+    strm.avail_out = out.size();
+    lzma_ret r = LZMA_OK;
+    while ((r = lzma_code(&strm, LZMA_FINISH)) == LZMA_OK && strm.avail_in > 0 && strm.avail_out > 0) {
+    }
+    return r == LZMA_STREAM_END && strm.avail_in == 0 && strm.avail_out == 0;
 }
 
 // What the works share: the blocks, the decoded ones waiting to be written,
@@ -95,6 +101,7 @@ struct TShared {
     std::condition_variable changed;
     size_t taken = 0, written = 0;
     std::map<size_t, Bytes> decoded;
+    std::vector<Bytes> spare;  // written blocks' buffers, for the next ones
     bool stop = false;
     SevenZipStatus status;
     std::atomic<uint64_t> done{0};
@@ -116,6 +123,7 @@ struct TShared {
 class TDecodeWork : public TParallelWork {
 public:
     explicit TDecodeWork(TShared& s) : fS(s) {}
+    ~TDecodeWork() override { lzma_end(&fStrm); }
     int Run() override {
         TReadFile file;
         int sysError = 0;
@@ -125,6 +133,7 @@ public:
         }
         for (;;) {
             size_t index = 0;
+            Bytes out;
             {
                 std::unique_lock<std::mutex> lk(fS.mu);
                 fS.changed.wait(lk, [&] {
@@ -133,16 +142,21 @@ public:
                 if (fS.stop) return -1;
                 if (fS.taken == fS.blocks.size()) return 1;
                 index = fS.taken++;
+                if (!fS.spare.empty()) {
+                    out = std::move(fS.spare.back());
+                    fS.spare.pop_back();
+                }
             }
             const TBlock& b = fS.blocks[index];
-            Bytes packed(static_cast<size_t>(b.packed) + 1, 0);  // the block's chunks and an end mark
-            if (file.ReadAt(packed.data(), b.packed, fS.job.item.offset + b.offset, sysError) !=
+            fPacked.resize(static_cast<size_t>(b.packed) + 1);  // the block's chunks and an end mark
+            fPacked.back() = 0;
+            if (file.ReadAt(fPacked.data(), b.packed, fS.job.item.offset + b.offset, sysError) !=
                 static_cast<int64_t>(b.packed)) {
                 fS.Fail(szeDataError, sysError, fS.job.path, "cannot read the archive");
                 return 0;
             }
-            Bytes out(static_cast<size_t>(b.unpacked));
-            if (!DecodeBlock(packed, fS.job.item.prop, out)) {
+            out.resize(static_cast<size_t>(b.unpacked));
+            if (!DecodeBlock(fStrm, fPacked, fS.job.item.prop, out)) {
                 fS.Fail(szeDataError, 0, fS.job.item.name, "damaged LZMA2 block " + std::to_string(index + 1));
                 return 0;
             }
@@ -156,6 +170,8 @@ public:
 
 private:
     TShared& fS;
+    lzma_stream fStrm = LZMA_STREAM_INIT;
+    Bytes fPacked;
 };
 
 // Writes the decoded blocks in order and checks the CRC of the whole.
@@ -182,6 +198,7 @@ public:
             fS.done += block.size();
             std::lock_guard<std::mutex> lk(fS.mu);
             fS.written = index + 1;
+            fS.spare.push_back(std::move(block));
             fS.changed.notify_all();
         }
         if (fS.job.item.crc && crc != *fS.job.item.crc) {
