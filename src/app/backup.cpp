@@ -1,6 +1,7 @@
 // The backup job's phases.
 #include "app/backup_job.h"
 
+#include "app/action_outcome.h"
 #include "app/backup_rules.h"
 #include "app/file_choosers.h"
 #include "app/go_command.h"
@@ -75,6 +76,8 @@ TOpResult TBackupJob::Work() {
     return BackupToTarget();
 }
 
+std::string TBackupJob::OutcomeSubject() const { return ActionSubject(WindowActionText(fRequest.action), fTarget); }
+
 TOpResult TBackupJob::TargetInFolder() {
     const std::string& folder = fRequest.backupDir;
     if (SameText(IncludeTrailingDelimiter(folder), DefaultBackupDir())) {
@@ -101,12 +104,12 @@ TOpResult TBackupJob::CheckBeforeTheOutage() {
     }
     // A target that cannot be written is told before any service stops.
     if (const std::string problem = CheckBackupTarget(fTarget); !problem.empty()) {
-        AddLogLine(problem);
+        AddFailureLine(problem);
         return Close(TOpResult::orFailed, true);
     }
     // A half-swapped installation is no backup: nothing is packed or stopped.
     if (SwapJournalPresent(fInst.KorviDirName)) {
-        AddLogLine(kUnfinishedSwapText);
+        AddFailureLine(kUnfinishedSwapText);
         return Close(TOpResult::orFailed, true);
     }
     return TOpResult::orDone;

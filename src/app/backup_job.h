@@ -30,6 +30,7 @@ public:
 
 private:
     TOpResult Work() override;
+    std::string OutcomeSubject() const override;
     // The target in the chosen folder (made when asked): the prefix, then
     // the generated name.
     TOpResult TargetInFolder();

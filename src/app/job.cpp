@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "app/action_outcome.h"
+
 namespace tresorio {
 
 TJob::TJob(TKorviTresorio& installation, const TOperation& operation)
@@ -10,12 +12,19 @@ TJob::TJob(TKorviTresorio& installation, const TOperation& operation)
 TOpResult TJob::Run() {
     // A Zrušit of the last action does not stop this one; closing stays.
     if (fOp.cancel) fOp.cancel->ResetCancel();
+    TOpResult result = TOpResult::orFailed;
     try {
-        return Work();
+        result = Work();
     } catch (const std::exception& e) {
         Err().AddErrorException(e);
-        return TOpResult::orFailed;
     }
+    if (const std::string subject = OutcomeSubject(); !subject.empty()) ReportActionOutcome(subject, result, Err(), fFailure);
+    return result;
+}
+
+void TJob::AddFailureLine(const std::string& text) {
+    if (fFailure.empty()) fFailure = text;
+    AddLogLine(text);
 }
 
 bool TJob::CancelWasRaised() const {
@@ -24,14 +33,14 @@ bool TJob::CancelWasRaised() const {
 
 TOpResult TJob::StopServices() {
     if (fInst.Services().StopKorviServices(true, true, true)) return TOpResult::orDone;
-    AddLogLine("Nelze zastavit služby Korvi.");
+    AddFailureLine("Nelze zastavit služby Korvi.");
     return NotDone();
 }
 
 TOpResult TJob::Close(TOpResult result, bool sayCancelled) {
     const bool done = result == TOpResult::orDone;
     const bool cancelled = !done && (result == TOpResult::orCancelled || CancelWasRaised());
-    AddLogLine(done ? "Dokončeno." : cancelled && sayCancelled ? "Přerušeno uživatelem." : "Chyba při provádění.");
+    AddLogLine(done ? kActionDoneText : cancelled && sayCancelled ? kActionCancelledText : kActionFailedText);
     return done ? TOpResult::orDone : cancelled ? TOpResult::orCancelled : TOpResult::orFailed;
 }
 

@@ -25,13 +25,20 @@ public:
 
     // Runs the job once: a cancel of the previous action is forgotten (the
     // closing flag stays), then its phases. An exception that escapes a
-    // phase is recorded in the TErr and fails the job.
+    // phase is recorded in the TErr and fails the job. How it ended goes to
+    // the system's event log (action_outcome.h) when it names a subject.
     TOpResult Run();
 
 protected:
     virtual TOpResult Work() = 0;
+    // What the event log's entry names once the job ran: the action and its
+    // file ("" writes no entry).
+    virtual std::string OutcomeSubject() const = 0;
 
     void AddLogLine(const std::string& text) { fInst.AddLogLine(text); }
+    // A line that says why the job does not end well; the first is the
+    // reason the event log's entry gives when the TErr holds none.
+    void AddFailureLine(const std::string& text);
     void AppendToLastLogLine(const std::string& word) { fInst.AppendToLastLogLine(word); }
     TErr& Err() { return fInst.ErrLink(); }
     // Who the job's dialogs and log lines belong to.
@@ -55,6 +62,9 @@ protected:
     TKorviTresorio& fInst;
     const TOperation fOp;
     const std::string fStartingVersion;  // the installed version when the job was made
+
+private:
+    std::string fFailure;  // the first line of AddFailureLine
 };
 
 }  // namespace tresorio

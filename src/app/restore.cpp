@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 
+#include "app/action_outcome.h"
 #include "app/backup_list.h"
 #include "app/backup_job.h"
 #include "app/backup_rules.h"
@@ -160,7 +161,7 @@ TOpResult TBackupReadingJob::MakeStagingFolders() {
         int sysError = 0;
         if (MakePrivateStagingDir(folder, sysError)) continue;
         AppendToLastLogLine("chyba");
-        AddLogLine("Chyba: složku " + folder + kRestoreStagingDirName + " nelze vytvořit jen pro tohoto uživatele (" +
+        AddFailureLine("Chyba: složku " + folder + kRestoreStagingDirName + " nelze vytvořit jen pro tohoto uživatele (" +
                    SysErrorText(sysError) + ").");
         return TOpResult::orFailed;
     }
@@ -184,7 +185,7 @@ TOpResult TBackupReadingJob::UnpackBackupParts(bool testOnly) {
         const TUnpackVerdict room = RoomForParts(jobs);
         if (!room.Ok()) {
             AppendToLastLogLine("chyba");
-            AddLogLine(UnpackVerdictLine(room, ""));
+            AddFailureLine(UnpackVerdictLine(room, ""));
             return TOpResult::orFailed;
         }
     }
@@ -205,9 +206,9 @@ void TBackupReadingJob::TellFailedParts(const std::vector<TUnpackJob>& jobs) {
         if (jobs[i].result != 0) continue;
         anyFailed = true;
         if (jobs[i].verdict.cause == TUnpackCause::ucDamaged && DamagedInBackupFile(i))
-            AddLogLine(UnpackVerdictLine(jobs[i].verdict, SourceWhat(fBackupFile)));
+            AddFailureLine(UnpackVerdictLine(jobs[i].verdict, SourceWhat(fBackupFile)));
         else
-            AddLogLine(UnpackVerdictLine(jobs[i].verdict, std::string("část zálohy ") + parts[i]));
+            AddFailureLine(UnpackVerdictLine(jobs[i].verdict, std::string("část zálohy ") + parts[i]));
     }
     if (!anyFailed) {
         TUnpackVerdict cancelled;
@@ -288,7 +289,7 @@ TOpResult TRestoreJob::RestoreStagedParts(const std::string& source) {
     const TUnpackVerdict unpacked = UnpackBackupFile(source, work);
     if (!unpacked.Ok()) {
         AppendToLastLogLine("chyba");
-        AddLogLine(UnpackVerdictLine(unpacked, SourceWhat(source)));
+        AddFailureLine(UnpackVerdictLine(unpacked, SourceWhat(source)));
         return TOpResult::orFailed;
     }
     if (const TOpResult parts = UnpackBackupParts(false); parts != TOpResult::orDone) return parts;
@@ -322,21 +323,21 @@ TOpResult TRestoreJob::SwapParts(const std::vector<TSwapPart>& parts, bool data,
     TSwapResult r;
     if (!parts.empty() && !swap.Prepare(r)) {
         AppendToLastLogLine("chyba");
-        AddLogLine(SwapFailureLine(r));
+        AddFailureLine(SwapFailureLine(r));
         return TOpResult::orFailed;
     }
     AppendToLastLogLine("OK");
     AddLogLine("2/3 Obnova dat...");
     if (data && !swap.MovePart(0, r)) {
         AppendToLastLogLine("chyba");
-        AddLogLine(SwapFailureLine(r));
+        AddFailureLine(SwapFailureLine(r));
         return TOpResult::orFailed;
     }
     AppendToLastLogLine(data ? "OK" : "Vynecháno");
     AddLogLine("3/3 Obnova programů...");
     if ((programs && !swap.MovePart(data ? 1 : 0, r)) || (!parts.empty() && !swap.Finish(r))) {
         AppendToLastLogLine("chyba");
-        AddLogLine(SwapFailureLine(r));
+        AddFailureLine(SwapFailureLine(r));
         return TOpResult::orFailed;
     }
     AppendToLastLogLine(programs ? "OK" : "Vynecháno");
@@ -347,7 +348,7 @@ TOpResult TRestoreJob::RestoreBackupParts(const std::string& source) {
     // A swap that could not be rolled back keeps its staging and journal:
     // nothing new goes over it.
     if (SwapJournalPresent(fInst.KorviDirName)) {
-        AddLogLine(kUnfinishedSwapText);
+        AddFailureLine(kUnfinishedSwapText);
         return TOpResult::orFailed;
     }
     // What a killed unpacking left goes first; this run's staging goes however it ends.
@@ -362,14 +363,19 @@ TRecoverJob::TRecoverJob(TKorviTresorio& installation, TSwapHook swapHook, const
 
 TOpResult TRecoverJob::Work() {
     if (fInst.KorviDirName.empty() || !SwapJournalPresent(fInst.KorviDirName)) return TOpResult::orDone;
+    fFound = true;
     // Rolled back, never completed: the old installation is the one the shop ran on.
     AddLogLine("Nalezena nedokončená obnova zálohy: instalace se vrátí do stavu před obnovou.");
     std::string fatal;
     const TOpResult result =
         RunWithServicesRestart(fInst, fStartingVersion, true, [this] { return StoppedPhases(); }, fatal);
-    if (result != TOpResult::orDone) AddLogLine(kUnfinishedSwapText);
+    if (result != TOpResult::orDone) AddFailureLine(kUnfinishedSwapText);
     EndWithFatal(fatal);
     return result;
+}
+
+std::string TRecoverJob::OutcomeSubject() const {
+    return fFound ? ActionSubject("Vrácení nedokončené obnovy zálohy", fInst.KorviDirName) : "";
 }
 
 TOpResult TRecoverJob::StoppedPhases() {
@@ -381,13 +387,15 @@ TOpResult TRecoverJob::StoppedPhases() {
         AddLogLine("Instalace vrácena do stavu před obnovou.");
         return TOpResult::orDone;
     }
-    AddLogLine("Chyba: " + r.rollbackFile + ": " + SysErrorText(r.rollbackError));
+    AddFailureLine("Chyba: " + r.rollbackFile + ": " + SysErrorText(r.rollbackError));
     return TOpResult::orFailed;
 }
 
 TRestoreJob::TRestoreJob(TKorviTresorio& installation, const TActionRequest& request, const TOperation& operation,
                          TSwapHook swapHook)
     : TBackupReadingJob(installation, operation), fRequest(request), fSwapHook(std::move(swapHook)) {}
+
+std::string TRestoreJob::OutcomeSubject() const { return ActionSubject(WindowActionText(fRequest.action), fSource); }
 
 TOpResult TRestoreJob::SettleSource() {
     if (fRequest.action == waRestoreFromList) {
@@ -434,6 +442,8 @@ TOpResult TRestoreJob::Work() {
 TVerifyJob::TVerifyJob(TKorviTresorio& installation, std::string file, const TOperation& operation)
     : TBackupReadingJob(installation, operation), fFile(std::move(file)) {}
 
+std::string TVerifyJob::OutcomeSubject() const { return ActionSubject(kVerifyBackupMenuText, fFile); }
+
 TOpResult TVerifyJob::Work() {
     AddLogLine("Kontrola zálohy: " + fFile);
     const std::string work = FreshBackupTempDir();
@@ -443,7 +453,7 @@ TOpResult TVerifyJob::Work() {
     if (!unpacked.Ok()) {
         AppendToLastLogLine("chyba");
         // A cancel is said once, by the closing line.
-        if (unpacked.cause != TUnpackCause::ucCancelled) AddLogLine(UnpackVerdictLine(unpacked, SourceWhat(fFile)));
+        if (unpacked.cause != TUnpackCause::ucCancelled) AddFailureLine(UnpackVerdictLine(unpacked, SourceWhat(fFile)));
         damaged = unpacked.cause == TUnpackCause::ucDamaged;
     } else {
         AppendToLastLogLine("OK");
@@ -458,7 +468,7 @@ TOpResult TVerifyJob::Work() {
     const bool cancelled = unpacked.cause == TUnpackCause::ucCancelled || CancelWasRaised();
     const TOpResult result = sound ? TOpResult::orDone : cancelled ? TOpResult::orCancelled : TOpResult::orFailed;
     fVerdict = sound ? kBackupSoundText
-               : cancelled ? "Přerušeno uživatelem."
+               : cancelled ? kActionCancelledText
                : damaged   ? kBackupDamagedText
                            : kBackupNotCheckedText;
     AddLogLine(fVerdict);

@@ -74,6 +74,7 @@ public:
 
 private:
     TOpResult Work() override;
+    std::string OutcomeSubject() const override;
     // The source settled: usable, else chosen; then the operator's consent.
     TOpResult SettleSource();
     TOpResult StoppedPhases();
@@ -97,6 +98,7 @@ public:
 private:
     // Done: sound; failed: damaged or not checked; cancelled.
     TOpResult Work() override;
+    std::string OutcomeSubject() const override;
 
     const std::string fFile;
     std::string fVerdict;
@@ -114,9 +116,12 @@ public:
 
 private:
     TOpResult Work() override;
+    // Named only when there was a swap to roll back.
+    std::string OutcomeSubject() const override;
     TOpResult StoppedPhases();
 
     const TSwapHook fSwapHook;
+    bool fFound = false;  // an unfinished swap was there
 };
 
 // "Ověřit zálohu" of the backup list: the check of the entry `name` of

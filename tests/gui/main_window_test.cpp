@@ -80,6 +80,7 @@ public:
 
 private:
     TOpResult Work() override { return fWork(); }
+    std::string OutcomeSubject() const override { return ""; }
     std::function<TOpResult()> fWork;
 };
 

@@ -40,8 +40,12 @@ help=$("$wine" "$dir_w\\tresorio-cli.exe" /? </dev/null 2>&1) || fail "tresorio-
 grep -q '/backup' <<<"$help" || fail "tresorio-cli.exe /? says no /backup: $help"
 "$wine" reg query 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Tresorio' /v InstallLocation \
   </dev/null 2>/dev/null | grep -qi "$name" || fail "no uninstall entry"
-"$wine" reg query 'HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\Tresorio' </dev/null >/dev/null 2>&1 ||
-  fail "the event-log source is not registered"
+# The event source names the installed tresorio-cli.exe, whose message table gives the entries their text.
+source_key='HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\Tresorio'
+"$wine" reg query "$source_key" /v EventMessageFile </dev/null 2>/dev/null | tr -d '\r' |
+  grep -qiF "$dir_w\tresorio-cli.exe" || fail "the event-log source does not name $dir_w\tresorio-cli.exe"
+"$wine" reg query "$source_key" /v TypesSupported </dev/null 2>/dev/null | grep -qi '0x7' ||
+  fail "the event-log source supports not all three kinds of entry"
 
 echo "== the shop's files survive the uninstaller"
 mkdir -p "$dir/Backup" "$dir/Log"
@@ -56,6 +60,7 @@ for f in tresorio.exe tresorio-cli.exe; do [ ! -e "$dir/$f" ] || fail "$f is sti
 [ "$(kept)" = "$before" ] || fail "the uninstaller touched the shop's files"
 "$wine" reg query 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Tresorio' </dev/null >/dev/null 2>&1 &&
   fail "the uninstall entry stays"
+"$wine" reg query "$source_key" </dev/null >/dev/null 2>&1 && fail "the event-log source stays"
 
 echo "== installing again over the kept folder"
 install

@@ -2,8 +2,9 @@
 # tresorio.exe's window under Wine on a virtual X screen, driven from another
 # process through window messages (window_driver.exe): a backup started with
 # "Spusť" whose lines are read back from the pane and whose file is checked,
-# the command-line mode's backup, a backup stopped with "Zrušit", and a
-# picture of the window per style.
+# the command-line mode's backup, a backup stopped with "Zrušit", a
+# picture of the window per style, and the event log's entries of both
+# programs.
 #
 # The window runs on the smallest installation discovery accepts, made in a
 # Wine prefix of the test's own (window_wine_lib.sh); the other Windows tests
@@ -70,4 +71,29 @@ for style in "Golden Graphite" "Windows"; do
   [ -s "$pictures/window-$name.png" ] || fail "no picture of $style"
   stop_window
 done
-echo "the window backs up, stops when asked and draws both styles"
+echo "== the event log: how each program's action ended"
+# Wine keeps no event log: the entries are read from what it prints of each
+# ReportEventW call (event_entries); that the installer registers the source
+# with the message file is checked by installer_wine, the message table itself
+# by cli_resources_test.
+cli=$(dirname "$exe")/tresorio-cli.exe
+damaged=$work/poskozena.7z
+cp "$target" "$damaged"
+printf 'poškozeno' | dd of="$damaged" bs=1 seek=200 conv=notrunc 2>/dev/null
+export WINEDEBUG=-all,+eventlog,fixme+advapi
+start_window "Golden Graphite" /verify "/filename:$(winepath -w "$damaged")"
+drive wait-window 60 wait-gone 120 >/dev/null || fail "the window's check stayed"
+wait "$window_pid" || true
+"$wine" "$cli" /verify "/filename:$(winepath -w "$target")" </dev/null >"$work/cli.out" 2>&1 || true
+export WINEDEBUG=-all
+entries=$(event_entries "$work/window.out")
+echo "tresorio.exe: $entries"
+[ "$(wc -l <<<"$entries")" = 1 ] || fail "tresorio.exe wrote not one entry"
+[[ $entries == "0001 c0000003 Ověřit zálohu „$(winepath -w "$damaged")“: Chyba při provádění. "?* ]] ||
+  fail "tresorio.exe wrote no error with its reason for the damaged backup"
+entries=$(event_entries "$work/cli.out")
+echo "tresorio-cli.exe: $entries"
+[ "$entries" = "0004 40000001 Ověřit zálohu „$(winepath -w "$target")“: Dokončeno." ] ||
+  fail "tresorio-cli.exe wrote not the one information for the sound backup"
+
+echo "the window backs up, stops when asked, draws both styles, and the event log hears how actions end"
