@@ -12,12 +12,28 @@ namespace {
 HFONT FontOf(HWND hwnd) { return reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)); }
 }  // namespace
 
-int Dpi(HWND hwnd, int designed) {
+namespace {
+// The property of a top-level window that holds the dpi it works at.
+const wchar_t* const kDpiProperty = L"TresorioDpi";
+}  // namespace
+
+void SetWindowDpi(HWND window, int dpi) {
+    SetPropW(window, kDpiProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(dpi)));
+}
+
+void ForgetWindowDpi(HWND window) { RemovePropW(window, kDpiProperty); }
+
+int WindowDpi(HWND hwnd) {
+    HWND root = GetAncestor(hwnd, GA_ROOT);
+    if (const auto dpi = reinterpret_cast<INT_PTR>(GetPropW(root ? root : hwnd, kDpiProperty))) return static_cast<int>(dpi);
+    // The screen's, for a window that was told none.
     HDC dc = GetDC(hwnd);
     const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
     if (dc) ReleaseDC(hwnd, dc);
-    return MulDiv(designed, dpi, 96);
+    return dpi;
 }
+
+int Dpi(HWND hwnd, int designed) { return MulDiv(designed, WindowDpi(hwnd), 96); }
 
 SIZE TextExtent(HWND hwnd, const std::string& text) {
     std::wstring w = Wide(text);
@@ -203,6 +219,24 @@ void TListView::FitColumns() {
 void TProgress::Create(HWND parent, int id) {
     CreateControl(*this, parent, PROGRESS_CLASSW, "", PBS_SMOOTH, id);
     SendMessageW(hwnd, PBM_SETSTEP, 1, 0);
+}
+
+void TToolTips::Create(HWND owner) {
+    hwnd = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+}
+
+void TToolTips::Add(const TControl& control, const std::string& text) {
+    std::wstring w = Wide(text);
+    TTTOOLINFOW ti{};
+    ti.cbSize = sizeof ti;
+    // The control itself is the tool, wherever the layout puts it.
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = GetParent(control.hwnd);
+    ti.uId = reinterpret_cast<UINT_PTR>(control.hwnd);
+    ti.lpszText = w.data();
+    SendMessageW(hwnd, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
 }
 
 SIZE TProgress::IdealSize() const { return {Dpi(hwnd, 60), Dpi(hwnd, 12)}; }

@@ -33,6 +33,12 @@ void CreateControl(TControl& c, HWND parent, const wchar_t* cls, const std::stri
 SIZE TextExtent(HWND hwnd, const std::string& text);
 // The height of a line of the window's font.
 int LineHeight(HWND hwnd);
+// The dpi a window and its controls work at: the one its top-level window
+// was told (SetWindowDpi: the screen it is on, WM_DPICHANGED), else the
+// screen's.
+int WindowDpi(HWND hwnd);
+void SetWindowDpi(HWND window, int dpi);
+void ForgetWindowDpi(HWND window);
 // Scales a length designed at 96 dpi to the window's dpi.
 int Dpi(HWND hwnd, int designed);
 
@@ -96,6 +102,14 @@ struct TListView : TControl {
     std::string ItemText(int index) const;
     void DeleteItem(int index);
     void FitColumns();
+};
+
+// The tips shown when the mouse rests on a control (one tooltip window,
+// owned by the window, so it goes with it).
+struct TToolTips {
+    HWND hwnd = nullptr;
+    void Create(HWND owner);
+    void Add(const TControl& control, const std::string& text);
 };
 
 struct TProgress : TControl {

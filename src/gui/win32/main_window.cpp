@@ -32,6 +32,15 @@ std::shared_ptr<TBox> FooterRow(TButton& button) {
     return row;
 }
 
+// The dpi of the screen the window is on, as Windows 10 and later tell it
+// per screen; 0 where the system has no such call.
+int ScreenDpi(HWND hwnd) {
+    using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+    static const auto getDpi = reinterpret_cast<TGetDpiForWindow>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    return getDpi ? static_cast<int>(getDpi(hwnd)) : 0;
+}
+
 HFONT MakeFont(HWND hwnd, bool bold) {
     // Tahoma 8 pt, as the window was designed, at the window's dpi.
     LOGFONTW lf{};
@@ -82,6 +91,33 @@ TWin32MainWindow::~TWin32MainWindow() {
     if (fBold) DeleteObject(fBold);
 }
 
+void TWin32MainWindow::MakeFonts() {
+    HFONT oldFont = fFont, oldBold = fBold;
+    fFont = MakeFont(fHwnd, false);
+    fBold = MakeFont(fHwnd, true);
+    if (!oldFont) return;  // the controls are made with the window's font
+    EnumChildWindows(
+        fHwnd,
+        [](HWND child, LPARAM font) -> BOOL {
+            SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(fFont));
+    SendMessageW(lblInfo.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(fBold), TRUE);
+    DeleteObject(oldFont);
+    DeleteObject(oldBold);
+}
+
+void TWin32MainWindow::DpiChanged(int dpi, const RECT& suggested) {
+    SetWindowDpi(fHwnd, dpi);
+    MakeFonts();
+    // The layout's gaps and designed widths are lengths at the dpi too.
+    BuildLayout();
+    SetWindowPos(fHwnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    Layout();
+}
+
 void TWin32MainWindow::CreateFrame() {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -94,8 +130,8 @@ void TWin32MainWindow::CreateFrame() {
     RegisterClassExW(&wc);
     fHwnd = CreateWindowExW(0, kMainWindowClass, L"Tresorio pro Korvi", WS_OVERLAPPEDWINDOW,
                             CW_USEDEFAULT, CW_USEDEFAULT, 10, 10, nullptr, nullptr, wc.hInstance, this);
-    fFont = MakeFont(fHwnd, false);
-    fBold = MakeFont(fHwnd, true);
+    if (const int dpi = ScreenDpi(fHwnd)) SetWindowDpi(fHwnd, dpi);
+    MakeFonts();
     // The designed size, 720 x 360 at 96 dpi.
     SetWindowPos(fHwnd, nullptr, 0, 0, Dpi(fHwnd, 720), Dpi(fHwnd, 360), SWP_NOMOVE | SWP_NOZORDER);
     fPlacement = std::make_unique<TWin32Placement>(fHwnd, "KorviTresorio");
@@ -171,6 +207,8 @@ void TWin32MainWindow::CreateRunColumn() {
     btnCancel.SetEnabled(false);
     mmLog.Create(fHwnd, idLog);
     btnRefresh.Create(fHwnd, "?", idRefresh);
+    fTips.Create(fHwnd);
+    fTips.Add(btnRefresh, "Obnovit data o instalované verzi");
     ProgressBar2.Create(fHwnd, idProgress);
     lblMainInfo.Create(fHwnd, "", SS_LEFT | SS_ENDELLIPSIS);
     ThemeBut.Create(fHwnd, "", idTheme);
@@ -301,11 +339,7 @@ LRESULT TWin32MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
         mm->ptMinTrackSize = {Dpi(fHwnd, 720), Dpi(fHwnd, 360)};
         return 0;
     }
-    case WM_DPICHANGED: {
-        const RECT* r = reinterpret_cast<const RECT*>(lp);
-        SetWindowPos(fHwnd, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top, SWP_NOZORDER);
-        return 0;
-    }
+    case WM_DPICHANGED: DpiChanged(HIWORD(wp), *reinterpret_cast<const RECT*>(lp)); return 0;
     case WM_COMMAND:
         if (Command(LOWORD(wp), HIWORD(wp))) return 0;
         break;
@@ -334,7 +368,10 @@ LRESULT TWin32MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
             CloseAsked();
         }
         return 0;
-    case WM_DESTROY: PostQuitMessage(0); return 0;
+    case WM_DESTROY:
+        ForgetWindowDpi(fHwnd);
+        PostQuitMessage(0);
+        return 0;
     }
     return DefWindowProcW(fHwnd, msg, wp, lp);
 }

@@ -64,6 +64,12 @@ private:
     void StyleControls();
     void BindProgress();
     void Layout();
+    // The fonts at the window's dpi, handed to every control (the caption of
+    // the action's page in bold).
+    void MakeFonts();
+    // The window moved to a screen of another dpi: it takes the suggested
+    // rectangle, its fonts are made again and everything is laid out anew.
+    void DpiChanged(int dpi, const RECT& suggested);
 
     // The handlers (main_window_handlers.cpp).
     void LoadSettings();
@@ -118,6 +124,7 @@ private:
     TLogEdit mmLog;
     TProgress ProgressBar2;
     TLabel lblMainInfo;
+    TToolTips fTips;
 
     std::unique_ptr<TWin32LogPane> fLogPane;
     std::unique_ptr<TKorviTresorio> fPresenter;

@@ -3,8 +3,8 @@
 # process through window messages (window_driver.exe): a backup started with
 # "Spusť" whose lines are read back from the pane and whose file is checked,
 # the command-line mode's backup, a backup stopped with "Zrušit", a
-# picture of the window per style, and the event log's entries of both
-# programs.
+# picture of the window per style, the tip of "?", a change of dpi, and the
+# event log's entries of both programs.
 #
 # The window runs on the smallest installation discovery accepts, made in a
 # Wine prefix of the test's own (window_wine_lib.sh); the other Windows tests
@@ -71,6 +71,20 @@ for style in "Golden Graphite" "Windows"; do
   [ -s "$pictures/window-$name.png" ] || fail "no picture of $style"
   stop_window
 done
+echo "== the tip of \"?\", and a screen of another dpi: the fonts are made again and the layout follows"
+start_window "Golden Graphite"
+out=$(drive wait-window 60 tip "?" size "" size "Nastavení >>" dpi 120 size "" size "Nastavení >>" | tr -d '\r') ||
+  { echo "$out"; fail "the tip or the change of dpi"; }
+echo "$out"
+grep -qx 'tip: Obnovit data o instalované verzi' <<<"$out" || fail "\"?\" has not its tip"
+read -r -a size <<<"$(sed -n 's/^size //p' <<<"$out" | tr '\n' ' ')"  # window, button; then both again
+[ "${size[4]} ${size[5]}" = "$(sed -n 's/^suggested //p' <<<"$out")" ] ||
+  fail "the window did not take the suggested rectangle"
+# The button is as wide as its text in the window's font and a margin: only a
+# font made for 120 dpi makes it a quarter wider, the margin alone a twentieth.
+((size[6] * 100 >= size[2] * 118 && size[7] > size[3])) || fail "the button kept its size at 120 dpi: ${size[*]}"
+stop_window
+
 echo "== the event log: how each program's action ended"
 # Wine keeps no event log: the entries are read from what it prints of each
 # ReportEventW call (event_entries); that the installer registers the source
@@ -96,4 +110,4 @@ echo "tresorio-cli.exe: $entries"
 [ "$entries" = "0004 40000001 Ověřit zálohu „$(winepath -w "$target")“: Dokončeno." ] ||
   fail "tresorio-cli.exe wrote not the one information for the sound backup"
 
-echo "the window backs up, stops when asked, draws both styles, and the event log hears how actions end"
+echo "the window backs up, stops when asked, draws both styles, follows the dpi, and the event log hears how actions end"

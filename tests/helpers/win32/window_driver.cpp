@@ -15,6 +15,10 @@
 //   log                          prints the log pane
 //   progress                     prints the progress bar's position
 //   pixel X Y                    prints the colour at X,Y of the window's client area as RRGGBB
+//   size CAPTION                 prints "size W H" of the main window's control CAPTION ("" the window itself)
+//   tip CAPTION                  prints "tip: TEXT", the tooltip of the main window's button CAPTION
+//   dpi DPI                      sends WM_DPICHANGED for a screen of DPI, suggesting the window's
+//                                rectangle scaled from the test screen's 96 dpi
 //   shot FILE.png                the window's picture
 //   close                        asks the window to close (WM_CLOSE)
 //   wait-gone SECONDS            the window has gone; boxes meanwhile as in wait-enabled
@@ -129,6 +133,109 @@ std::string BoxText(HWND box) {
 void AnswerOk(HWND box) {
     std::printf("box: %s\n", BoxText(box).c_str());
     if (HWND ok = Child(box, L"Button", L"OK")) SendMessageW(ok, BM_CLICK, 0, 0);
+}
+
+// Memory in the window's process for a message whose argument points to a
+// structure: such a pointer reaches the other process as it is, so it must
+// point into that process.
+class TRemoteBlock {
+public:
+    explicit TRemoteBlock(size_t size)
+        : fProcess(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, gPid)) {
+        if (fProcess) fBase = VirtualAllocEx(fProcess, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    }
+    ~TRemoteBlock() {
+        if (fBase) VirtualFreeEx(fProcess, fBase, 0, MEM_RELEASE);
+        if (fProcess) CloseHandle(fProcess);
+    }
+    TRemoteBlock(const TRemoteBlock&) = delete;
+    TRemoteBlock& operator=(const TRemoteBlock&) = delete;
+    bool Ok() const { return fBase != nullptr; }
+    char* At(size_t offset) const { return static_cast<char*>(fBase) + offset; }
+    bool Write(size_t offset, const void* data, size_t size) const {
+        return WriteProcessMemory(fProcess, At(offset), data, size, nullptr);
+    }
+    bool Read(size_t offset, void* data, size_t size) const {
+        return ReadProcessMemory(fProcess, At(offset), data, size, nullptr);
+    }
+
+private:
+    HANDLE fProcess;
+    void* fBase = nullptr;
+};
+
+// The text of `tool` in the tooltip window `tips`, "" when it has none.
+std::wstring ToolText(HWND tips, HWND tool) {
+    constexpr size_t kChars = 1024;
+    TRemoteBlock block(sizeof(TTTOOLINFOW) + kChars * sizeof(wchar_t));
+    if (!block.Ok()) return L"";
+    const LRESULT count = SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0);
+    for (LRESULT k = 0; k < count; ++k) {
+        TTTOOLINFOW ti{};
+        ti.cbSize = sizeof ti;
+        ti.lpszText = reinterpret_cast<LPWSTR>(block.At(sizeof ti));
+        const wchar_t none = 0;
+        block.Write(0, &ti, sizeof ti);
+        block.Write(sizeof ti, &none, sizeof none);
+        if (!SendMessageW(tips, TTM_ENUMTOOLSW, k, reinterpret_cast<LPARAM>(block.At(0)))) continue;
+        block.Read(0, &ti, sizeof ti);
+        if (ti.uId != reinterpret_cast<UINT_PTR>(tool)) continue;
+        std::wstring text(kChars, L'\0');
+        block.Read(sizeof ti, text.data(), kChars * sizeof(wchar_t));
+        return text.substr(0, text.find(L'\0'));
+    }
+    return L"";
+}
+
+struct TipSearch {
+    HWND tool;
+    std::wstring text;
+};
+
+// The tooltip windows of the window's process.
+BOOL CALLBACK FindTip(HWND h, LPARAM p) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    if (pid != gPid || lstrcmpiW(ClassOf(h).c_str(), TOOLTIPS_CLASSW) != 0) return TRUE;
+    auto* s = reinterpret_cast<TipSearch*>(p);
+    s->text = ToolText(h, s->tool);
+    return s->text.empty();
+}
+
+int Fail(const std::string& why);
+
+int PrintTip(const char* caption) {
+    TipSearch search{Child(gMain, L"Button", Wide(caption)), L""};
+    if (!search.tool) return Fail(std::string("no button ") + caption);
+    EnumWindows(FindTip, reinterpret_cast<LPARAM>(&search));
+    if (search.text.empty()) return Fail(std::string("no tip for ") + caption);
+    std::printf("tip: %s\n", Narrow(search.text).c_str());
+    return 0;
+}
+
+int PrintSize(const char* caption) {
+    HWND h = *caption ? Child(gMain, L"", Wide(caption)) : gMain;
+    if (!h) return Fail(std::string("no control ") + caption);
+    RECT r;
+    GetWindowRect(h, &r);
+    std::printf("size %ld %ld\n", r.right - r.left, r.bottom - r.top);
+    return 0;
+}
+
+// What Windows sends when the window reaches a screen of another dpi.
+int SendDpiChanged(int dpi) {
+    RECT r;
+    GetWindowRect(gMain, &r);
+    const RECT suggested{r.left, r.top, r.left + MulDiv(r.right - r.left, dpi, 96),
+                         r.top + MulDiv(r.bottom - r.top, dpi, 96)};
+    TRemoteBlock block(sizeof suggested);
+    if (!block.Ok() || !block.Write(0, &suggested, sizeof suggested)) return Fail("no memory in the window's process");
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(gMain, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(block.At(0)),
+                             SMTO_ABORTIFHUNG, 5000, &result))
+        return Fail("WM_DPICHANGED not delivered");
+    std::printf("suggested %ld %ld\n", suggested.right - suggested.left, suggested.bottom - suggested.top);
+    return 0;
 }
 
 template <typename F>
@@ -309,6 +416,11 @@ int main() {
         } else if (step == "pixel" || step == "shot") {
             if (Picture(step == "shot", arg(1), arg(2)) != 0) return 1;
             i += step == "shot" ? 1 : 2;
+        } else if (step == "size" || step == "tip" || step == "dpi") {
+            const int failed = step == "size" ? PrintSize(arg(1)) : step == "tip" ? PrintTip(arg(1))
+                                                                                   : SendDpiChanged(atoi(arg(1)));
+            if (failed) return 1;
+            i += 1;
         } else if (step == "close") {
             PostMessageW(gMain, WM_CLOSE, 0, 0);
         } else if (step == "wait-gone") {
