@@ -3,8 +3,9 @@
 # process through window messages (window_driver.exe): a backup started with
 # "Spusť" whose lines are read back from the pane and whose file is checked,
 # the command-line mode's backup, a backup stopped with "Zrušit", a
-# picture of the window per style, the tip of "?", a change of dpi, and the
-# event log's entries of both programs.
+# picture of the window per style, the tip of "?", a change of dpi, the
+# event log's entries of both programs, and closing while a backup runs
+# (the question, No) and the end of the session (no question, the backup stopped).
 #
 # The window runs on the smallest installation discovery accepts, made in a
 # Wine prefix of the test's own (window_wine_lib.sh); the other Windows tests
@@ -110,4 +111,32 @@ echo "tresorio-cli.exe: $entries"
 [ "$entries" = "0004 40000001 Ověřit zálohu „$(winepath -w "$target")“: Dokončeno." ] ||
   fail "tresorio-cli.exe wrote not the one information for the sound backup"
 
-echo "the window backs up, stops when asked, draws both styles, follows the dpi, and the event log hears how actions end"
+echo "== closing while a backup runs: No lets it finish; the end of the session then stops the next one unasked"
+# Enough data that the backup still runs when the question comes.
+head -c $((8 * 1024 * 1024)) /dev/urandom >"$inst/Data/Doklady/velky.bin"
+rm -f "$backups"/*.7z
+export WINEDEBUG=-all,+eventlog,fixme+advapi
+start_window "Golden Graphite"
+# "#7": the No button (IDNO) of the system's box, whatever its language.
+drive wait-window 60 click "Spusť" answer OK 60 wait-enabled "Zrušit" 60 close answer "#7" 30 \
+  wait-log "Dokončeno." 180 wait-enabled "Spusť" 60 no-box \
+  click "Spusť" answer OK 60 wait-enabled "Zrušit" 60 end-session wait-gone 120 >"$work/close.out" ||
+  { cat "$work/close.out"; fail "closing during a backup"; }
+wait "$window_pid" || true
+export WINEDEBUG=-all
+rm -f "$inst/Data/Doklady/velky.bin"
+grep -q "Probíhá záloha / obnova. Přerušit?" "$work/close.out" || { cat "$work/close.out"; fail "closing asked nothing"; }
+# The first backup ended done (with the missing services' errors: a warning),
+# the second was stopped by the end of the session.
+entries=$(event_entries "$work/window.out")
+echo "$entries"
+[ "$(wc -l <<<"$entries")" = 2 ] || fail "not two entries"
+[[ $(sed -n 1p <<<"$entries") == "0002 80000002 Zálohovat do adresáře „"*"“: Dokončeno. "?* ]] ||
+  fail "the finished backup's entry"
+[[ $(sed -n 2p <<<"$entries") == "0002 80000002 Zálohovat do adresáře „"*"“: Přerušeno uživatelem." ]] ||
+  fail "the stopped backup's entry"
+made=("$backups"/*.7z)
+[ ${#made[@]} -eq 1 ] || fail "expected the first backup alone in $backups, found ${#made[@]}"
+
+echo "the window backs up, stops when asked, draws both styles, follows the dpi, asks before closing during a backup,"
+echo "lets the session end, and the event log hears how actions end"

@@ -11,6 +11,7 @@
 //                                open meanwhile are printed ("box: ...") and closed with OK
 //   wait-log TEXT SECONDS        the log pane holds TEXT (a box that opens meanwhile fails the step)
 //   answer CAPTION SECONDS       a box of the program opens; its button CAPTION is clicked
+//                                ("#N": the button with the id N, IDNO 7, whatever the system's language)
 //   no-box                       no box of the program is open
 //   log                          prints the log pane
 //   progress                     prints the progress bar's position
@@ -21,6 +22,8 @@
 //                                rectangle scaled from the test screen's 96 dpi
 //   shot FILE.png                the window's picture
 //   close                        asks the window to close (WM_CLOSE)
+//   end-session                  the desktop session ends: WM_QUERYENDSESSION (which must be
+//                                allowed), then WM_ENDSESSION
 //   wait-gone SECONDS            the window has gone; boxes meanwhile as in wait-enabled
 #include <windows.h>
 #include <commctrl.h>
@@ -403,7 +406,7 @@ int main() {
             HWND box = nullptr;
             if (!WaitUntil(atof(arg(2)), [&] { return (box = OpenBox()) != nullptr; })) return Fail("no box");
             std::printf("%s\n", BoxText(box).c_str());
-            HWND b = Child(box, L"Button", Wide(arg(1)));
+            HWND b = arg(1)[0] == '#' ? GetDlgItem(box, atoi(arg(1) + 1)) : Child(box, L"Button", Wide(arg(1)));
             if (!b) return Fail(std::string("no button in the box: ") + arg(1));
             PostMessageW(b, BM_CLICK, 0, 0);
             i += 2;
@@ -423,6 +426,11 @@ int main() {
             i += 1;
         } else if (step == "close") {
             PostMessageW(gMain, WM_CLOSE, 0, 0);
+        } else if (step == "end-session") {
+            DWORD_PTR allowed = 0;
+            if (!SendMessageTimeoutW(gMain, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 5000, &allowed) || !allowed)
+                return Fail("the window kept the session from ending");
+            SendMessageTimeoutW(gMain, WM_ENDSESSION, TRUE, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
         } else if (step == "wait-gone") {
             if (!WaitUntil(atof(arg(1)), [] {
                     if (HWND box = OpenBox()) AnswerOk(box);
