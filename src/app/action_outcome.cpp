@@ -56,6 +56,8 @@ void ReportActionOutcome(const std::string& subject, TOpResult result, const TEr
     std::string reason = err.EStr();
     reason = Trim(reason.substr(0, reason.find_first_of("\r\n")));
     if (reason.empty()) reason = ownReason;
+    // An action done with notes alone (infos, no error) is simply done.
+    if (result == TOpResult::orDone && err.ErrCounter() == 0) reason.clear();
     const TActionOutcome outcome = ActionOutcome(subject, result, reason);
     TOutcomeReceiver receiver;
     {

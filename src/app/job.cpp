@@ -18,7 +18,8 @@ TOpResult TJob::Run() {
     } catch (const std::exception& e) {
         Err().AddErrorException(e);
     }
-    if (const std::string subject = OutcomeSubject(); !subject.empty()) ReportActionOutcome(subject, result, Err(), fFailure);
+    if (const std::string subject = OutcomeSubject(); !subject.empty())
+        ReportActionOutcome(subject, result, Err(), fFailure);
     return result;
 }
 

@@ -104,5 +104,17 @@ TEST_F(ActionOutcomeRunTest, TheFirstRecordedErrorIsTheReason) {
     EXPECT_EQ(outcomes[0].text.find("druhá"), std::string::npos) << outcomes[0].text;
 }
 
+// Infos collected on the way leave a check that was done an information.
+TEST_F(ActionOutcomeRunTest, InfosAloneLeaveADoneActionAnInformation) {
+    presenter.ErrLink().AddError(1, "poznámka");
+    ReportActionOutcome("Ověřit zálohu", TOpResult::orDone, presenter.ErrLink());
+    presenter.ErrLink().AddError(130, "chyba");
+    ReportActionOutcome("Ověřit zálohu", TOpResult::orDone, presenter.ErrLink());
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].kind, TEventKind::ekInformation) << outcomes[0].text;
+    EXPECT_EQ(outcomes[0].text, "Ověřit zálohu: Dokončeno.");
+    EXPECT_EQ(outcomes[1].kind, TEventKind::ekWarning) << outcomes[1].text;
+}
+
 }  // namespace
 }  // namespace tresorio
