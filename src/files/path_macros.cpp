@@ -13,6 +13,7 @@
 #include "framework/cmdline.h"
 #include "framework/folders.h"
 #include "framework/path_names.h"
+#include "platform/path.h"
 #include "platform/system_info.h"
 #include "platform/text.h"
 
@@ -122,7 +123,7 @@ void FolderGroup(std::string& text) {
         if (n == "APPDIR") return f.ProgramDir;
         if (n == "CALLDIR") return f.CallDir;
         if (n == "TMPDIR") return f.SystemTempDir;
-        if (n == "LIBDIR") return f.ProgramDir + "lib/";
+        if (n == "LIBDIR") return IncludeTrailingDelimiter(JoinPath(f.ProgramDir, "lib"));
         if (n == "TMPDATDIR") return TempDir();
         if (n == "USRDATDIR") return f.UserDataDir;
         if (n == "INIDATDIR") return FolderOfPath(f.SettingsIniFile);

@@ -1,3 +1,5 @@
+// The folder walk where both systems behave alike. Links and folders
+// nobody may read: posix/file_processor_posix_test.cpp.
 #include "files/file_processor.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include <stdexcept>
 
 #include "framework/folders.h"
+#include "platform/path.h"
 #include "support/temp_tree.h"
 
 namespace tresorio {
@@ -14,16 +17,25 @@ namespace {
 
 using test::TempTree;
 
+// A relative path with "/" between its parts, whatever the system's delimiter.
+std::string Slashed(std::string rel) {
+    for (char& c : rel)
+        if (c == kPathDelimiter) c = '/';
+    return rel;
+}
+
 // Records a walk as lines: "> rel/" on entering a folder, "< rel/" on
-// leaving it, "rel/name" for each file.
+// leaving it, "rel/name" for each file ("/" between the parts).
 struct Recorder {
     std::vector<std::string> events;
     void Attach(TFileProcessor& p) {
         auto& w = p.FilesProcFile();
         w.OnChangePathObj = [this](TFilesProcFile& s) {
-            events.push_back((s.FileName() == "." ? "> " : "< ") + s.ActualPathRelativeToRoot());
+            events.push_back((s.FileName() == "." ? "> " : "< ") + Slashed(s.ActualPathRelativeToRoot()));
         };
-        p.FileProcObj = [this](TFilesProcFile& s) { events.push_back(s.ActualPathRelativeToRoot() + s.FileName()); };
+        p.FileProcObj = [this](TFilesProcFile& s) {
+            events.push_back(Slashed(s.ActualPathRelativeToRoot()) + s.FileName());
+        };
     }
     std::vector<std::string> Files() const {
         std::vector<std::string> out;
@@ -46,6 +58,8 @@ protected:
         tree.File("sub/deeper/d.txt");
         tree.File("sub/.hid/e.txt");
         tree.File("other/f.txt");
+        tree.Hidden(".hidden");
+        tree.Hidden("sub/.hid");
     }
     TempTree tree;
 };
@@ -159,7 +173,7 @@ TEST_F(FileProcessorTest, ReuseWithoutClearKeepsCounting) {
 
 TEST_F(FileProcessorTest, NamesOnlyWalkSkipsDetailsUnlessAFilterNeedsThem) {
     tree.File("ro.txt");
-    tree.Mode("ro.txt", 0444);
+    ASSERT_TRUE(FsSetReadOnly(tree.Path("ro.txt"), true));
     for (int exclude : {static_cast<int>(waDirectory), waDirectory | waReadOnly}) {
         TFileProcessor p;
         auto& w = p.FilesProcFile();
@@ -179,7 +193,7 @@ TEST_F(FileProcessorTest, NamesOnlyWalkSkipsDetailsUnlessAFilterNeedsThem) {
 
 TEST_F(FileProcessorTest, AttributeFilters) {
     tree.File("ro.txt");
-    tree.Mode("ro.txt", 0444);
+    ASSERT_TRUE(FsSetReadOnly(tree.Path("ro.txt"), true));
     struct Case {
         int exclude, hasOneOf;
         std::vector<std::string> files;
@@ -204,7 +218,7 @@ TEST_F(FileProcessorTest, AttributeFilters) {
 TEST_F(FileProcessorTest, DateFilter) {
     namespace fs = std::filesystem;
     auto now = fs::file_time_type::clock::now();
-    fs::last_write_time(tree.Path("a.txt"), now - std::chrono::hours(24 * 400));
+    fs::last_write_time(test::Utf8Path(tree.Path("a.txt")), now - std::chrono::hours(24 * 400));
     double nowDays = 0;
     {
         TFileProcessor p;
@@ -278,47 +292,14 @@ TEST_F(FileProcessorTest, FilesAndFoldersVanishingDuringTheWalk) {
     EXPECT_EQ(files[1], "stays/y.txt");
 }
 
-TEST_F(FileProcessorTest, LinksToFilesAreListedLinksToFoldersNeverFollowed) {
-    tree.Link("sub/loop", "..");               // a circle
-    tree.Link("sub/to-other", "../other");     // a folder link
-    tree.Link("sub/to-a", "../a.txt");         // a file link
-    tree.Link("sub/dangling", "../nosuch");
-    TFileProcessor p;
-    Recorder r;
-    r.Attach(p);
-    p.FileProcessorOpts = fpoProcessSubItems;
-    p.FilesProcFile().SetPathAndMask(tree.Path("sub"), "*.*");
-    p.FileProcObj = [&, record = p.FileProcObj](TFilesProcFile& s) {
-        record(s);
-        if (s.FileName() == "to-a") {
-            EXPECT_TRUE(s.ActualFileIsLink());
-            EXPECT_EQ(s.ActualFileSize(), 5);  // the size of what it points to
-        }
-    };
-    EXPECT_TRUE(p.ProcessFiles());
-    EXPECT_EQ(r.Files(), (std::vector<std::string>{".hid/e.txt", "c.txt", "deeper/d.txt", "to-a"}));
-}
-
-TEST_F(FileProcessorTest, UnreadableFolderYieldsNothing) {
-    if (geteuid() == 0) GTEST_SKIP() << "the super-user reads every folder";
-    tree.File("locked/x.txt");
-    tree.Mode("locked", 0);
-    TFileProcessor p;
-    Recorder r;
-    r.Attach(p);
-    p.FileProcessorOpts = fpoProcessSubItems;
-    p.FilesProcFile().SetPathAndMask(tree.Root(), "*.txt");
-    EXPECT_TRUE(p.ProcessFiles());
-    EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "locked/x.txt"), 0);
-}
-
 TEST(FilesProcFile, SetPathAndMask) {
     TempTree tree;
     tree.Dir("log");
     TFilesProcFile w;
     w.SetPathAndMask(tree.Path("."), "log\\*.txt");  // a folder inside the mask joins the root
-    EXPECT_EQ(w.RootOfSearchPath(), tree.Root() + "log/");
-    EXPECT_EQ(w.ActualSearchPath(), tree.Root() + "log/");
+    const std::string log = tree.Path("log") + kPathDelimiter;
+    EXPECT_EQ(w.RootOfSearchPath(), log);
+    EXPECT_EQ(w.ActualSearchPath(), log);
     EXPECT_EQ(w.SearchMask(), "*.txt");
 
     w.SetPathAndMask(tree.Root() + "log/../", "");
@@ -329,10 +310,10 @@ TEST(FilesProcFile, SetPathAndMask) {
     EXPECT_EQ(w.RootOfSearchPath(), ProgramDir());
 
     w.SetPathAndMask("%APPDIR%sub", "*.txt");  // path macros in the root are expanded
-    EXPECT_EQ(w.RootOfSearchPath(), ProgramDir() + "sub/");
+    EXPECT_EQ(w.RootOfSearchPath(), ProgramDir() + "sub" + kPathDelimiter);
 
-    w.SetPathAndMask(tree.Root() + "log");  // one text naming a folder: all of it
-    EXPECT_EQ(w.ActualSearchPath(), tree.Root() + "log/");
+    w.SetPathAndMask(tree.Path("log"));  // one text naming a folder: all of it
+    EXPECT_EQ(w.ActualSearchPath(), log);
     EXPECT_EQ(w.SearchMask(), "*.*");
 }
 

@@ -1,8 +1,5 @@
 #include "files/file_utils.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -62,7 +59,8 @@ TEST(FileUtilsTest, DeleteFolderTreeRemovesReadOnlyFilesToo) {
     t.File("tree/a.txt");
     t.File("tree/sub/ro.txt");
     t.File("tree/sub/deeper/.hidden");
-    t.Mode("tree/sub/ro.txt", 0444);
+    t.Hidden("tree/sub/deeper/.hidden");
+    ASSERT_TRUE(FsSetReadOnly(t.Path("tree/sub/ro.txt"), true));
     DeleteFolderTree(t.Path("tree"), false);
     EXPECT_TRUE(fs::exists(t.Path("tree")));
     EXPECT_TRUE(fs::is_empty(t.Path("tree")));
@@ -87,7 +85,7 @@ TEST(FileUtilsTest, DeleteFileCheckedAndClearRO) {
     TempTree t;
     EXPECT_TRUE(DeleteFileChecked(t.Path("never-was")));
     t.File("ro");
-    t.Mode("ro", 0444);
+    ASSERT_TRUE(FsSetReadOnly(t.Path("ro"), true));
     EXPECT_TRUE(DeleteFileClearRO(t.Path("ro"), true));
     EXPECT_FALSE(fs::exists(t.Path("ro")));
     t.Dir("dir");
@@ -127,12 +125,6 @@ TEST(FileUtilsTest, CheckDirWritableFailsWhereNothingCanBeCreated) {
     EXPECT_FALSE(CheckDirWritable(t.Path("file/sub"), true));
     EXPECT_TRUE(LogHas("CreateDirIfNotExists: Direcory: \"" + t.Path("file/sub") + "\" cannot create!"));
     EXPECT_TRUE(LogHas("CDTR 0 "));
-    if (::geteuid() != 0) {
-        t.Dir("ro");
-        t.Mode("ro", 0555);
-        EXPECT_FALSE(CheckDirWritable(t.Path("ro"), false));
-        EXPECT_TRUE(fs::is_empty(t.Path("ro")));
-    }
 }
 
 TEST(FileUtilsTest, CreateDirIfNotExists) {
@@ -172,7 +164,8 @@ TEST(FileUtilsTest, DiskSpaceChecksAndMacros) {
     EXPECT_EQ(FillDiskMacros(t.Root(), ""), "");
     std::string filled = FillDiskMacros(t.Root(), "%disk% has %FREE%, %Disk%");
     EXPECT_EQ(filled.find('%'), std::string::npos) << filled;
-    EXPECT_NE(filled.find(" B), /"), std::string::npos) << filled;
+    EXPECT_EQ(filled.rfind(FsVolumeOf(t.Root()) + " has ", 0), 0u) << filled;
+    EXPECT_NE(filled.find(" B), " + FsVolumeOf(t.Root())), std::string::npos) << filled;
 }
 
 TEST(FileUtilsTest, BytesStreamFileEncodings) {

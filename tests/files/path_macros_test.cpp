@@ -2,23 +2,28 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "framework/cmdline.h"
 #include "framework/folders.h"
 #include "framework/settings_locale.h"
+#include "platform/path.h"
+#include "support/scoped_environment.h"
 
 using namespace tresorio;
 
 namespace {
 
+// An absolute path written "/opt/Prog/" the system's way: as it is on POSIX,
+// "C:\opt\Prog\" on Windows.
+std::string A(const std::string& posixForm) {
+    return (kPathDelimiter == '\\' ? "C:" : "") + SlashesToNative(posixForm);
+}
+
 class PathMacrosTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("TRESORIO_MACRO_TEST", "from-env", 1);
         ResetPathMacros();
-        InitStandardFolders({"/opt/Prog/tresorio", "Tresorio", "/home/op/", "/tmp"});
-        ResetCmdLineQV("/opt/Prog/tresorio first \"second arg\"");
+        InitStandardFolders({A("/opt/Prog/") + ExecutableFileName("tresorio"), "Tresorio", A("/home/op/"), A("/tmp")});
+        ResetCmdLineQV(A("/opt/Prog/") + ExecutableFileName("tresorio") + " first \"second arg\"");
         // Monday 15 December 2025, 09:05:07.042
         SetPathMacroNow([] { return TDateTimeParts{2025, 12, 15, 9, 5, 7, 42}; });
     }
@@ -27,8 +32,8 @@ protected:
         ResetStandardFolders();
         ResetCmdLineQV();
         ResetFormatSettingsQV();
-        ::unsetenv("TRESORIO_MACRO_TEST");
     }
+    test::ScopedEnvironment environment{{"TRESORIO_MACRO_TEST", "from-env"}};
 };
 
 }  // namespace
@@ -36,31 +41,42 @@ protected:
 TEST_F(PathMacrosTest, Macros) {
     struct Case {
         const char* text;
-        const char* want;
+        std::string want;
     };
+    const std::string prog = A("/opt/Prog/");
     const Case cases[] = {
-        {"%APPDIR%log\\x.txt", "/opt/Prog/log\\x.txt"},
-        {"%appdir%", "/opt/Prog/"},
+        {"%APPDIR%log\\x.txt", prog + "log\\x.txt"},
+        {"%appdir%", prog},
         {"%NOSUCH%\\a.txt", "%NOSUCH%\\a.txt"},
         {"%PARAMSTR5%", ""},
         {"%PARAMSTR1%-%paramstr2%", "first-second arg"},
         {"%PARAMSTR10%", "%PARAMSTR10%"},
-        {"%APPNAME%|%APPNAMENOEXT%", "tresorio|tresorio"},
+        {"%APPNAME%|%APPNAMENOEXT%", ExecutableFileName("tresorio") + "|tresorio"},
         {"%DATEDB%_%DATEDB2%_%TIMEDB%_%TIMEDB2%", "251215_20251215_090507_090507042"},
         {"%DATETIMEDB%|%DATETIMEDB2%", "251215_090507|20251215_090507_042"},
         {"%DATEDOW% %DATEDOWN% %DATEDOWNL%", "1 po pondělí"},
         {"%DATEDOM% %DATEDOY% %DATEWOM% %DATEWOY%", "15 349 3 51"},
         {"%DATESH%|%DATELO%|%TIMESH%|%TIMELO%", "15.12.2025|15. prosinec 2025|9:05|9:05:07"},
-        {"%WINDIR%|%SYSDIR%|%TMPDIR%", "/etc/|/etc/|/tmp/"},
-        {"%APPININAME%|%APPININAMENOPATH%|%APPINIPATH%", "/opt/Prog/Tresorio.ini|Tresorio.ini|/opt/Prog/"},
-        {"%CALLDIR%|%LIBDIR%|%USRDATDIR%|%BAKDATDIR%", "/home/op/|/opt/Prog/lib/|/opt/Prog/|/opt/Prog/Backup/"},
-        {"%LOCALDATADIR%%INIDATDIR%%SETDATDIR%", "/opt/Prog/LocalData//opt/Prog//opt/Prog/"},
+        {"%TMPDIR%", A("/tmp/")},
+        {"%APPININAME%|%APPININAMENOPATH%|%APPINIPATH%", prog + "Tresorio.ini|Tresorio.ini|" + prog},
+        {"%CALLDIR%|%LIBDIR%|%USRDATDIR%|%BAKDATDIR%",
+         A("/home/op/") + "|" + prog + SlashesToNative("lib/") + "|" + prog + "|" + prog + SlashesToNative("Backup/")},
+        {"%LOCALDATADIR%%INIDATDIR%%SETDATDIR%", prog + SlashesToNative("LocalData/") + prog + prog},
         {"%tresorio_macro_test%", "from-env"},
         {"100%", "100%"},
-        {"%%APPDIR%", "%/opt/Prog/"},
+        {"%%APPDIR%", "%" + prog},
         {"no macro", "no macro"},
     };
     for (const Case& c : cases) EXPECT_EQ(PathMacrosExpanded(c.text), c.want) << c.text;
+}
+
+// The system's folders as the platform names them (on POSIX both are /etc/):
+// absolute folders, the system's inside the Windows folder.
+TEST_F(PathMacrosTest, SystemFoldersAreFoldersOfThisSystem) {
+    const std::string windows = PathMacrosExpanded("%WINDIR%"), system = PathMacrosExpanded("%SYSDIR%");
+    EXPECT_TRUE(IsAbsolutePath(windows)) << windows;
+    EXPECT_EQ(windows.back(), kPathDelimiter) << windows;
+    EXPECT_EQ(system.rfind(windows, 0), 0u) << system << " lies in " << windows;
 }
 
 TEST_F(PathMacrosTest, LaterGroupsExpandValuesOfEarlierOnes) {
@@ -69,22 +85,23 @@ TEST_F(PathMacrosTest, LaterGroupsExpandValuesOfEarlierOnes) {
         size_t p = text.find("%PRODUCT%");
         if (p != std::string::npos) text.replace(p, 9, "%APPDIR%%PARAMSTR1%");
     });
-    EXPECT_EQ(PathMacrosExpanded("%PRODUCT%"), "/opt/Prog/first");
+    EXPECT_EQ(PathMacrosExpanded("%PRODUCT%"), A("/opt/Prog/") + "first");
 }
 
 TEST_F(PathMacrosTest, TheEnvironmentIsTheOneCapturedAtStart) {
     CapturePathMacroEnvironment();
-    ::setenv("TRESORIO_MACRO_TEST", "changed", 1);
+    environment.Set("TRESORIO_MACRO_TEST", "changed");
     EXPECT_EQ(PathMacrosExpanded("%TRESORIO_MACRO_TEST%"), "from-env");
 }
 
 TEST_F(PathMacrosTest, FileNames) {
-    EXPECT_EQ(ExpandFileNameMacros("%APPDIR%log\\x.txt"), "/opt/Prog/log/x.txt");
-    EXPECT_EQ(ExpandFileNameMacros("%NOSUCH%\\a.txt", "/data"), "/data/%NOSUCH%/a.txt");
-    EXPECT_EQ(ExpandFileNameMacros("db.fdb", "/data/"), "/data/db.fdb");
-    EXPECT_EQ(ExpandFileNameMacros("..\\up\\db.fdb", "/data/sub"), "/data/up/db.fdb");
-    EXPECT_EQ(ExpandFileNameMacros("/abs/./x"), "/abs/x");
-    EXPECT_EQ(ExpandFileNameMacros("plain.txt"), "/opt/Prog/plain.txt");
-    EXPECT_EQ(ExpandFileNameInFolder("%USRDATDIR%Backup", "%DATEDB%.7z"), "/opt/Prog/Backup/251215.7z");
-    EXPECT_EQ(ExpandFileNameInFolder("rel", "x.txt", "/base"), "/base/rel/x.txt");
+    const std::string prog = A("/opt/Prog/"), data = A("/data/");
+    EXPECT_EQ(ExpandFileNameMacros("%APPDIR%log\\x.txt"), prog + SlashesToNative("log/x.txt"));
+    EXPECT_EQ(ExpandFileNameMacros("%NOSUCH%\\a.txt", A("/data")), data + SlashesToNative("%NOSUCH%/a.txt"));
+    EXPECT_EQ(ExpandFileNameMacros("db.fdb", data), data + "db.fdb");
+    EXPECT_EQ(ExpandFileNameMacros("..\\up\\db.fdb", A("/data/sub")), data + SlashesToNative("up/db.fdb"));
+    EXPECT_EQ(ExpandFileNameMacros(A("/abs/./x")), A("/abs/x"));
+    EXPECT_EQ(ExpandFileNameMacros("plain.txt"), prog + "plain.txt");
+    EXPECT_EQ(ExpandFileNameInFolder("%USRDATDIR%Backup", "%DATEDB%.7z"), prog + SlashesToNative("Backup/251215.7z"));
+    EXPECT_EQ(ExpandFileNameInFolder("rel", "x.txt", A("/base")), A("/base/rel/x.txt"));
 }

@@ -1,11 +1,14 @@
+// The settings ini and the standard folders where both systems behave
+// alike. The ini's permissions and its replacement by another file:
+// posix/settings_file_posix_test.cpp.
 #include "framework/settings.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "framework/ini_file.h"
+#include "platform/path.h"
 #include "support/temp_tree.h"
 
 namespace fs = std::filesystem;
@@ -16,22 +19,22 @@ namespace {
 using test::ReadText;
 using test::WriteText;
 
+// `rel` ("a/b/", "/" between the parts) written the system's way.
+std::string N(const std::string& rel) { return SlashesToNative(rel); }
+
 // A program folder of its own in a fresh temporary folder.
 class SettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fs::create_directories(root / "Prog");
-        prog = root.string() + "/Prog/";
-    }
+    void SetUp() override { tree.Dir("root/Prog"); }
     void TearDown() override {
         ResetStandardFolders();
         ApplicationQVDefaults().Clear();
     }
-    void Init() { InitStandardFolders({prog + "tresorio", "Tresorio", root.string(), root.string()}); }
+    void Init() { InitStandardFolders({prog + "tresorio", "Tresorio", root, root}); }
 
     test::TempTree tree;
-    fs::path root = tree.Path("root");
-    std::string prog;
+    const std::string root = tree.Path("root");
+    const std::string prog = root + N("/Prog/");
 };
 
 }  // namespace
@@ -42,8 +45,8 @@ TEST_F(SettingsTest, NoRedirectFileKeepsEverythingInTheProgramFolder) {
     EXPECT_EQ(f.ProgramDir, prog);
     EXPECT_EQ(f.UserDataDir, prog);
     EXPECT_EQ(f.SettingsIniFile, prog + "Tresorio.ini");
-    EXPECT_EQ(f.LocalDataDir + "Forms.ini", prog + "LocalData/Forms.ini");
-    EXPECT_EQ(f.DefaultBackupDir, prog + "Backup/");
+    EXPECT_EQ(f.LocalDataDir + "Forms.ini", prog + N("LocalData/Forms.ini"));
+    EXPECT_EQ(f.DefaultBackupDir, prog + N("Backup/"));
     EXPECT_EQ(f.SettingsDir, prog);
     EXPECT_EQ(f.RedirectFile, prog + "Tresorio.set.ini");
 }
@@ -63,23 +66,23 @@ TEST_F(SettingsTest, RedirectFileMovesUserDataAndIni) {
         std::string text = "[Program]\r\n";
         if (!c.userData.empty()) text += "UserDataDirectory=" + c.userData + "\r\n";
         if (!c.iniName.empty()) text += "IniFileName=" + c.iniName + "\r\n";
-        WriteText(root / "Prog/Tresorio.set.ini", text);
+        WriteText(prog + "Tresorio.set.ini", text);
         Init();
-        EXPECT_EQ(UserDataDir(), root.string() + "/" + c.wantUserData) << c.userData;
-        EXPECT_EQ(SettingsIniFile(), root.string() + "/" + c.wantIni) << c.iniName;
-        EXPECT_EQ(DefaultBackupDir(), UserDataDir() + "Backup/");
+        EXPECT_EQ(UserDataDir(), root + N("/" + c.wantUserData)) << c.userData;
+        EXPECT_EQ(SettingsIniFile(), root + N("/" + c.wantIni)) << c.iniName;
+        EXPECT_EQ(DefaultBackupDir(), UserDataDir() + N("Backup/"));
     }
     // An absolute folder stays as written.
-    WriteText(root / "Prog/Tresorio.set.ini", "[program]\nuserdatadirectory=" + root.string() + "/abs\n");
+    WriteText(prog + "Tresorio.set.ini", "[program]\nuserdatadirectory=" + root + "/abs\n");
     Init();
-    EXPECT_EQ(UserDataDir(), root.string() + "/abs/");
+    EXPECT_EQ(UserDataDir(), root + N("/abs/"));
 }
 
 TEST_F(SettingsTest, OverrideInDefaultsWinsOverRedirectFile) {
-    WriteText(root / "Prog/Tresorio.set.ini", "[Program]\nUserDataDirectory=Data\n");
+    WriteText(prog + "Tresorio.set.ini", "[Program]\nUserDataDirectory=Data\n");
     ApplicationQVDefaults().UsrDatDirDefaultOverride = "Other";
     Init();
-    EXPECT_EQ(UserDataDir(), prog + "Other/");
+    EXPECT_EQ(UserDataDir(), prog + N("Other/"));
 }
 
 TEST(FoldersTest, RelativeDirResolution) {
@@ -92,14 +95,16 @@ TEST(FoldersTest, RelativeDirResolution) {
         {"sub", "/base/dir/sub/"},   {"sub\\x\\", "/base/dir/sub/x/"}, {"/abs/x", "/abs/x/"},
         {"\\abs", "/abs/"},          {"./a/../b", "/base/dir/b/"}, {"../../../..", "/"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ResolveRelativeDir(c.name, "/base/dir/"), c.want) << c.name;
-    EXPECT_EQ(ResolveRelativeFile("log\\x.txt", "/p"), "/p/log/x.txt");
+    // A name that starts with a delimiter is absolute on both systems (on
+    // Windows: from the root of the current drive).
+    for (const Case& c : cases) EXPECT_EQ(ResolveRelativeDir(c.name, "/base/dir/"), N(c.want)) << c.name;
+    EXPECT_EQ(ResolveRelativeFile("log\\x.txt", "/p"), N("/p/log/x.txt"));
 }
 
 TEST_F(SettingsTest, UnchangedWriteLeavesTheFileAlone) {
     Init();
     ASSERT_TRUE(WriteIniValue("Main", "Key", "value"));
-    fs::path ini = SettingsIniFile();
+    const fs::path ini = test::Utf8Path(SettingsIniFile());
     auto stamp = fs::last_write_time(ini);
     fs::last_write_time(ini, stamp - std::chrono::hours(1));
     stamp = fs::last_write_time(ini);
@@ -113,24 +118,13 @@ TEST_F(SettingsTest, UnchangedWriteLeavesTheFileAlone) {
 TEST_F(SettingsTest, AWriteReplacesTheFileWholeAndLeavesNoTemporaryFile) {
     Init();
     ASSERT_TRUE(WriteIniValue("Main", "Key", "value"));
-    const std::string ini = SettingsIniFile();
-    ASSERT_EQ(::chmod(ini.c_str(), 0640), 0);
-    struct stat before {};
-    ASSERT_EQ(::stat(ini.c_str(), &before), 0);
-    // An unchanged value does not touch the file at all.
-    EXPECT_TRUE(WriteIniValue("Main", "Key", "value"));
-    struct stat after {};
-    ASSERT_EQ(::stat(ini.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    // A change puts a complete new file in place, with the old permissions.
     EXPECT_TRUE(WriteIniValue("Main", "Key", "other"));
-    ASSERT_EQ(::stat(ini.c_str(), &after), 0);
-    EXPECT_NE(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    const std::string ini = SettingsIniFile();
     EXPECT_EQ(ReadText(ini), "[Main]\nKey=other\n");
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(fs::path(ini).parent_path())) names.push_back(e.path().filename());
-    EXPECT_EQ(names, std::vector<std::string>{fs::path(ini).filename()});
+    for (const auto& e : fs::directory_iterator(test::Utf8Path(FolderOfPath(ini))))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{NameOfPath(ini)});
 }
 
 TEST_F(SettingsTest, EmptyValueForMissingKeyCreatesTheKey) {
@@ -182,10 +176,10 @@ TEST_F(SettingsTest, Integers) {
 TEST_F(SettingsTest, MissingMalformedAndUnreadableFilesReadAsEmpty) {
     Init();
     EXPECT_EQ(ReadIniString("A", "b", "def", "nosuch.ini"), "def");
-    WriteText(root / "Prog/bad.ini", std::string("\0\xff[[[=\n==\nkey\n[A\nb", 20));
+    WriteText(prog + "bad.ini", std::string("\0\xff[[[=\n==\nkey\n[A\nb", 20));
     EXPECT_EQ(ReadIniInteger("Main", "x", 5, "bad.ini"), 5);
     // A folder where the file should be cannot be read or written.
-    fs::create_directories(root / "Prog/dir.ini");
+    tree.Dir("root/Prog/dir.ini");
     EXPECT_EQ(ReadIniString("A", "b", "def", "dir.ini"), "def");
     std::string error;
     EXPECT_FALSE(WriteIniValue("A", "b", "v", "dir.ini", 0, &error));

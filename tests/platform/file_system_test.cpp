@@ -1,11 +1,9 @@
+// The file system functions where both systems behave alike: kinds, sizes,
+// the read-only and hidden attributes, copies, replacing writes, share-mode
+// opens, free space and temporary and private folders. Links, modes and
+// other users: posix/file_system_posix_test.cpp; drives, long names,
+// reparse points: win32/file_system_windows_test.cpp.
 #include "platform/file_system.h"
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <csignal>
-#include <unistd.h>
 
 #include <filesystem>
 #include <iterator>
@@ -13,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_sync.h"
+#include "platform/last_error.h"
+#include "platform/read_file.h"
 #include "support/temp_tree.h"
 
 namespace tresorio {
@@ -20,30 +20,42 @@ namespace {
 
 using test::TempTree;
 
+size_t EntriesIn(const std::string& dir) {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(test::Utf8Path(dir)),
+                                             std::filesystem::directory_iterator()));
+}
+
 TEST(FileSystemTest, InfoTellsKindsAndAttributes) {
     TempTree t;
     t.File("a.txt", "12345");
     t.File(".hidden", "");
+    t.Hidden(".hidden");
     t.Dir("sub");
-    t.Link("link", "sub");
-    t.Mode("a.txt", 0444);
+    ASSERT_TRUE(FsSetReadOnly(t.Path("a.txt"), true));
 
     TFileInfo info;
     ASSERT_TRUE(FsGetInfo(t.Path("a.txt"), info));
     EXPECT_TRUE(info.IsFile());
+    EXPECT_EQ(info.name, "a.txt");
     EXPECT_EQ(info.size, 5u);
     EXPECT_EQ(info.attr & (faReadOnly | faHidden | faDirectory), unsigned(faReadOnly));
     ASSERT_TRUE(FsGetInfo(t.Path(".hidden"), info));
     EXPECT_TRUE(info.attr & faHidden);
+    EXPECT_FALSE(info.attr & faReadOnly);
     ASSERT_TRUE(FsGetInfo(t.Path("sub"), info));
     EXPECT_TRUE(info.IsDir());
     EXPECT_TRUE(info.attr & faDirectory);
-    // A link to a folder is a link, never a folder: walks do not follow it.
-    ASSERT_TRUE(FsGetInfo(t.Path("link"), info));
-    EXPECT_TRUE(info.IsSymLink());
-    EXPECT_FALSE(info.attr & faDirectory);
-    EXPECT_FALSE(FsIsDir(t.Path("link")));
+    EXPECT_EQ(info.size, 0u);
+    EXPECT_TRUE(FsIsDir(t.Path("sub")));
+    EXPECT_FALSE(FsIsFile(t.Path("sub")));
+    EXPECT_TRUE(FsDirExists(t.Path("sub")));
+    EXPECT_TRUE(FsFileExists(t.Path("a.txt")));
     EXPECT_FALSE(FsGetInfo(t.Path("missing"), info));
+    EXPECT_FALSE(FsExists(t.Path("missing")));
+    // Read-only taken back.
+    ASSERT_TRUE(FsSetReadOnly(t.Path("a.txt"), false));
+    ASSERT_TRUE(FsGetInfo(t.Path("a.txt"), info));
+    EXPECT_FALSE(info.attr & faReadOnly);
 }
 
 // A tree flushed whole; a folder that is not there is a failure with its reason.
@@ -55,17 +67,19 @@ TEST(FileSystemTest, SyncTreeFlushesATreeAndFailsForAMissingFolder) {
     EXPECT_TRUE(SyncTreeToDisk(t.Path("staged"), sysError));
     EXPECT_EQ(sysError, 0);
     EXPECT_FALSE(SyncTreeToDisk(t.Path("missing"), sysError));
-    EXPECT_EQ(sysError, ENOENT);
+    EXPECT_TRUE(IsNotFoundError(sysError)) << sysError;
 }
 
-TEST(FileSystemTest, DeleteRemovesLinksNotTheirTargets) {
+TEST(FileSystemTest, DeleteRemovesFilesNeverFolders) {
     TempTree t;
     t.File("keep/x.txt");
-    t.Link("l", "keep/x.txt");
-    EXPECT_TRUE(FsDeleteFile(t.Path("l")));
-    EXPECT_TRUE(FsExists(t.Path("keep/x.txt")));
+    EXPECT_TRUE(FsDeleteFile(t.Path("keep/x.txt")));
+    EXPECT_FALSE(FsExists(t.Path("keep/x.txt")));
     EXPECT_TRUE(FsDeleteFile(t.Path("never-was")));
     EXPECT_FALSE(FsDeleteFile(t.Path("keep")));  // folders are not files
+    EXPECT_TRUE(FsIsDir(t.Path("keep")));
+    EXPECT_TRUE(FsRemoveDir(t.Path("keep")));
+    EXPECT_FALSE(FsExists(t.Path("keep")));
 }
 
 TEST(FileSystemTest, CopyKeepsTimeAndHonoursFailIfExists) {
@@ -85,78 +99,49 @@ TEST(FileSystemTest, CopyKeepsTimeAndHonoursFailIfExists) {
     ASSERT_TRUE(FsGetInfo(t.Path("dst"), info));
     EXPECT_EQ(info.size, 8u);
     // No temporary file is left beside the target.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.Root()), std::filesystem::directory_iterator()), 2);
+    EXPECT_EQ(EntriesIn(t.Root()), 2u);
 }
 
-TEST(FileSystemTest, ReplacingWriteKeepsModeFollowsLinksAndLeavesNoTemporary) {
+TEST(FileSystemTest, ReplacingWriteLeavesNoTemporaryAndKeepsWhatItMayNotWrite) {
     TempTree t;
     t.File("dir/f", "old");
-    t.Mode("dir/f", 0604);
-    t.Link("dir/link", "f");
-    ASSERT_TRUE(FsWriteFileReplacing(t.Path("dir/link"), "new content"));
-    TFileInfo info;
-    ASSERT_TRUE(FsGetInfo(t.Path("dir/link"), info));
-    EXPECT_TRUE(info.IsSymLink());  // the link still points to the replaced file
+    ASSERT_TRUE(FsWriteFileReplacing(t.Path("dir/f"), "new content"));
     EXPECT_EQ(test::ReadText(t.Path("dir/f")), "new content");
-    struct stat st {};
-    ASSERT_EQ(::stat(t.Path("dir/f").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0604u);
     ASSERT_TRUE(FsWriteFileReplacing(t.Path("dir/new"), "x"));
     EXPECT_EQ(test::ReadText(t.Path("dir/new")), "x");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.Path("dir")), std::filesystem::directory_iterator()),
-              3);
+    EXPECT_EQ(EntriesIn(t.Path("dir")), 2u);
     EXPECT_FALSE(FsWriteFileReplacing(t.Path("missing/f"), "x"));
     EXPECT_FALSE(FsWriteFileReplacing(t.Path("dir"), "x"));  // a folder is never replaced
     // A file we may not write stays as it is, as an in-place write would.
     t.File("ro", "old");
-    t.Mode("ro", 0444);
-    if (::geteuid() != 0) {
+    ASSERT_TRUE(FsSetReadOnly(t.Path("ro"), true));
+    if (test::ReadOnlyBindsThisUser()) {
         EXPECT_FALSE(FsWriteFileReplacing(t.Path("ro"), "new"));
         EXPECT_EQ(test::ReadText(t.Path("ro")), "old");
     }
 }
 
-TEST(FileSystemTest, ExclusiveOpenFailsWhileAnotherDescriptorIsOpen) {
+// Held open by this process counts too: the exclusive forms fail while
+// anyone has the file, the shared one does not.
+TEST(FileSystemTest, ExclusiveOpenFailsWhileTheFileIsHeldOpen) {
     TempTree t;
     t.File("f", "data");
     const std::string f = t.Path("f");
     EXPECT_TRUE(FsCanOpen(f, TOpenMode::omReadExclusive));
     EXPECT_EQ(FsHeldOpenByOther(f), 0);
-    int fd = ::open(f.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    EXPECT_TRUE(FsCanOpen(f, TOpenMode::omReadShared));
-    EXPECT_FALSE(FsCanOpen(f, TOpenMode::omReadExclusive));
-    EXPECT_FALSE(FsCanOpen(f, TOpenMode::omReadWriteExclusive));
-    EXPECT_EQ(FsHeldOpenByOther(f), 1);
-    ::close(fd);
+    {
+        TReadFile held;
+        int err = 0;
+        ASSERT_TRUE(held.Open(f, err)) << err;
+        EXPECT_TRUE(FsCanOpen(f, TOpenMode::omReadShared));
+        EXPECT_FALSE(FsCanOpen(f, TOpenMode::omReadExclusive));
+        EXPECT_FALSE(FsCanOpen(f, TOpenMode::omReadWriteExclusive));
+        EXPECT_EQ(FsHeldOpenByOther(f), 1);
+    }
     EXPECT_TRUE(FsCanOpen(f, TOpenMode::omReadWriteExclusive));
+    EXPECT_EQ(FsHeldOpenByOther(f), 0);
     EXPECT_FALSE(FsCanOpen(t.Path("missing"), TOpenMode::omReadShared));
     EXPECT_FALSE(FsCanOpen(t.Root(), TOpenMode::omReadShared));
-}
-
-TEST(FileSystemTest, AnotherProcessHoldingTheFileWithALockCounts) {
-    TempTree t;
-    t.File("f", "data");
-    const std::string f = t.Path("f");
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int fd = ::open(f.c_str(), O_RDONLY);
-        ::flock(fd, LOCK_SH);
-        if (::write(ready[1], "x", 1) != 1) ::_exit(1);
-        ::pause();
-        ::_exit(0);
-    }
-    char c;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    EXPECT_FALSE(FsCanOpen(f, TOpenMode::omReadExclusive));
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
-    EXPECT_TRUE(FsCanOpen(f, TOpenMode::omReadExclusive));
 }
 
 TEST(FileSystemTest, FreeSpaceAndVolume) {
@@ -165,48 +150,43 @@ TEST(FileSystemTest, FreeSpaceAndVolume) {
     ASSERT_TRUE(FsDiskFree(t.Path("not/yet/made"), avail, total));
     EXPECT_GT(total, 0u);
     EXPECT_LE(avail, total);
-    std::string vol = FsVolumeOf(t.Root());
-    EXPECT_FALSE(vol.empty());
-    EXPECT_EQ(vol[0], '/');
+    const std::string vol = FsVolumeOf(t.Root());
+    ASSERT_FALSE(vol.empty());
+    EXPECT_EQ(t.Root().rfind(vol, 0), 0u) << vol << " holds " << t.Root();
 }
 
-TEST(FileSystemTest, TempNamesAreUniqueAndOwnerOnly) {
+TEST(FileSystemTest, TempNamesAreUnique) {
     TempTree t;
-    std::string a = FsMakeTempFile(t.Root(), "tmp");
-    std::string b = FsMakeTempFile(t.Root(), "tmp");
+    const std::string a = FsMakeTempFile(t.Root(), "tmp");
+    const std::string b = FsMakeTempFile(t.Root(), "tmp");
     ASSERT_FALSE(a.empty());
     EXPECT_NE(a, b);
-    std::string d = FsMakeTempDir(t.Root(), "tmp");
-    ASSERT_TRUE(FsIsDir(d));
-    struct stat st;
-    ASSERT_EQ(::stat(d.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(FsIsFile(a));
+    EXPECT_EQ(a.rfind(t.Root() + "tmp", 0), 0u) << a;
+    const std::string d = FsMakeTempDir(t.Root(), "tmp");
+    EXPECT_TRUE(FsIsDir(d));
+    EXPECT_NE(d, a);
+    EXPECT_TRUE(FsMakeTempDir(t.Path("missing"), "tmp").empty());
 }
 
-TEST(FileSystemTest, PrivateDirIsMadeOwnerOnlyAndRefusedWhenNotOurs) {
+TEST(FileSystemTest, PrivateDirIsMadeBelowItsBaseOnly) {
     TempTree t;
-    const std::string dir = t.Path("Temp_QV/prog");
-    ASSERT_TRUE(FsMakePrivateDir(dir, t.Root()));
-    struct stat st;
-    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_TRUE(FsMakePrivateDir(dir, t.Root()));  // again: still fine
-
-    // A symbolic link prepared in its place is refused.
-    t.Dir("elsewhere");
-    t.Link("Temp_QV/linked", t.Path("elsewhere"));
-    EXPECT_FALSE(FsMakePrivateDir(t.Path("Temp_QV/linked"), t.Root()));
-    // So is a folder on the way that is a link.
-    t.Link("L", t.Path("elsewhere"));
-    EXPECT_FALSE(FsMakePrivateDir(t.Path("L/prog"), t.Root()));
-    // And a folder that belongs to someone else.
-    t.Dir("Temp_QV/foreign");
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(t.Path("Temp_QV/foreign").c_str(), 12345, 12345), 0);
-        EXPECT_FALSE(FsMakePrivateDir(t.Path("Temp_QV/foreign"), t.Root()));
-    }
-    // A folder outside the base is no private folder of it.
-    EXPECT_FALSE(FsMakePrivateDir("/", t.Root()));
+    t.Dir("base");
+    const std::string dir = t.Path("base/Temp_QV/prog");
+    ASSERT_TRUE(FsMakePrivateDir(dir, t.Path("base")));
+    EXPECT_TRUE(FsIsDir(dir));
+    EXPECT_TRUE(FsMakePrivateDir(dir, t.Path("base")));  // again: still fine
+    EXPECT_TRUE(FsMakePrivateDir(t.Path("base"), t.Path("base")));
+    // A folder outside the base is no private folder of it, and nothing is
+    // made there.
+    EXPECT_FALSE(FsMakePrivateDir(t.Path("outside/prog"), t.Path("base")));
+    EXPECT_FALSE(FsExists(t.Path("outside")));
+    EXPECT_FALSE(FsMakePrivateDir(t.Path("base/../outside"), t.Path("base")));
+    EXPECT_FALSE(FsMakePrivateDir(t.Path("basement/prog"), t.Path("base")));
+    EXPECT_FALSE(FsExists(t.Path("basement")));
+    // A file on the way is no folder.
+    t.File("base/file");
+    EXPECT_FALSE(FsMakePrivateDir(t.Path("base/file/prog"), t.Path("base")));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A folder tree for one test: a fresh folder under the system's temporary
 // folder, filled with files and folders by relative names, removed again
-// (permissions restored first) when the object goes away.
+// (permissions and read-only attributes taken back first) when the object
+// goes away.
 #pragma once
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +37,15 @@ inline void WriteText(const std::filesystem::path& file, const std::string& text
 inline std::string ReadText(const std::string& file) { return ReadText(Utf8Path(file)); }
 inline void WriteText(const std::string& file, const std::string& text) { WriteText(Utf8Path(file), text); }
 
+// Hides the entry `path` the system's way: on Windows its hidden attribute is
+// set; on POSIX the entry's name, which must start with ".", hides it.
+void MarkHidden(const std::string& path);
+
+// Whether a read-only file keeps this process from writing it: always on
+// Windows, where the attribute binds administrators too; on POSIX for every
+// user but the super-user.
+bool ReadOnlyBindsThisUser();
+
 class TempTree {
 public:
     TempTree() {
@@ -47,7 +57,7 @@ public:
         for (auto it = std::filesystem::recursive_directory_iterator(
                  fRoot, std::filesystem::directory_options::skip_permission_denied, ec);
              !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->is_directory(ec) && !it->is_symlink(ec)) Open(it->path());
+            if (!it->is_symlink(ec)) Open(it->path());
         }
         Open(fRoot);
         std::filesystem::remove_all(fRoot, ec);
@@ -64,6 +74,8 @@ public:
     // A file with `content`; missing parent folders are made.
     void File(const std::string& rel, const std::string& content = "x") const { WriteText(Path(rel), content); }
     void Dir(const std::string& rel) const { std::filesystem::create_directories(Utf8Path(Path(rel))); }
+    // A file or folder hidden the system's way (see MarkHidden).
+    void Hidden(const std::string& rel) const { MarkHidden(Path(rel)); }
     // A symbolic link at `rel` pointing to `target` (as written).
     void Link(const std::string& rel, const std::string& target) const {
         std::filesystem::create_symlink(target, Path(rel));
@@ -74,9 +86,11 @@ public:
     }
 
 private:
-    static void Open(const std::filesystem::path& dir) {
+    // Writable for its owner again (on Windows: the read-only attribute
+    // taken away), so that it can be removed.
+    static void Open(const std::filesystem::path& entry) {
         std::error_code ec;
-        std::filesystem::permissions(dir, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+        std::filesystem::permissions(entry, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                                               std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
                                               std::filesystem::perms::others_exec,
                                      ec);

@@ -3,11 +3,13 @@
 // walks never enter a reparse point; failures leave GetLastError set.
 #include "platform/file_system.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/path.h"
 #include "platform/read_file.h"
+#include "platform/text.h"
 #include "platform/win32/file_info_win32.h"
 #include "platform/win32/wide.h"
 
@@ -38,6 +40,20 @@ std::string RandomName(const std::string& prefix) {
         v /= 36;
     }
     return out;
+}
+
+// `path` absolute (against the current folder) and normalised, with the
+// native delimiter.
+std::string FullPath(const std::string& path) {
+    if (path.empty()) return path;
+    if (IsAbsolutePath(path)) return NormalizePath(path);
+    const std::wstring w = WidePath(path);
+    const DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return NormalizePath(path);
+    std::wstring full(n, L'\0');
+    const DWORD m = GetFullPathNameW(w.c_str(), n, full.data(), nullptr);
+    full.resize(m);
+    return NormalizePath(Narrow(full));
 }
 
 }  // namespace
@@ -274,14 +290,28 @@ std::string FsMakeTempDir(const std::string& dir, const std::string& prefix) {
 }
 
 // A folder below the user's own profile or temporary folder inherits access
-// for the user alone; each step is checked to be a real folder, not a
-// reparse point that could lead elsewhere.
+// for the user alone. The folder must lie below `trustedBase` (or be it), and
+// each step below the base is made or checked in turn to be a real folder,
+// never a reparse point that could lead elsewhere, before the next is made
+// inside it.
 bool FsMakePrivateDir(const std::string& dir, const std::string& trustedBase) {
-    if (!FsCreateDirs(dir)) return false;
-    const std::string base = NormalizePath(trustedBase);
-    for (std::string cur = NormalizePath(dir); !cur.empty() && cur.size() > base.size(); cur = Parent(cur)) {
+    const std::string base = WithoutTrailingDelimiter(FullPath(trustedBase));
+    const std::string target = WithoutTrailingDelimiter(FullPath(dir));
+    if (base.empty() || target.empty()) return Fail(ERROR_INVALID_PARAMETER);
+    // Windows names compare without regard to case.
+    const bool below = target.size() > base.size() && SameText(std::string_view(target).substr(0, base.size()), base) &&
+                       (IsPathDelimiter(target[base.size()]) || IsPathDelimiter(base.back()));
+    if (!below && !SameText(target, base)) return Fail(ERROR_INVALID_PARAMETER);
+    if (!FsDirExists(base)) return Fail(ERROR_PATH_NOT_FOUND);
+    std::string cur = base;
+    for (size_t at = base.size(); at < target.size();) {
+        while (at < target.size() && IsPathDelimiter(target[at])) ++at;
+        if (at == target.size()) break;
+        const size_t end = std::min(target.find(kPathDelimiter, at), target.size());
+        cur = JoinPath(cur, target.substr(at, end - at));
+        at = end;
         TFileInfo i;
-        while (cur.size() > PathRootLength(cur) && IsPathDelimiter(cur.back())) cur.pop_back();
+        if (!FsGetInfo(cur, i) && !FsCreateDir(cur)) return false;
         if (!FsGetInfo(cur, i) || !i.IsDir()) return Fail(ERROR_CANT_ACCESS_FILE);
     }
     return true;
