@@ -83,6 +83,28 @@ TEST(FileSystemWindowsTest, DrivesAndBothDelimiters) {
     EXPECT_GT(total, 0u);
 }
 
+// The names the ...W calls get: "/" made "\", and a full name past the
+// classic limit in the long form, normalised first (the long form takes
+// "." and ".." literally), a share's as "\\?\UNC\server\share\...".
+TEST(FileSystemWindowsTest, LongNamesTakeTheLongFormSharesTheirsToo) {
+    const std::string longPart(250, 'x');
+    struct Case {
+        std::string name;
+        std::wstring wide;
+    } cases[] = {
+        {"C:/Korvi/Data/a.fdb", L"C:\\Korvi\\Data\\a.fdb"},
+        {"\\\\server\\share\\a.fdb", L"\\\\server\\share\\a.fdb"},
+        {"Data/Server/config.xml", L"Data\\Server\\config.xml"},
+        {"C:\\Korvi\\.\\x\\..\\" + longPart, L"\\\\?\\C:\\Korvi\\" + Wide(longPart)},
+        {"C:/Korvi/" + longPart, L"\\\\?\\C:\\Korvi\\" + Wide(longPart)},
+        {"\\\\server\\sdílené\\" + longPart, L"\\\\?\\UNC\\server\\sdílené\\" + Wide(longPart)},
+        {"//server/share/" + longPart, L"\\\\?\\UNC\\server\\share\\" + Wide(longPart)},
+        {"\\\\?\\C:\\Korvi\\" + longPart, L"\\\\?\\C:\\Korvi\\" + Wide(longPart)},
+        {"relative\\" + longPart, L"relative\\" + Wide(longPart)},  // no full name, no long form
+    };
+    for (const Case& c : cases) EXPECT_TRUE(WidePath(c.name) == c.wide) << c.name;
+}
+
 // A name past the classic limit in each function that takes a name.
 TEST(FileSystemWindowsTest, EveryFunctionTakesNamesPastTheClassicLimit) {
     TempTree t;
