@@ -185,6 +185,8 @@ bool StartupCheck(const TStartupOptions& options) {
     // 2. Framework start. (Libraries are found through the normal search path
     // here; there is no "lib" folder to add.)
     Step("folders", [&] { InitStandardFolders(options.Folders); });
+    // The date, time and number formats, once the settings ini is known.
+    Step("locale", [] { InitLocaleFromSettings(); });
     Step("tempdir", [&] {
         InitTempDir();
         CleanTempDirAtStart(gOtherWasRunning);

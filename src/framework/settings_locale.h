@@ -30,9 +30,8 @@ std::string WithDecimalSeparator(std::string number);
 // any other id gives the Czech formats.
 TFormatSettingsQV FormatSettingsForLocale(int localeId);
 
-// Process-wide state: the formats; set by InitLocaleFromSettings (which no
-// start calls today, so they stay Czech) or a test.
-// The process-wide formats (Czech until InitLocaleFromSettings or a Set).
+// Process-wide state: the formats, Czech until the framework start's
+// InitLocaleFromSettings or a test's Set.
 const TFormatSettingsQV& FormatSettingsQV();
 void SetFormatSettingsQV(const TFormatSettingsQV& settings);
 void ResetFormatSettingsQV();

@@ -11,6 +11,7 @@
 #include "framework/err.h"
 #include "framework/log.h"
 #include "framework/settings_defaults.h"
+#include "framework/settings_locale.h"
 #include "platform/instance_lock.h"
 #include "platform/shared_block.h"
 #include "support/fake_clock.h"
@@ -45,6 +46,7 @@ protected:
         CloseInstanceObjects();
         ResetCmdLineQV();
         ResetGlobalLog();
+        ResetFormatSettingsQV();
         ApplicationQVDefaults().Clear();
     }
     test::TempTree tree;
@@ -76,6 +78,22 @@ TEST_F(StartupCheckTest, StartWaitSleepsAndCloseWaitWaitsAtTheEnd) {
     EXPECT_FALSE(std::filesystem::exists(tempDir));
     FrameworkShutdown();  // once only
     EXPECT_EQ(clock.clock.Slept(), 5000u);
+}
+
+TEST_F(StartupCheckTest, LocaleComesFromTheSettingsIni) {
+    ResetCmdLineQV("tresorio");
+    CreateInstanceObjects("startup-test");
+    ASSERT_TRUE(StartupCheck(options));
+    EXPECT_EQ(FormatSettingsQV().LocaleId, 1029);
+    EXPECT_EQ(FormatFixed(1.5, 2), "1,50");
+    FrameworkShutdown();
+
+    tree.File("ud/test.ini", "[Application]\nOverrideLocaleID=1033\n");
+    ResetFrameworkShutdown();
+    ASSERT_TRUE(StartupCheck(options));
+    EXPECT_EQ(FormatSettingsQV().LocaleId, 1033);
+    EXPECT_EQ(FormatFixed(1.5, 2), "1.50");
+    FrameworkShutdown();
 }
 
 TEST_F(StartupCheckTest, StartWaitQuestionGoesOnAtOnceAndIsLoggedAsAutomatic) {
