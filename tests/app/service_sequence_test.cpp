@@ -187,7 +187,7 @@ TEST_F(ServiceSequenceTest, RestoreAcrossFiveSwitchesFirebirdBeforeStartingIt) {
     test::TempTree tree;
     presenter.KorviDirName = tree.Path("prog/");
     test::MakeInstsvcStandIns(presenter.KorviDirName);
-    clock.clock.realSleepUs = 1000;  // the installer runs are real processes
+    test::RunStandInsInRealTime(clock.clock);
     Add(kFb, kServiceStopped);
     sm().Get(kFb).commandLine = "\"" + presenter.KorviDirName + "Firebird/bin/firebird\"";
     for (const std::string& name : {kServer, kPrn}) Add(name, kServiceStopped);

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "db/korvi_server.h"
 #include "support/fake_clock.h"
 #include "support/fake_service_manager.h"
@@ -26,7 +30,7 @@ protected:
     void SetUp() override {
         dir = tree.Path("prog/");
         test::MakeInstsvcStandIns(dir);
-        clock.clock.realSleepUs = 1000;  // the installer runs are real processes
+        test::RunStandInsInRealTime(clock.clock);
     }
     // The instance service installed from `generation` ("bin" or "30").
     void InstalledFrom(const std::string& generation) {
@@ -48,15 +52,22 @@ protected:
 
 TEST_F(SwitchFirebirdTest, FourRunsInOrderThenTwoSeconds) {
     InstalledFrom("bin");
+    // The waits on the runs sleep in short slices, however long a run takes.
+    std::vector<uint64_t> sleeps;
+    clock.clock.onSleep = [&sleeps, before = uint64_t(0)](uint64_t slept) mutable {
+        sleeps.push_back(slept - std::exchange(before, slept));
+    };
     EXPECT_TRUE(Switch(2));
+    clock.clock.onSleep = nullptr;
     EXPECT_EQ(lines, (std::vector<std::string>{"Zastavení služby FirebirdServerKorviInstance 2.5",
                                                "Odinstalace služby FirebirdServerKorviInstance 2.5",
                                                "Instalace služby FirebirdServerKorviInstance 3.0",
                                                "Spuštění služby FirebirdServerKorviInstance 3.0"}));
     EXPECT_EQ(Runs(), "bin stop -n KorviInstance\nbin remove -z -n KorviInstance\n"
                       "30 install -auto -guardian -z -n KorviInstance\n30 start -n KorviInstance\n");
-    EXPECT_GE(clock.clock.Slept(), 2000u);
-    EXPECT_LT(clock.clock.Slept(), 5000u);
+    ASSERT_FALSE(sleeps.empty());
+    EXPECT_EQ(sleeps.back(), 2000u);
+    EXPECT_EQ(std::count_if(sleeps.begin(), sleeps.end(), [](uint64_t ms) { return ms >= 1000; }), 1);
     EXPECT_FALSE(err.IsError());
 
     tree.File("prog/instsvc.log", "");
@@ -78,13 +89,13 @@ TEST_F(SwitchFirebirdTest, MissingToolsAndFailingRuns) {
     InstalledFrom("bin");
     EXPECT_FALSE(Switch(0));  // no such generation
     EXPECT_EQ(Runs(), "");
-    std::remove((dir + "Firebird/30/instsvc").c_str());
+    std::remove(test::InstsvcStandIn(dir, "30").c_str());
     EXPECT_FALSE(Switch(2));
     EXPECT_EQ(err.XLastError(), 103);
     err.ClearError();
     EXPECT_TRUE(Switch(1));  // already there: the 3.0 tool is not needed
     err.ClearError();
-    std::remove((dir + "Firebird/bin/instsvc").c_str());
+    std::remove(test::InstsvcStandIn(dir, "bin").c_str());
     EXPECT_FALSE(Switch(2));
     EXPECT_FALSE(Switch(1));
     EXPECT_EQ(err.XLastError(), 103);
@@ -97,7 +108,7 @@ TEST_F(SwitchFirebirdTest, FirstFailingRunEndsTheSwitch) {
     EXPECT_TRUE(Switch(1));
     tree.File("prog/instsvc.log", "");
     // The new generation's installer cannot run: the old one is already removed.
-    chmod((dir + "Firebird/30/instsvc").c_str(), 0644);
+    test::MakeUnrunnable(test::InstsvcStandIn(dir, "30"));
     InstalledFrom("bin");
     EXPECT_FALSE(Switch(2));
     EXPECT_EQ(Runs(), "bin stop -n KorviInstance\nbin remove -z -n KorviInstance\n");
