@@ -22,16 +22,7 @@ cleanup() {
   rm -rf "$wine_home"
 }
 trap cleanup EXIT
-# The prefix first, with its output nowhere: the services Wine starts for it
-# would otherwise keep a pipe of this script open. Then one server for the
-# whole run, so a program starts in a fraction of a second. The first program
-# the server runs starts Wine's services again, and they keep that program's
-# standard streams for as long as the server lives: started by a test, they
-# would hold CTest's pipe open and the test would never end. So a first
-# program runs here, with its streams going nowhere.
-wineboot -i </dev/null >/dev/null 2>&1
-wineserver -w
-wineserver -p </dev/null >/dev/null 2>&1
-wine cmd /c exit </dev/null >/dev/null 2>&1
+source "$root/scripts/wine-prefix.sh"
+start_wine_prefix
 cd "$build"
 ctest --output-on-failure -j "${TRESORIO_JOBS:-$(nproc)}" "$@"

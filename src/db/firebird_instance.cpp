@@ -51,9 +51,11 @@ bool SwitchFirebirdInstance(TErr* err, const std::string& productFolder, int tar
         if (logProc) logProc(line);
     };
     std::string folder = ResolveRelativeDir(productFolder, StandardFolders().CallDir);
-    std::string tool25 = folder + "Firebird/bin/" + kInstsvc, tool30 = folder + "Firebird/30/" + kInstsvc;
+    const std::string tool25 = folder + SlashesToNative("Firebird/bin/") + kInstsvc,
+                      tool30 = folder + SlashesToNative("Firebird/30/") + kInstsvc;
     if (!ToolPresent(err, tool25) || (targetClass == 2 && !ToolPresent(err, tool30))) return false;
-    std::string current = FolderOfPath(GetServiceBinaryPath(kKorviFbServerInstance));
+    // The installer may have registered the service with either delimiter.
+    const std::string current = NormalizePath(FolderOfPath(GetServiceBinaryPath(kKorviFbServerInstance)));
     SwitchPlan plan;
     if (!MakePlan(targetClass, tool25, tool30, plan)) return false;
     const std::string service = std::string("služby ") + kKorviFbServerInstance + " ";

@@ -189,7 +189,7 @@ TEST_F(ServiceSequenceTest, RestoreAcrossFiveSwitchesFirebirdBeforeStartingIt) {
     test::MakeInstsvcStandIns(presenter.KorviDirName);
     test::RunStandInsInRealTime(clock.clock);
     Add(kFb, kServiceStopped);
-    sm().Get(kFb).commandLine = "\"" + presenter.KorviDirName + "Firebird/bin/firebird\"";
+    sm().Get(kFb).commandLine = "\"" + presenter.KorviDirName + SlashesToNative("Firebird/bin/firebird") + "\"";
     for (const std::string& name : {kServer, kPrn}) Add(name, kServiceStopped);
     presenter.KorviActualVerStr = "5.0.0.0";
     SetApplicationClosing(true);  // a cancel changes nothing here

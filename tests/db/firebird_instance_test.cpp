@@ -35,7 +35,7 @@ protected:
     // The instance service installed from `generation` ("bin" or "30").
     void InstalledFrom(const std::string& generation) {
         services.manager.Add(kKorviFbServerInstance, kServiceRunning).commandLine =
-            "\"" + dir + "Firebird/" + generation + "/firebird\" -s";
+            "\"" + dir + SlashesToNative("Firebird/" + generation + "/firebird") + "\" -s";
     }
     bool Switch(int target) {
         return SwitchFirebirdInstance(&err, dir, target, [this](const std::string& l) { lines.push_back(l); });

@@ -16,7 +16,9 @@
 // is the Firebird instance service: it starts Debian's server through the
 // folder's Linux wrapper "firebird" and reports RUNNING once the port of the
 // folder's firebird.conf answers; STOP ends that server before it reports
-// STOPPED, so a stopped service means a closed database.
+// STOPPED, so a stopped service means a closed database. Copied as
+// firebird.exe into a folder without a firebird.conf (the tests of the
+// instance switch), it is a normal service.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -197,7 +199,9 @@ Mode ModeOf(int argc, char** argv) {
     const std::wstring self = handover::OwnFolder();
     wchar_t path[MAX_PATH];
     std::wstring name(path, GetModuleFileNameW(nullptr, path, MAX_PATH));
-    if (_wcsicmp(name.substr(self.size()).c_str(), L"firebird.exe") == 0) return Mode::firebird;
+    if (_wcsicmp(name.substr(self.size()).c_str(), L"firebird.exe") == 0 &&
+        GetFileAttributesW((self + L"firebird.conf").c_str()) != INVALID_FILE_ATTRIBUTES)
+        return Mode::firebird;
     if (argc > 1 && std::strcmp(argv[1], "hang") == 0) return Mode::hang;
     if (argc > 1 && std::strcmp(argv[1], "korvi-server") == 0) {
         if (argc > 2) gClients.assign(argv[2], argv[2] + std::strlen(argv[2]));
