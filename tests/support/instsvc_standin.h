@@ -16,7 +16,7 @@ namespace tresorio::test {
 
 // The stand-in of `generation` ("bin" or "30") below `programDir`.
 inline std::string InstsvcStandIn(const std::string& programDir, const std::string& generation) {
-    return programDir + "Firebird/" + generation + "/" + ExecutableFileName("instsvc");
+    return programDir + SlashesToNative("Firebird/" + generation + "/") + ExecutableFileName("instsvc");
 }
 
 // `exitCode` is what every run answers.
