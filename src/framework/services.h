@@ -28,7 +28,7 @@ struct TServices {
     Registry* registry = nullptr;
     ServiceManager* serviceManager = nullptr;
     TProgressReceiver* progress = nullptr;
-    std::shared_ptr<TQVWinMessages> dialogs;
+    std::shared_ptr<TQVWinMessages> dialogs = nullptr;
     unsigned dialogKinds = kAllDialogKinds;
 };
 
