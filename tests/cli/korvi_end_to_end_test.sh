@@ -21,6 +21,8 @@ case $platform in
 esac
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+# shellcheck source=korvi_backup_lines.sh
+. "$here/korvi_backup_lines.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tresorio-korvi-$platform-XXXXXX")
 demo=$work/demo
 prog=$demo/Korvi
@@ -111,18 +113,11 @@ cli() {
 out_has() { grep -qxF -- "$2" "$work/$1.txt"; }
 last_line() { [[ $(tail -n 1 "$work/$1.txt") == "$2" ]]; }
 # The lines given appear in this order in NAME's output.
-lines_in_order() {
-  local name=$1 line n=0
-  shift
-  for line in "$@"; do
-    n=$(WANT=$line awk -v from="$n" 'NR > from && $0 == ENVIRON["WANT"] { print NR; exit }' "$work/$name.txt")
-    [[ -n $n ]] || { echo "  missing in order: $line"; return 1; }
-  done
-}
+lines_in_order() { file_lines_in_order "$work/$1.txt" "${@:2}"; }
 show() { echo "--- $1 (exit code $rc)"; cat "$work/$1.txt"; sed -n '1,20p' "$work/$1.err"; }
 running_again() {
   local s bad=0
-  for s in FirebirdServerKorviInstance KorviServerSvc KorviPrnServerSvc KorviNetService; do
+  for s in "${korvi_restarted_services[@]}"; do
     [[ $(state "$s") == RUNNING ]] || { echo "  $s is $(state "$s")"; bad=1; }
   done
   return $bad
@@ -133,28 +128,8 @@ snapshot() { (cd "$prog" && find . -type f ! -name '*.log' ! -name '*.fdb' -prin
 
 # --- the cases -----------------------------------------------------------------------
 
-# The pane's lines of a backup on Linux, but for the lines that name paths.
-backup_lines=(
-  "Spuštěno: Zálohovat do souboru"
-  "Zastavuji službu: KorviNetService"
-  "Zastavuji službu: Klient Korvi Order"
-  "Odhlašuji klienty Korvi Order"
-  "Zastavuji službu: Korvi - databázový server"
-  "Zastavuji službu: Korvi - tiskový server"
-  "Zastavuji službu: Firebird Server Korvi Instance"
-  "Provedení Firebird GBAK"
-  "Nezálohovat: *.7z;.\\backup\\*.*;*.FDBBAK"
-  "------------"
-  "1/3 Záloha programů...OK"
-  "2/3 Záloha dat...OK"
-  "3/3 Kompletace zálohy...OK"
-  "Záloha dokončena..."
-  "Startuji službu: Firebird Server Korvi Instance"
-  "Startuji službu: Korvi - databázový server"
-  "Startuji službu: Korvi - tiskový server"
-  "Startuji službu: KorviNetService"
-  "Dokončeno."
-)
+# The pane's lines of a backup, but for the lines that name paths.
+backup_lines=("Spuštěno: Zálohovat do souboru" "${korvi_backup_lines[@]}")
 
 case_backup() {
   local db_before

@@ -1,40 +1,67 @@
 #!/usr/bin/env bash
 # tresorio.exe's window under Wine on a virtual X screen, driven from another
 # process through window messages (window_driver.exe): a backup started with
-# "Spusť" whose lines are read back from the pane and whose file is checked,
-# the command-line mode's backup, a backup stopped with "Zrušit", a
-# picture of the window per style, the tip of "?", a change of dpi, the
-# event log's entries of both programs, and closing while a backup runs
-# (the question, No) and the end of the session (no question, the backup stopped).
+# "Spusť" on the Korvi demo installation, whose services stop and start again,
+# read back from the pane and its file checked; the command-line mode's
+# backup, a backup stopped with "Zrušit", a picture of the window per style,
+# the tip of "?", a change of dpi, the event log's entries of both programs,
+# and closing while a backup runs (the question, No) and the end of the
+# session (no question, the backup stopped).
 #
-# The window runs on the smallest installation discovery accepts, made in a
-# Wine prefix of the test's own (window_wine_lib.sh); the other Windows tests
-# share theirs.
+# Both installations live in a Wine prefix of the test's own
+# (window_wine_lib.sh); the other Windows tests share theirs. The demo
+# installation serves the first backup only: each backup there stops and
+# starts its services (10-13 s) and the cancel would also wait for them,
+# while what the later steps check (the window's own behaviour, its pictures,
+# the event log) does not depend on the services. So they run on the smallest
+# installation discovery accepts, whose backups end with the service
+# manager's errors for the services it does not have.
 #   window_wine_test.sh WINE TRESORIO.EXE WINDOW_DRIVER.EXE PICTURE_DIR
 set -euo pipefail
 pictures=$4
-source "$(dirname "$0")/window_wine_lib.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/window_wine_lib.sh"
+# shellcheck source=../../cli/korvi_backup_lines.sh
+source "$here/../../cli/korvi_backup_lines.sh"
+# Each step's title, and the time the one before took.
+step() {
+  [ -z "${step_start:-}" ] || echo "   ($((SECONDS - step_start)) s)"
+  step_start=$SECONDS
+  [ $# -eq 0 ] || echo "== $*"
+}
+step "a prefix of the test's own and a virtual screen"
 window_setup "$1" "$2" "$3"
+shopt -s nullglob
 
-echo "== a backup through the window"
+step "the demo installation made and its services started"
+demo_installation
+step "a backup through the window on the demo installation: its services stop, gbak runs, they start again"
+window_settings='GBAKBefore=1\r\n'
 start_window "Golden Graphite"
-drive wait-window 60 click "Spusť" answer OK 60 wait-log "Dokončeno." 120 wait-enabled "Spusť" 60 no-box log progress >"$work/backup.out" ||
+drive wait-window 60 click "Spusť" answer OK 60 wait-log "Dokončeno." 180 wait-enabled "Spusť" 60 no-box log >"$work/backup.out" ||
   { cat "$work/backup.out"; fail "the backup did not finish"; }
 cat "$work/backup.out"
-# The installation has no services of the product, so the only errors the
-# backup may show are that they could not be stopped or started (113, 112).
-if grep '^box:' "$work/backup.out" |
-   sed -E 's/\[11[23]\]:Nelze (zastavit|spustit) službu [A-Za-z]+ [^[]*\[10(60|65)\]//g' | grep -q '\[[0-9]'; then
-  fail "the backup showed errors beside the missing services"
-fi
-shopt -s nullglob
+! grep '^box:' "$work/backup.out" || fail "the backup showed a box"
+file_lines_in_order "$work/backup.out" "Spuštěno: Zálohovat do adresáře" "${korvi_backup_lines[@]}" ||
+  fail "the pane's lines of the backup"
+korvi status >"$work/services.txt"
+for s in "${korvi_restarted_services[@]}"; do
+  grep -qx "$s RUNNING" "$work/services.txt" || { cat "$work/services.txt"; fail "$s does not run again"; }
+done
 made=("$backups"/*.7z)
 [ ${#made[@]} -eq 1 ] || fail "expected one backup in $backups, found ${#made[@]}"
-7zz l "${made[0]}" | grep -q KorviData.7z || fail "the backup holds no KorviData.7z"
-7zz l "${made[0]}" | grep -q KorviBin.7z || fail "the backup holds no KorviBin.7z"
+7zz t "${made[0]}" >/dev/null || fail "7zz finds the backup damaged"
+[ "$(7zz l -ba -slt "${made[0]}" | sed -n 's/^Path = //p' | sort | tr '\n' ' ')" = "KorviBin.7z KorviData.7z " ] ||
+  fail "the backup does not hold exactly KorviBin.7z and KorviData.7z"
 stop_window
+rm -f "$backups"/*.7z
+window_settings=
 
-echo "== the command-line mode: a backup into the named file, then the window closes"
+step "the demo installation removed (its services stopped and deleted); the smallest installation from here on"
+demo_remove
+small_installation
+
+step "the command-line mode: a backup into the named file, then the window closes"
 target=$work/prikazova-radka.7z
 start_window "Golden Graphite" /backup "/filename:$(winepath -w "$target")"
 drive wait-window 60 wait-gone 180 >"$work/cmdline.out" || { cat "$work/cmdline.out"; fail "the window stayed"; }
@@ -42,7 +69,7 @@ wait "$window_pid" || true
 [ -f "$target" ] || { cat "$work/cmdline.out"; fail "the command line made no $target"; }
 7zz l "$target" | grep -q KorviData.7z || fail "the command line's backup holds no KorviData.7z"
 
-echo "== a backup stopped with Zrušit"
+step "a backup stopped with Zrušit"
 rm -f "$backups"/*.7z
 # Enough data that packing takes a while after the click.
 head -c $((48 * 1024 * 1024)) /dev/urandom >"$inst/Data/Doklady/velky.bin"
@@ -56,7 +83,7 @@ made=("$backups"/*.7z)
 stop_window
 rm -f "$inst/Data/Doklady/velky.bin"
 
-echo "== a picture per style"
+step "a picture per style"
 mkdir -p "$pictures"
 for style in "Golden Graphite" "Windows"; do
   start_window "$style"
@@ -72,7 +99,7 @@ for style in "Golden Graphite" "Windows"; do
   [ -s "$pictures/window-$name.png" ] || fail "no picture of $style"
   stop_window
 done
-echo "== the tip of \"?\", and a screen of another dpi: the fonts are made again and the layout follows"
+step "the tip of \"?\", and a screen of another dpi: the fonts are made again and the layout follows"
 start_window "Golden Graphite"
 out=$(drive wait-window 60 tip "?" size "" size "Nastavení >>" dpi 120 size "" size "Nastavení >>" | tr -d '\r') ||
   { echo "$out"; fail "the tip or the change of dpi"; }
@@ -86,7 +113,7 @@ read -r -a size <<<"$(sed -n 's/^size //p' <<<"$out" | tr '\n' ' ')"  # window, 
 ((size[6] * 100 >= size[2] * 118 && size[7] > size[3])) || fail "the button kept its size at 120 dpi: ${size[*]}"
 stop_window
 
-echo "== the event log: how each program's action ended"
+step "the event log: how each program's action ended"
 # Wine keeps no event log: the entries are read from what it prints of each
 # ReportEventW call (event_entries); that the installer registers the source
 # with the message file is checked by installer_wine, the message table itself
@@ -111,7 +138,7 @@ echo "tresorio-cli.exe: $entries"
 [ "$entries" = "0004 40000001 Ověřit zálohu „$(winepath -w "$target")“: Dokončeno." ] ||
   fail "tresorio-cli.exe wrote not the one information for the sound backup"
 
-echo "== closing while a backup runs: No lets it finish; the end of the session then stops the next one unasked"
+step "closing while a backup runs: No lets it finish; the end of the session then stops the next one unasked"
 # Enough data that the backup still runs when the question comes.
 head -c $((8 * 1024 * 1024)) /dev/urandom >"$inst/Data/Doklady/velky.bin"
 rm -f "$backups"/*.7z
@@ -138,5 +165,6 @@ echo "$entries"
 made=("$backups"/*.7z)
 [ ${#made[@]} -eq 1 ] || fail "expected the first backup alone in $backups, found ${#made[@]}"
 
+step
 echo "the window backs up, stops when asked, draws both styles, follows the dpi, asks before closing during a backup,"
 echo "lets the session end, and the event log hears how actions end"
