@@ -179,7 +179,10 @@ TOpResult TBackupReadingJob::UnpackBackupParts(bool testOnly) {
     jobs[1].archive = fBinPart;
     jobs[1].destDir = StagingOf(fInst.KorviDirName, "KorviBin");
     jobs[1].skipMasks = selfMask + ";" + kUninstallerMasks;
-    for (TUnpackJob& job : jobs) job.testOnly = testOnly;
+    for (TUnpackJob& job : jobs) {
+        job.testOnly = testOnly;
+        job.flushedAfter = !testOnly;  // the swap flushes the staged trees first
+    }
     if (!testOnly) {
         if (const TOpResult made = MakeStagingFolders(); made != TOpResult::orDone) return made;
         const TUnpackVerdict room = RoomForParts(jobs);

@@ -63,6 +63,10 @@ public:
     // Makes a running Extract stop at its next step (callable from the events).
     void Cancel() { fCancel = true; }
 
+    // The files Extract writes are flushed together afterwards: each is
+    // handed on to the disk while it is written (TAtomicFile::WriteBehind).
+    void WriteBehind(bool on) { fWriteBehind = on; }
+
     // The bytes the items of `archivePath` take when unpacked, as its header
     // tells them (nothing is decoded). False when it cannot be read as 7z.
     static bool UnpackedSize(const TArchiveSpan& archivePath, uint64_t& bytes);
@@ -80,6 +84,7 @@ private:
     int Run(const TArchiveSpan& archivePath, const std::string& destDir, SevenZipExtractEvents& events,
             SevenZipStatus& status, bool testOnly);
     std::atomic<bool> fCancel{false};
+    bool fWriteBehind = false;
     SevenZipReaderHooks fHooks;
 };
 

@@ -23,6 +23,7 @@ class TJobRun : public SevenZipExtractEvents, public TParallelWork {
 public:
     explicit TJobRun(TUnpackJob& job) : fJob(job), fReader(job.hooks) {
         fFilter.ContainSkipList() = SplitMaskText(job.skipMasks, false);
+        fReader.WriteBehind(job.flushedAfter);
         fDest = job.destDir;
         if (fDest.empty() || fDest.back() != kPathDelimiter) fDest += kPathDelimiter;
         TFileInfo info;

@@ -22,6 +22,7 @@ struct TUnpackJob {
     // the item's path below destDir, written with a leading "/".
     std::string skipMasks;
     bool testOnly = false;  // read and check every item, write nothing (destDir unused)
+    bool flushedAfter = false;  // the files are flushed together afterwards (SevenZipReader::WriteBehind)
     SevenZipReaderHooks hooks;  // tests act here in the middle of the unpacking
 
     int result = 0;          // 1 done, 0 failed, -1 cancelled

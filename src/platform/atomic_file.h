@@ -94,6 +94,11 @@ public:
     bool Create(const TDirHandle& dir, const std::string& name, int& sysError);
 
     bool Write(const void* data, size_t size, int& sysError);
+    // Hands what is written on to the disk as it goes (every few MiB, and the
+    // rest at Commit), without waiting for it, for files that are flushed
+    // together once all are written: that flush then finds little left to
+    // write. Where the system has no such call nothing changes.
+    void WriteBehind(bool on) { fWriteBehind = on; }
     // Writes at an absolute position of the file (after what is buffered).
     bool WriteAt(uint64_t pos, const void* data, size_t size, int& sysError);
     // The permission bits of the finished file (default: 0666 less the
@@ -121,6 +126,8 @@ public:
 
 private:
     bool Flush(int& sysError);
+    // Writes `size` bytes at the file's end, handing them on to the disk as WriteBehind asks.
+    bool WriteOut(const char* data, size_t size, int& sysError);
 
     TDirHandle fOwnDir;          // when created from a path
     const TDirHandle* fDir = nullptr;
@@ -128,6 +135,8 @@ private:
     intptr_t fFd = -1;  // the system's descriptor or handle
     std::vector<char> fBuf;
     size_t fUsed = 0;
+    bool fWriteBehind = false;
+    uint64_t fWritten = 0, fHandedOn = 0;  // bytes written out, and of those handed on to the disk
     uint32_t fMode;
     bool fHasTime = false, fHasOwner = false;
     int64_t fSec = 0;

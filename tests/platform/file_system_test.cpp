@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/atomic_file.h"
 #include "platform/file_sync.h"
 #include "platform/last_error.h"
 #include "platform/read_file.h"
@@ -119,6 +120,28 @@ TEST(FileSystemTest, ReplacingWriteLeavesNoTemporaryAndKeepsWhatItMayNotWrite) {
         EXPECT_FALSE(FsWriteFileReplacing(t.Path("ro"), "new"));
         EXPECT_EQ(test::ReadText(t.Path("ro")), "old");
     }
+}
+
+// A file handed on to the disk while it is written holds what was written,
+// through the buffer (small pieces) and past it (large ones), across several
+// of the steps at which it is handed on, and replaces the old file whole.
+TEST(FileSystemTest, WriteBehindKeepsEveryByte) {
+    TempTree t;
+    t.File("big", "old");
+    std::string expected;
+    TAtomicFile out(64u << 10);
+    out.WriteBehind(true);
+    int sysError = 0;
+    ASSERT_TRUE(out.Create(t.Path("big"), sysError)) << sysError;
+    for (int i = 0; expected.size() < (20u << 20); ++i) {
+        const size_t size = i % 3 == 0 ? (3u << 20) + static_cast<size_t>(i) : 1000u + static_cast<size_t>(i);
+        const std::string piece(size, static_cast<char>('a' + i % 26));
+        ASSERT_TRUE(out.Write(piece.data(), piece.size(), sysError)) << sysError;
+        expected += piece;
+    }
+    ASSERT_TRUE(out.Commit(false, true, sysError)) << sysError;
+    EXPECT_TRUE(test::ReadText(t.Path("big")) == expected);
+    EXPECT_EQ(EntriesIn(t.Root()), 1u);
 }
 
 // Held open by this process counts too: the exclusive forms fail while

@@ -325,17 +325,35 @@ bool TAtomicFile::Create(const TDirHandle& dir, const std::string& name, int& sy
         fName = name;
         fTempName = tmp;
         fUsed = 0;
+        fWritten = fHandedOn = 0;
         return true;
     }
     sysError = EEXIST;
     return false;
 }
 
-bool TAtomicFile::Flush(int& sysError) {
-    if (fUsed && !WriteAllFd(fFd, fBuf.data(), fUsed)) {
+bool TAtomicFile::WriteOut(const char* data, size_t size, int& sysError) {
+    if (!WriteAllFd(fFd, data, size)) {
         sysError = ErrnoOr(EIO);
         return false;
     }
+    fWritten += size;
+#ifdef __linux__
+    // Starts the writing of what the last steps left in memory and returns
+    // at once; the flush that follows the whole tree is what makes it sure,
+    // so a failure here only leaves the work to that flush.
+    constexpr uint64_t kWriteBehindStep = 8u << 20;
+    if (fWriteBehind && fWritten - fHandedOn >= kWriteBehindStep) {
+        (void)::sync_file_range(fFd, static_cast<off_t>(fHandedOn), static_cast<off_t>(fWritten - fHandedOn),
+                                SYNC_FILE_RANGE_WRITE);
+        fHandedOn = fWritten;
+    }
+#endif
+    return true;
+}
+
+bool TAtomicFile::Flush(int& sysError) {
+    if (fUsed && !WriteOut(fBuf.data(), fUsed, sysError)) return false;
     fUsed = 0;
     return true;
 }
@@ -346,14 +364,7 @@ bool TAtomicFile::Write(const void* data, size_t size, int& sysError) {
         return false;
     }
     const char* p = static_cast<const char*>(data);
-    if (size >= fBuf.size()) {
-        if (!Flush(sysError)) return false;
-        if (!WriteAllFd(fFd, p, size)) {
-            sysError = ErrnoOr(EIO);
-            return false;
-        }
-        return true;
-    }
+    if (size >= fBuf.size()) return Flush(sysError) && WriteOut(p, size, sysError);
     if (fUsed + size > fBuf.size() && !Flush(sysError)) return false;
     std::memcpy(fBuf.data() + fUsed, p, size);
     fUsed += size;
@@ -405,6 +416,9 @@ bool TAtomicFile::Commit(bool sync, bool replace, int& sysError) {
         sysError = ErrnoOr(EIO);
         return false;
     }
+#ifdef __linux__
+    if (!sync && fWriteBehind) (void)::sync_file_range(fFd, 0, 0, SYNC_FILE_RANGE_WRITE);  // the rest, as above
+#endif
     int fd = fFd;
     fFd = -1;
     if (::close(fd) != 0) {
