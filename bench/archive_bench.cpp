@@ -3,6 +3,7 @@
 //   archive_bench pack ROOT ARCHIVE [BLOCK_MIB]   pack every file below ROOT
 //       (large files in LZMA2 blocks of BLOCK_MIB MiB; 0 or none: LZMA)
 //   archive_bench unpack ARCHIVE DIR     unpack into DIR
+//   archive_bench test ARCHIVE           read and check every item, as /verify does
 //   archive_bench compare ROOT WORKDIR   ROOT holds prog/ and data/ (as made by
 //       ../shared/bench/make-dataset.py): packs both with our engine and with
 //       `7zz a -t7z -m0=LZMA -mx=3 -ms=off -mmt=2`, packs the two results into
@@ -24,6 +25,7 @@
 
 #include "bench_child.h"
 #include "files/archive.h"
+#include "files/sevenzip_reader.h"
 #include "framework/err.h"
 
 using namespace tresorio;
@@ -43,6 +45,23 @@ int Pack(const std::string& root, const std::string& archive, size_t blockMib = 
     a.CommonBackupOptions = cbNoInteract;
     int r = MakeBackupErr(a, err, archive);
     if (r != 1) std::fprintf(stderr, "pack failed (%d): %s\n", r, err.XLastErrorExtraText().c_str());
+    return r == 1 ? 0 : 1;
+}
+
+// Takes every item and never stops.
+struct QuietEvents : SevenZipExtractEvents {
+    void OnTotal(uint64_t) override {}
+    bool OnProgress(const std::string&, uint64_t, uint64_t) override { return true; }
+    bool OnDoExtract(const std::string&) override { return true; }
+    bool OnOverwrite(const std::string&) override { return true; }
+};
+
+int Test(const std::string& archive) {
+    SevenZipReader reader;
+    QuietEvents events;
+    SevenZipStatus status;
+    const int r = reader.Test(archive, events, status);
+    if (r != 1) std::fprintf(stderr, "test failed (%d): %s\n", r, status.detail.c_str());
     return r == 1 ? 0 : 1;
 }
 
@@ -187,6 +206,7 @@ int main(int argc, char** argv) {
     if (cmd == "pack" && argc == 4) return Pack(argv[2], argv[3]);
     if (cmd == "pack" && argc == 5) return Pack(argv[2], argv[3], std::strtoul(argv[4], nullptr, 10));
     if (cmd == "unpack" && argc == 4) return Unpack(argv[2], argv[3]);
+    if (cmd == "test" && argc == 3) return Test(argv[2]);
     if (cmd == "compare" && argc == 4) {
         std::string self = fs::canonical("/proc/self/exe").string();
         return Compare(self, fs::absolute(argv[2]).string(), fs::absolute(argv[3]).string());
@@ -195,7 +215,7 @@ int main(int argc, char** argv) {
         std::string self = fs::canonical("/proc/self/exe").string();
         return Blocks(self, fs::absolute(argv[2]).string(), fs::absolute(argv[3]).string());
     }
-    std::fprintf(stderr, "usage: archive_bench pack ROOT ARCHIVE [BLOCK_MIB] | unpack ARCHIVE DIR | compare ROOT "
+    std::fprintf(stderr, "usage: archive_bench pack ROOT ARCHIVE [BLOCK_MIB] | unpack ARCHIVE DIR | test ARCHIVE | compare ROOT "
                  "WORKDIR | blocks ROOT WORKDIR\n");
     return 2;
 }

@@ -28,8 +28,11 @@
 //       LZMA -mx=3 and with LZMA2 -mx=3 -mmt=2, the floor (reading every
 //       file; `xz -3 -T2` of the files one after the other); our restore
 //       against `7zz x` of 7-Zip's backup and both its parts; our /verify
-//       against `7zz t` of the same three. Prints a Markdown table of each
-//       figure and ratio (median, min, max over the rounds), peak memory,
+//       against `7zz t` of the same three; and the one-stream floor: the
+//       data folder alone packed, unpacked and tested as the backup's data
+//       part (archive_bench beside this program), whose database is one
+//       LZMA stream on one core. Prints a Markdown table of each figure and
+//       ratio (median, min, max over the rounds), CPU time, peak memory,
 //       sizes and the load average before each round.
 #include <algorithm>
 #include <map>
@@ -113,6 +116,7 @@ void PrintRow(const char* name, const Measure& m, uint64_t bytes) {
 // Adds one step's figures to `total`.
 void AddStep(Measure& total, const Measure& m) {
     total.seconds += m.seconds;
+    total.cpuSeconds += m.cpuSeconds;
     total.peakKb = std::max(total.peakKb, m.peakKb);
     total.rc = total.rc > 0 ? total.rc : m.rc;
 }
@@ -185,11 +189,12 @@ int Compare(const std::string& self, const std::string& root, const std::string&
 
 // The figures of one step over the rounds.
 struct Series {
-    std::vector<double> seconds;
+    std::vector<double> seconds, cpuSeconds;
     long peakKb = 0;
     bool failed = false;
     void Add(const Measure& m) {
         seconds.push_back(m.seconds);
+        cpuSeconds.push_back(m.cpuSeconds);
         peakKb = std::max(peakKb, m.peakKb);
         failed = failed || m.rc != 0;
     }
@@ -224,6 +229,7 @@ int Table(const std::string& self, const std::string& root, const std::string& w
     const std::vector<std::string> lzma2 = {"-m0=LZMA2", "-mx=3", "-ms=off", "-mmt=2"};
     const std::string ours = work + "/ours.7z", ours2 = work + "/ours2.7z", ref = work + "/ref", ref2 = work + "/ref2";
     const std::string files = "cd '" + root + "' && find prog data -type f -print0 | sort -z | xargs -0 cat";
+    const std::string parts = (fs::path(self).parent_path() / "archive_bench").string(), part = work + "/part.7z";
     // The backups are written straight into the work folder.
     fs::create_directories(work);
     for (int run = 0; run < runs; ++run) {
@@ -239,6 +245,12 @@ int Table(const std::string& self, const std::string& root, const std::string& w
         m["backup 7zz LZMA2"] = SevenZipBackup(root, ref2, lzma2);
         m["floor read"] = RunChild({"sh", "-c", files + " > /dev/null"});
         m["floor xz -T2"] = RunChild({"sh", "-c", files + " | xz -3 -T2 -c > /dev/null"});
+        fs::remove(part);
+        m["floor data part pack"] = RunChild({parts, "pack", root + "/data", part});
+        fs::remove_all(work + "/part-x");
+        m["floor data part unpack"] = RunChild({parts, "unpack", part, work + "/part-x"});
+        fs::remove_all(work + "/part-x");
+        m["floor data part test"] = RunChild({parts, "test", part});
         const std::string oursTo = work + "/restored-ours", refTo = work + "/restored-7zz";
         fs::remove_all(oursTo);
         fs::remove_all(refTo);
@@ -273,16 +285,22 @@ int Table(const std::string& self, const std::string& root, const std::string& w
         r("restore ours", "restore 7zz");
         r("restore ours LZMA2", "restore 7zz");
         r("verify ours", "verify 7zz t");
+        r("floor data part pack", "backup 7zz LZMA");
+        r("floor data part unpack", "restore 7zz");
+        r("floor data part test", "verify 7zz t");
         size["ours"] = SizeOf(ours);
         size["ours LZMA2"] = SizeOf(ours2);
         size["7zz LZMA"] = SizeOf(ref + "/backup.7z");
         size["7zz LZMA2"] = SizeOf(ref2 + "/backup.7z");
     }
     std::printf("\nload average before each round: %s\n\n", Spread(loads, "%.2f").c_str());
-    std::printf("| step | seconds: median (min–max) | peak RSS MB |\n|---|---|---|\n");
-    for (const auto& [name, series] : s)
-        std::printf("| %s | %s%s | %.0f |\n", name.c_str(), Spread(series.seconds, "%.2f").c_str(),
-                    series.failed ? " FAILED" : "", series.peakKb / 1024.0);
+    std::printf("| step | seconds: median (min–max) | CPU s: median | peak RSS MB |\n|---|---|---|---|\n");
+    for (const auto& [name, series] : s) {
+        std::vector<double> cpu = series.cpuSeconds;
+        std::sort(cpu.begin(), cpu.end());
+        std::printf("| %s | %s%s | %.2f | %.0f |\n", name.c_str(), Spread(series.seconds, "%.2f").c_str(),
+                    series.failed ? " FAILED" : "", cpu.empty() ? 0 : cpu[cpu.size() / 2], series.peakKb / 1024.0);
+    }
     std::printf("\n| ratio | median (min–max) |\n|---|---|\n");
     for (const auto& [name, values] : ratio) std::printf("| %s | %s |\n", name.c_str(), Spread(values, "%.3f").c_str());
     std::printf("\n| archive | bytes | against 7zz LZMA |\n|---|---|---|\n");

@@ -1,6 +1,7 @@
 // What the benchmarks measure of a step: it runs in a child process of its
 // own, so its peak memory is its alone (wait4 reports the child's maximum
-// resident size), and its wall time.
+// resident size), its wall time and its CPU time (user and system, all its
+// threads: on two cores a step can take no less wall time than half of it).
 #pragma once
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -17,6 +18,7 @@ namespace bench {
 
 struct Measure {
     double seconds = 0;
+    double cpuSeconds = 0;
     long peakKb = 0;
     int rc = -1;
 };
@@ -40,6 +42,8 @@ inline Measure RunChild(const std::vector<std::string>& argv, const std::string&
     rusage ru{};
     wait4(pid, &status, 0, &ru);
     m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    m.cpuSeconds = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                   static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
     m.peakKb = ru.ru_maxrss;
     m.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return m;

@@ -191,6 +191,8 @@ TOpResult TBackupJob::PackParts(const std::string& work, std::string excludeMask
     TArchive program, data;
     SetUpPack(program, fInst.KorviDirName, excludeMasks);
     SetUpPack(data, fInst.KorviDirDATAName, excludeMasks);
+    // Working copies, packed into the backup file (which is flushed) and removed.
+    program.Flushed = data.Flushed = false;
     std::vector<TPackJob> parts{{&program, work + kBackupBinArchive}, {&data, work + kBackupDataArchive}};
     auto partDone = [this](size_t part) {
         AppendToLastLogLine("OK");

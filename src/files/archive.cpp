@@ -350,6 +350,7 @@ int TArchive::WriteArchive(const std::string& archivefn, const std::vector<Seven
     opts.source = fSource;
     opts.threads = Threads;
     opts.lzma2BlockSize = Lzma2BlockSize;
+    opts.flushed = Flushed;
     opts.writeFault = TargetWriteFault;
     std::string target = archivefn;
     if (MakeBackupOptions & mbSFXArchive) {

@@ -113,6 +113,7 @@ public:
     unsigned RestoreBackupOptions = 0;  // TRestoreBackupOption bits
     unsigned Threads = 0;               // compressing threads; 0 = one per core
     size_t Lzma2BlockSize = 0;          // large files in LZMA2 blocks of this size; 0 = LZMA (SevenZipWriterOptions)
+    bool Flushed = true;                // the archive reaches the disk before it is in place (SevenZipWriterOptions)
     // Tests play the disk the archive is written to here (a disk that fills
     // part way); see SevenZipWriterOptions::writeFault.
     std::function<int(uint64_t offset)> TargetWriteFault;

@@ -658,7 +658,7 @@ int WriteSession::FinishArchive(const std::string& archivePath, uint64_t base,
         fStatus.Fail(szeCouldNotCreateFile, sysErr, fTarget, "write failed (as " + fOut.TempName() + ")");
         return 0;
     }
-    if (!fOut.Commit(true, true, sysErr)) {
+    if (!fOut.Commit(fOpt.flushed, true, sysErr)) {
         fStatus.Fail(szeCouldNotCreateFile, sysErr, archivePath, "cannot put the finished archive in place");
         return 0;
     }

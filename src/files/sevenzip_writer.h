@@ -56,6 +56,9 @@ struct SevenZipWriterOptions {
     // code, where a shallower search keeps the pace for about 2% more output.
     SevenZipLzmaTuning exeTuning{32, 4};
     TFileSource* source = nullptr;            // where the files are read; nullptr = the file system
+    // The finished archive reaches the disk before it is put in place. A
+    // working copy that is packed into another file and removed needs not.
+    bool flushed = true;
     // Where a test plays the disk the archive goes to: the system error a
     // write at `offset` (bytes of the archive written before it) fails with,
     // 0 to write it (a disk that fills part way, a failing medium).
