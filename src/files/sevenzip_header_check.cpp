@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -186,6 +187,7 @@ struct TLayout {
     uint64_t packPos = 0;
     std::vector<uint64_t> packSizes;
     std::vector<bool> folderStored;  // one Copy coder
+    std::vector<std::optional<uint8_t>> folderLzma2;  // one LZMA2 coder: its property byte
     std::vector<uint64_t> unpackSizes;
     std::vector<std::optional<uint32_t>> crcs;  // of each folder's unpacked data
     std::vector<std::string> names;
@@ -246,6 +248,8 @@ bool ReadFolders(TRecord& r, TLayout& l) {
             if (!n || *n > 64 || !r.Bytes(static_cast<size_t>(*n), props)) return false;
         }
         l.folderStored.push_back(id == std::vector<uint8_t>{0x00});
+        const bool lzma2 = id == std::vector<uint8_t>{0x21} && props.size() == 1;
+        l.folderLzma2.push_back(lzma2 ? std::optional<uint8_t>(props[0]) : std::nullopt);
     }
     if (r.Byte() != kCodersUnPackSize) return false;
     for (uint64_t i = 0; i < *count; ++i) {
@@ -393,33 +397,58 @@ bool SevenZipHeadersSound(const TArchiveSpan& archive, std::string& why) {
     return ReadPlainHeader(in, header, why) != THeaderRead::hrDamaged;
 }
 
-bool SevenZipStoredItems(const std::string& archivePath, std::vector<SevenZipStoredItem>& items) {
-    items.clear();
-    TArchiveSpan whole(archivePath);
-    TSpanIn in(whole);
+namespace {
+
+// Every item with data of `archive` whose folder is one coder of one file:
+// `each(entry, name, folder, offset in the file)`. False as SevenZipStoredItems.
+bool WalkItems(const TArchiveSpan& archive, TLayout& l,
+               const std::function<void(size_t, const std::string&, size_t, uint64_t)>& each) {
+    TSpanIn in(archive);
     std::vector<uint8_t> header;
     std::string why;
     if (ReadPlainHeader(in, header, why) != THeaderRead::hrSound) return false;
-    const std::optional<TLayout> l = ParseLayout(header);
-    if (!l) return false;
+    std::optional<TLayout> parsed = ParseLayout(header);
+    if (!parsed) return false;
+    l = std::move(*parsed);
     TReadFile file;
     TReadInfo info;
     int sysError = 0;
-    if (!file.Open(archivePath, sysError) || !file.Info(info, sysError)) return false;
-    uint64_t pos = kSevenZipSignatureHeaderSize;
-    if (l->packPos > info.size - pos) return false;
-    pos += l->packPos;
+    if (!file.Open(archive.path, sysError) || !file.Info(info, sysError)) return false;
+    const uint64_t end = archive.Whole() ? info.size : std::min(info.size, archive.offset + archive.size);
+    uint64_t pos = archive.offset + kSevenZipSignatureHeaderSize;
+    if (pos > end || l.packPos > end - pos) return false;
+    pos += l.packPos;
     size_t folder = 0;
-    for (size_t i = 0; i < l->names.size(); ++i) {
-        if (l->emptyStream[i]) continue;
-        const uint64_t size = l->packSizes[folder];
-        if (size > info.size - pos) return false;  // the streams lie inside the file
-        if (l->folderStored[folder] && l->unpackSizes[folder] == size)
-            items.push_back({l->names[i], pos, size, l->crcs[folder]});
+    for (size_t i = 0; i < l.names.size(); ++i) {
+        if (l.emptyStream[i]) continue;
+        const uint64_t size = l.packSizes[folder];
+        if (size > end - pos) return false;  // the streams lie inside the file
+        each(i, l.names[i], folder, pos);
         pos += size;
         ++folder;
     }
     return true;
+}
+
+}  // namespace
+
+bool SevenZipStoredItems(const std::string& archivePath, std::vector<SevenZipStoredItem>& items) {
+    items.clear();
+    TLayout l;
+    return WalkItems(TArchiveSpan(archivePath), l, [&](size_t, const std::string& name, size_t folder, uint64_t pos) {
+        if (l.folderStored[folder] && l.unpackSizes[folder] == l.packSizes[folder])
+            items.push_back({name, pos, l.packSizes[folder], l.crcs[folder]});
+    });
+}
+
+bool SevenZipLzma2Items(const TArchiveSpan& archive, uint64_t minSize, std::vector<SevenZipLzma2Item>& items) {
+    items.clear();
+    TLayout l;
+    return WalkItems(archive, l, [&](size_t entry, const std::string& name, size_t folder, uint64_t pos) {
+        if (l.folderLzma2[folder] && l.unpackSizes[folder] >= minSize)
+            items.push_back({entry, name, pos, l.packSizes[folder], l.unpackSizes[folder], *l.folderLzma2[folder],
+                             l.crcs[folder]});
+    });
 }
 
 bool SevenZipStoredItemSound(const std::string& archivePath, const SevenZipStoredItem& item) {

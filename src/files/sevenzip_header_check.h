@@ -36,6 +36,21 @@ struct SevenZipStoredItem {
 // whole. Compressed items are left out of the list.
 bool SevenZipStoredItems(const std::string& archivePath, std::vector<SevenZipStoredItem>& items);
 
+// An item packed as one LZMA2 stream: where the stream lies in the file
+// that holds the archive, its sizes, its coder's property byte and its CRC.
+struct SevenZipLzma2Item {
+    size_t entry = 0;  // its place among all the archive's items, folders and empty files included
+    std::string name;  // as stored ("a/b")
+    uint64_t offset = 0, packSize = 0, unpackSize = 0;
+    uint8_t prop = 0;
+    std::optional<uint32_t> crc;
+};
+
+// The items of `archive` of at least `minSize` bytes packed as one LZMA2
+// stream each, its headers checked as SevenZipHeadersSound does. False, as
+// SevenZipStoredItems, for any other form of archive.
+bool SevenZipLzma2Items(const TArchiveSpan& archive, uint64_t minSize, std::vector<SevenZipLzma2Item>& items);
+
 // Whether the bytes of a stored item still have the CRC its archive keeps
 // for them (true when it keeps none); false when they cannot be read.
 bool SevenZipStoredItemSound(const std::string& archivePath, const SevenZipStoredItem& item);

@@ -12,6 +12,7 @@
 
 #include "files/sevenzip_header.h"
 #include "files/sevenzip_header_check.h"
+#include "files/sevenzip_lzma2_blocks.h"
 #include "files/sevenzip_paths.h"
 #include "platform/last_error.h"
 #include "platform/atomic_file.h"
@@ -32,6 +33,10 @@ struct ArchiveFree {
     }
 };
 using ArchivePtr = std::unique_ptr<archive, ArchiveFree>;
+
+// Items packed as one LZMA2 stream of at least this size are decoded in
+// blocks on every core when their stream is cut in blocks.
+constexpr uint64_t kBlocksFrom = 16u << 20;
 
 // The latest time a file is given: 9999-12-31 23:59:59 UTC. Later stored
 // times (a damaged or hostile archive) are clamped to it.
@@ -169,10 +174,18 @@ private:
                     const std::string& target, const std::string& name);
     // Reads the item's data (its CRC checked) into `out`, or nowhere.
     int CopyData(archive* a, TAtomicFile* out, const std::string& target, const std::string& name);
+    // The same for an item whose LZMA2 stream is cut in blocks, decoded on
+    // every core; 2 when it is not (nothing done).
+    int DecodeInBlocks(archive* a, TAtomicFile* out, const std::string& target, const std::string& name);
+    // Opens the archive afresh at the item after the current one: the
+    // library, which did not read the current item, would decode it to
+    // skip it.
+    bool ReopenAfterCurrent(TOpenArchive& opened, const TArchiveSpan& archivePath);
     int TestEntry(archive* a, archive_entry* e, const std::string& name);
     int ExtractLink(archive_entry* e, const TDirHandle& dir, const std::string& leaf, const std::string& target,
                     const std::string& name);
     bool Progress(archive* a, const std::string& file, uint64_t doneFile, bool force);
+    bool ProgressAt(uint64_t position, const std::string& file, uint64_t doneFile, bool force);
     int Cancelled() {
         fStatus.Fail(szeUserCanceled, 0, "", "cancelled");
         return -1;
@@ -191,15 +204,75 @@ private:
     std::set<std::string> fCleanedDirs;  // folders whose leftovers are gone
     SevenZipItemCheck fItems;
     std::chrono::steady_clock::time_point fLastReport{};
+    uint64_t fLastPosition = 0;  // the archive bytes last reported: positions never go back
+    std::string fArchiveFile;    // the file that holds the archive
+    std::map<size_t, SevenZipLzma2Item> fBlockItems;  // by their place among the items
+    size_t fEntry = 0;           // the place of the current item
+    bool fReopen = false;        // the current item was decoded here, not by the library
 };
 
 bool ExtractSession::Progress(archive* a, const std::string& file, uint64_t doneFile, bool force) {
+    const int64_t pos = archive_filter_bytes(a, -1);
+    return ProgressAt(pos > 0 ? static_cast<uint64_t>(pos) : 0, file, doneFile, force);
+}
+
+bool ExtractSession::ProgressAt(uint64_t position, const std::string& file, uint64_t doneFile, bool force) {
     auto now = std::chrono::steady_clock::now();
     if (!force && now - fLastReport < std::chrono::milliseconds(50)) return !fCancel;
     fLastReport = now;
-    int64_t pos = archive_filter_bytes(a, -1);
-    if (!fEvents.OnProgress(file, pos > 0 ? static_cast<uint64_t>(pos) : 0, doneFile)) fCancel = true;
+    fLastPosition = std::max(fLastPosition, position);
+    if (!fEvents.OnProgress(file, fLastPosition, doneFile)) fCancel = true;
     return !fCancel;
+}
+
+int ExtractSession::DecodeInBlocks(archive* a, TAtomicFile* out, const std::string& target, const std::string& name) {
+    const auto found = fBlockItems.find(fEntry);
+    if (found == fBlockItems.end() || found->second.name != name) return 2;
+    TLzma2Blocks blocks;
+    blocks.path = fArchiveFile;
+    blocks.item = found->second;
+    blocks.target = target;
+    if (out) {
+        blocks.sink = [&](const uint8_t* data, size_t size, int& sysError) {
+            if (fHooks.writeFault && (sysError = fHooks.writeFault(target)) != 0) return false;
+            if (!out->Write(data, size, sysError)) return false;
+            if (fHooks.afterBlock) fHooks.afterBlock(target);
+            return true;
+        };
+    }
+    const int64_t start = std::max<int64_t>(0, archive_filter_bytes(a, -1));
+    const SevenZipLzma2Item& item = blocks.item;
+    blocks.progress = [&](uint64_t done) {
+        const long double share = item.unpackSize ? static_cast<long double>(done) / item.unpackSize : 1;
+        return ProgressAt(static_cast<uint64_t>(start) + static_cast<uint64_t>(share * item.packSize), target, done,
+                          false);
+    };
+    SevenZipStatus status;
+    const int result = DecodeLzma2Blocks(blocks, status);
+    if (result == 2) return 2;
+    fReopen = true;
+    if (result == -1) return Cancelled();
+    if (result == 0) fStatus.Fail(status.errCode, status.lastError, status.file, status.detail);
+    // The blocks' supervisor reports now and then, so a short item can end
+    // before a stop was asked: the events are asked once more before it
+    // replaces anything.
+    if (result == 1 && !ProgressAt(static_cast<uint64_t>(start) + item.packSize, target, item.unpackSize, true))
+        return Cancelled();
+    return result;
+}
+
+bool ExtractSession::ReopenAfterCurrent(TOpenArchive& opened, const TArchiveSpan& archivePath) {
+    fReopen = false;
+    std::string why;
+    opened = OpenSevenZip(archivePath, why);
+    for (size_t i = 0; opened && i <= fEntry; ++i) {
+        archive_entry* e = nullptr;
+        if (archive_read_next_header(opened.get(), &e) < ARCHIVE_WARN) break;
+        if (i == fEntry) return true;
+    }
+    const char* msg = opened ? archive_error_string(opened.get()) : nullptr;
+    fStatus.Fail(szeDataError, 0, archivePath.Name(), msg ? msg : why.empty() ? "damaged archive" : why);
+    return false;
 }
 
 // The open folder `rel` below the target (made when missing), or nullptr
@@ -223,6 +296,7 @@ const TDirHandle* ExtractSession::FolderOf(const std::string& rel, const std::st
 }
 
 int ExtractSession::CopyData(archive* a, TAtomicFile* out, const std::string& target, const std::string& name) {
+    if (const int inBlocks = DecodeInBlocks(a, out, target, name); inBlocks != 2) return inBlocks;
     uint64_t doneFile = 0;
     int sysErr = 0;
     std::vector<char> zeros;
@@ -323,6 +397,10 @@ TOpenArchive ExtractSession::OpenArchive(const TArchiveSpan& archivePath) {
         fStatus.Fail(szeCouldNotCreateFile, err, fDest, "cannot open the target folder");
         return {};
     }
+    std::vector<SevenZipLzma2Item> inBlocks;
+    if (SevenZipLzma2Items(archivePath, kBlocksFrom, inBlocks))
+        for (SevenZipLzma2Item& item : inBlocks) fBlockItems[item.entry] = std::move(item);
+    fArchiveFile = archivePath.path;
     std::string why;
     TOpenArchive a = OpenSevenZip(archivePath, why);
     if (!a) {
@@ -388,7 +466,7 @@ int ExtractSession::Run(const TArchiveSpan& archivePath) {
     TOpenArchive a = OpenArchive(archivePath);
     if (!a) return 0;
     if (!Progress(a.get(), "", 0, true)) return Cancelled();
-    for (;;) {
+    for (fEntry = 0;; ++fEntry) {
         if (fCancel) return Cancelled();
         archive_entry* e = nullptr;
         int r = archive_read_next_header(a.get(), &e);
@@ -402,6 +480,7 @@ int ExtractSession::Run(const TArchiveSpan& archivePath) {
         }
         int res = ExtractEntry(a.get(), e);
         if (res != 1) return res;
+        if (fReopen && !ReopenAfterCurrent(a, archivePath)) return 0;
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "files/archive.h"
 #include "files/sevenzip_header.h"
+#include "files/sevenzip_header_check.h"
 #include "framework/progress.h"
 #include "files/sevenzip_reader.h"
 #include "files/sevenzip_writer.h"
@@ -206,11 +207,12 @@ TEST_F(SevenZipRoundTrip, LargeFileInBlocks) {
     }
 }
 
-// A large item in LZMA2 blocks keeps the reader's checks: a changed byte in
-// a block fails the item (a damaged block, or the CRC of the whole) and
-// leaves the old file in place, both when unpacking and when testing; a stop
-// in the middle leaves it too; the items after it are not unpacked.
-TEST_F(SevenZipRoundTrip, Lzma2BlocksKeepTheChecks) {
+// A large item in LZMA2 blocks is decoded block by block on every core, with
+// the reader's checks: a changed byte in a block fails the item (a damaged
+// block, or the CRC of the whole) and leaves the old file in place, both
+// when unpacking and when testing; a stop in the middle leaves it too; the
+// items after it are unpacked as before.
+TEST_F(SevenZipRoundTrip, BlocksDecodedOnEveryCoreKeepTheChecks) {
     std::string pages;
     for (int i = 0; pages.size() < (17u << 20); ++i)
         pages += "row " + std::to_string(i % 7919) + " sum " + std::to_string(i * 7907 % 100003) + "\n";
@@ -223,6 +225,12 @@ TEST_F(SevenZipRoundTrip, Lzma2BlocksKeepTheChecks) {
     SevenZipStatus st;
     const std::string good = work.Path("blocks.7z");
     ASSERT_EQ(SevenZipWriter(options).Write(good, Sources(work.Path("src")), ev, st), 1) << st.detail;
+    std::vector<SevenZipLzma2Item> items;
+    ASSERT_TRUE(SevenZipLzma2Items(good, 0, items));
+    ASSERT_EQ(items.size(), 1u);
+    ASSERT_EQ(items[0].name, "pages.fdb");
+    const SevenZipLzma2Item item = items[0];
+
     const fs::path whole = work.Path("x-whole");
     ASSERT_EQ(Unpack(good, whole.string(), st), 1) << st.detail;
     ExpectSameTree(work.Path("src"), whole, false);
@@ -231,17 +239,15 @@ TEST_F(SevenZipRoundTrip, Lzma2BlocksKeepTheChecks) {
     struct StopAt : NoEvents {
         bool OnProgress(const std::string&, uint64_t, uint64_t done) override { return done < (4u << 20); }
     };
-    // The large item's stream is nearly the whole file.
     const std::string bytes = Read(good);
-    ASSERT_GT(bytes.size(), 1000000u);
     struct Case {
         const char* name;
         uint64_t flipAt;  // 0: nothing changed
         bool stop;
         int result;
     } cases[] = {
-        {"a byte changed in a middle block", bytes.size() / 2, false, 0},
-        {"a byte changed in the last block", bytes.size() * 19 / 20, false, 0},
+        {"a byte changed in a middle block", item.offset + item.packSize / 2, false, 0},
+        {"a byte changed in the last block", item.offset + item.packSize - 40, false, 0},
         {"stopped among the blocks", 0, true, -1},
     };
     for (const Case& c : cases) {
@@ -261,6 +267,9 @@ TEST_F(SevenZipRoundTrip, Lzma2BlocksKeepTheChecks) {
         EXPECT_EQ(Read(dest.Path("pages.fdb")), "previous good content");
         EXPECT_FALSE(fs::exists(dest.Path("z.txt")));
         if (c.stop) continue;
+        EXPECT_EQ(s.file, "pages.fdb");
+        // The log names the block that would not decode.
+        EXPECT_NE(s.detail.find("LZMA2 block"), std::string::npos) << s.detail;
         EXPECT_EQ(SevenZipReader().Test(work.Path("bad.7z"), none, s), 0);
     }
 }
