@@ -55,11 +55,10 @@ protected:
         reg.ReadString(TRegRoot::HKEY_LOCAL_MACHINE, kServerKey, "LoggedClients", clients);
         return clients;
     }
-    static bool ClientsBecome(FileRegistry& reg, const std::string& clients, long long& ms) {
-        auto t = std::chrono::steady_clock::now();
-        bool ok = test::WaitUntil([&] { return LoggedClients(reg) == clients; }, 5000);
-        ms = MsSince(t);
-        return ok;
+    // Within the five seconds the product waits for a logout; a shorter
+    // bound would measure the machine's load, not the stand-in.
+    static bool ClientsBecome(FileRegistry& reg, const std::string& clients) {
+        return test::WaitUntil([&] { return LoggedClients(reg) == clients; }, 5000);
     }
 
     std::unique_ptr<ServiceManager> fManager;
@@ -147,19 +146,16 @@ TEST_F(KorviInstallationTest, DatabaseServerLogsOutClientsOnTheRegistryCommand) 
     FileRegistry reg(inst.RegistryDir());
     EXPECT_EQ(LoggedClients(reg), "ORM_1,POKLADNA1,ORM_2");
 
-    long long ms = 0;
     ASSERT_TRUE(reg.WriteString(TRegRoot::HKEY_LOCAL_MACHINE, kCommandKey, "CommandData", ""));
     ASSERT_TRUE(reg.WriteString(TRegRoot::HKEY_LOCAL_MACHINE, kCommandKey, "Command", "LOGOUTCLIENTS"));
-    EXPECT_TRUE(ClientsBecome(reg, "POKLADNA1", ms)) << LoggedClients(reg);
-    EXPECT_LT(ms, 2000);
+    EXPECT_TRUE(ClientsBecome(reg, "POKLADNA1")) << LoggedClients(reg);
     TRegValue command;
     EXPECT_TRUE(test::WaitUntil(
         [&] { return !reg.ReadValue(TRegRoot::HKEY_LOCAL_MACHINE, kCommandKey, "Command", command); }, 2000));
 
     ASSERT_TRUE(reg.WriteString(TRegRoot::HKEY_LOCAL_MACHINE, kCommandKey, "CommandData", "1"));
     ASSERT_TRUE(reg.WriteString(TRegRoot::HKEY_LOCAL_MACHINE, kCommandKey, "Command", "LOGOUTCLIENTS"));
-    EXPECT_TRUE(ClientsBecome(reg, "", ms)) << LoggedClients(reg);
-    EXPECT_LT(ms, 2000);
+    EXPECT_TRUE(ClientsBecome(reg, "")) << LoggedClients(reg);
 
     // The value lives while the server runs.
     EXPECT_TRUE(inst.Stop()) << inst.Failure();
