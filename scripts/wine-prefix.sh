@@ -1,6 +1,6 @@
 # Sourced: starts the Wine prefix $WINEPREFIX (made when missing) and one Wine
 # server kept alive for it, so that a program starts in a fraction of a second.
-# Stop it with "wineserver -k".
+# Stop it with "wineserver -k". Takes the Wine program to use (default: wine).
 start_wine_prefix() {
   # The prefix first, with its output nowhere: the services Wine starts for it
   # would otherwise keep a pipe of the caller open. Then the server. The first
@@ -11,5 +11,5 @@ start_wine_prefix() {
   wineboot -i </dev/null >/dev/null 2>&1
   wineserver -w
   wineserver -p </dev/null >/dev/null 2>&1
-  wine cmd /c exit </dev/null >/dev/null 2>&1
+  "${1:-wine}" cmd /c exit </dev/null >/dev/null 2>&1
 }

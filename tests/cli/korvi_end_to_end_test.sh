@@ -63,10 +63,8 @@ if [[ $platform == windows ]]; then
   }
   reg_key='[HKEY_LOCAL_MACHINE\SOFTWARE\WOW6432Node\Olvemark\Korvi'
   setup() {
-    wineboot -i </dev/null >/dev/null 2>&1
-    wineserver -w
-    wineserver -p </dev/null >/dev/null 2>&1
-    "$wine" cmd /c exit </dev/null >/dev/null 2>&1
+    source "$root/scripts/wine-prefix.sh"
+    start_wine_prefix "$wine"
     korvi make --port "$port"
   }
   cleanup() {

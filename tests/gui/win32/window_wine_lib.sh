@@ -25,10 +25,8 @@ window_setup() {
   for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
   [ -s "$work/display" ] || fail "Xvfb did not start"
   export DISPLAY=:$(head -1 "$work/display")
-  wineboot -i </dev/null >/dev/null 2>&1
-  wineserver -w
-  wineserver -p </dev/null >/dev/null 2>&1
-  "$wine" cmd /c exit </dev/null >/dev/null 2>&1
+  source "$window_lib_root/scripts/wine-prefix.sh"
+  start_wine_prefix "$wine"
 
   mkdir -p "$work/user"
   TRESORIO_USER_DATA_DIR=$(winepath -w "$work/user")
