@@ -5,7 +5,8 @@
 namespace tresorio {
 namespace {
 
-// The system's code page where it has one other than UTF-8 (Windows).
+// The system's ANSI code page where it has one other than UTF-8 (Windows),
+// else windows-1250.
 int AnsiCodePage() {
     const int system = SystemAnsiCodePage();
     return system == 65001 ? 1250 : system;
