@@ -18,7 +18,7 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   libz-mingw-w64-dev binutils-mingw-w64-x86-64
   wine wine64 xvfb nsis
-  dpkg-dev cmake ninja-build ccache 7zip
+  dpkg-dev cmake ninja-build ccache 7zip locales
 )
 sources=(xz-utils libarchive pugixml fmtlib googletest)
 

@@ -22,6 +22,17 @@ cleanup() {
   rm -rf "$wine_home"
 }
 trap cleanup EXIT
+# A Czech Windows: Wine takes the ANSI code page (1250) and the OEM one (852)
+# from the locale, and the encoding of the Linux file names from its
+# character set, which only a compiled locale tells (without one every name
+# with a Czech letter is "not found"). So the locale is compiled for this run
+# from Debian's sources, leaving the machine's locales alone, and the whole
+# Windows half runs in it. The tests that show another code page set their own.
+mkdir "$wine_home/locale"
+localedef -i cs_CZ -f UTF-8 "$wine_home/locale/cs_CZ.UTF-8"
+export LOCPATH=$wine_home/locale
+# Bash looks the new locale up without LOCPATH and complains; what it starts finds it.
+export LANG=cs_CZ.UTF-8 LC_ALL=cs_CZ.UTF-8 2>/dev/null
 source "$root/scripts/wine-prefix.sh"
 start_wine_prefix
 cd "$build"

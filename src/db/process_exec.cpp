@@ -272,12 +272,13 @@ void TProcessExec::ReadPipeOutput(bool final) {
             stdoutputbuffer.append(piece.data(), got);
             total += got;
             // Lines end at CR LF only; a lone LF stays inside the line. Both
-            // bytes never occur inside a UTF-8 sequence, so splitting the raw
-            // bytes is safe; each line is decoded on its own.
+            // bytes never occur inside a character of the ANSI code page or
+            // of UTF-8, so splitting the raw bytes is safe; each line is
+            // decoded on its own, from the code page the tools write in.
             size_t begin = 0;
             size_t pos = fLineScanFrom;
             while ((pos = stdoutputbuffer.find("\r\n", pos)) != std::string::npos) {
-                lines.push_back(SanitizeUtf8(std::string_view(stdoutputbuffer).substr(begin, pos - begin)));
+                lines.push_back(Utf8FromSystemAnsi(std::string_view(stdoutputbuffer).substr(begin, pos - begin)));
                 begin = pos + 2;
                 pos = begin;
             }
@@ -289,7 +290,7 @@ void TProcessExec::ReadPipeOutput(bool final) {
         if (!final && (total >= kDrainStepBytes || clock.TickMs() - start >= kDrainStepMs)) break;
     }
     if (final && !stdoutputbuffer.empty()) {
-        lines.push_back(SanitizeUtf8(stdoutputbuffer));
+        lines.push_back(Utf8FromSystemAnsi(stdoutputbuffer));
         stdoutputbuffer.clear();
         fLineScanFrom = 0;
     }

@@ -74,7 +74,9 @@ public:
     void RecordError(int code, const std::string& text = "");
 
     // Output goes to a receiver when an output list or an output event is
-    // assigned; else each line goes to the log file.
+    // assigned; else each line goes to the log file. The lines are decoded
+    // from the system's ANSI code page, which the tools write in (UTF-8 on
+    // POSIX).
     bool IsCaptureWanted() const { return StdOutputStringsLink != nullptr || static_cast<bool>(OnStdOutput); }
 
     const TProcessInformation& ProcessInfo() const { return fProcessInfo; }

@@ -195,7 +195,7 @@ struct TFileProcessor::DirFilter {
           // where the caller said it needs names only and no filter looks
           // at them.
           needDetails(!(w.FilesProcFileOpts & fpfoNoFileDetails) || dateFilter || hasOneOf != waAnyAttrib ||
-                      (exclude & ~(waHidden | waDirectory)) != 0) {}
+                      (exclude & ~(waHidden | waSystem | waDirectory)) != 0) {}
     const TNameMask mask;
     const bool recurse;
     const int hasOneOf, exclude;
@@ -224,8 +224,8 @@ bool TFileProcessor::Accept(const TFilesProcFile& w, const DirFilter& f, TDirRea
         return false;
     }
     // The attributes the listing itself tells, to reject cheaply.
-    attrib = (name[0] == '.' ? waHidden : 0) | (kind == TDirEntryKind::dekDir ? waDirectory : 0);
-    if (f.hasOneOf != waAnyAttrib && (attrib & ~f.hasOneOf & (waHidden | waDirectory))) return false;
+    attrib = static_cast<int>(reader.HiddenSystemAttributes()) | (kind == TDirEntryKind::dekDir ? waDirectory : 0);
+    if (f.hasOneOf != waAnyAttrib && (attrib & ~f.hasOneOf & (waHidden | waSystem | waDirectory))) return false;
     if (attrib & f.exclude) return false;
     if (f.needDetails || kind == TDirEntryKind::dekLink) {
         if (!reader.Stat(name, st)) {  // gone meanwhile, or a dangling link

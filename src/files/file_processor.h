@@ -50,8 +50,9 @@ private:
 };
 
 // File attribute bits as the walk's filters read them (Windows values):
-// read-only = nobody may write, hidden = the name starts with ".", system =
-// never, 16 = folder. 511 in HasOneOfAttrib means "no demand".
+// the system's read-only, hidden and system attributes (on POSIX read-only =
+// nobody may write, hidden = the name starts with ".", system = never),
+// 16 = folder. 511 in HasOneOfAttrib means "no demand".
 enum TWalkAttr : int {
     waReadOnly = 1, waHidden = 2, waSystem = 4, waVolume = 8, waDirectory = 16, waArchive = 32,
     waAnyAttrib = 511

@@ -22,10 +22,12 @@ constexpr uint64_t kBakCheckIntervalMs = 10000;
 constexpr uint32_t kLogFileMode = kModeOwnerGroupRead;
 
 // Never through a link: the log folder may be one that others can write.
+// In the system's ANSI code page, as the older logs of the shop's Windows
+// are, so that a continued log never mixes two encodings.
 bool AppendToFile(const std::string& fileName, const std::string& text) {
     std::string folder = FolderOfPath(fileName);
     if (!folder.empty() && !FsIsDir(folder)) FsCreateDirs(folder);
-    return FsAppendToFile(fileName, text, kLogFileMode);
+    return FsAppendToFile(fileName, SystemAnsiFromUtf8(text), kLogFileMode);
 }
 
 // The plain properties: a copy of the field, or a new value, under its lock.

@@ -1,5 +1,6 @@
 // TCachedFileWithBak: a text file writer with a write cache and size-triggered
-// backup copies; the log's files are written through it. Safe to use from
+// backup copies; the log's files are written through it, in the system's
+// ANSI code page (platform/text.h: UTF-8 on POSIX). Safe to use from
 // several threads: one lock guards the cache and every write, a second one the
 // file and its backup copies (always taken in that order).
 #pragma once

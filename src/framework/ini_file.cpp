@@ -201,7 +201,9 @@ TIniFileQV::TIniFileQV(std::string fileName) : fFileName(std::move(fileName)) {
 
 bool TIniFileQV::Save(std::string* error) {
     const std::string text = fIni.Text();
-    const TTextEncoding encoding = fAscii && AsciiBecomesAnsi && !IsAscii(text) ? TTextEncoding::teAnsi1250 : fEncoding;
+    // A new file is written as a file of plain ASCII would be.
+    const bool ascii = fAscii || !fExisted;
+    const TTextEncoding encoding = ascii && AsciiBecomesAnsi && !IsAscii(text) ? TTextEncoding::teAnsi1250 : fEncoding;
     const bool ownEncoding = encoding != TTextEncoding::teNone && encoding != TTextEncoding::teUtf8;
     if (ownEncoding && (!fRewritable || !EncodesExactly(text, encoding))) {
         if (error)
@@ -221,7 +223,7 @@ bool TIniFileQV::Save(std::string* error) {
     }
     fExisted = true;
     fEncoding = encoding;
-    fAscii = fAscii && IsAscii(text);
+    fAscii = ascii && IsAscii(text);
     return true;
 }
 

@@ -24,7 +24,8 @@ public:
     std::string Text() const;
     bool Empty() const { return fLines.empty(); }
     // The line end of lines this object adds: the file's own when it has one,
-    // else `newLine` (set before SetText for a new text).
+    // else `newLine` (set before SetText for a new text); the platform's
+    // (PlainTextLineEnd) unless set.
     void SetDefaultNewLine(const std::string& newLine) { fNewLine = newLine; }
 
     bool SectionExists(const std::string& section) const;
@@ -58,7 +59,7 @@ private:
 
     std::vector<Line> fLines;
     bool fBom = false;
-    std::string fNewLine = "\n";
+    std::string fNewLine = PlainTextLineEnd();
 };
 
 // Parsing of one line; shared with the in-memory ini.
@@ -71,12 +72,14 @@ std::string IniUnquote(const std::string& value);
 // reads as empty), written whole by Save, which replaces the file as one step
 // (a crash leaves the old text or the new one) and keeps its permissions.
 // The file keeps its own encoding (UTF-16 with its mark, UTF-8 with or
-// without one, or the ANSI code page; a new file is UTF-8): the text is
-// edited as UTF-8 and written back in the encoding it was read in, so a file
-// saved unchanged comes out byte for byte the same. A file of plain ASCII
-// fits every encoding; once it gets other characters it is written in the
-// ANSI code page where the platform's programs read such files so
-// (PlainTextFilesAreAnsi), else in UTF-8. Save refuses a text the
+// without one, or the ANSI code page): the text is edited as UTF-8 and
+// written back in the encoding it was read in, so a file saved unchanged
+// comes out byte for byte the same. A file of plain ASCII fits every
+// encoding; once it gets other characters it is written in the ANSI code
+// page where the platform's programs read such files so
+// (PlainTextFilesAreAnsi), else in UTF-8. A new file is such a file, with
+// the platform's line ends: on Windows the ANSI code page and CR LF, on
+// POSIX UTF-8 and LF. Save refuses a text the
 // encoding cannot hold and a file whose bytes would not come back unchanged
 // (such as UTF-16 with a broken character) rather than damage either.
 class TIniFileQV {

@@ -5,7 +5,12 @@
 namespace tresorio {
 namespace {
 
-constexpr int kAnsiCodePage = 1250;
+// The system's ANSI code page where it has one other than UTF-8 (Windows),
+// else windows-1250.
+int AnsiCodePage() {
+    const int system = SystemAnsiCodePage();
+    return system == 65001 ? 1250 : system;
+}
 
 std::u16string Utf16Units(std::string_view bytes, bool bigEndian) {
     std::u16string units;
@@ -49,7 +54,7 @@ std::string DecodeText(std::string_view body, TTextEncoding encoding) {
         case TTextEncoding::teUtf16BE:
             return Utf16ToUtf8(Utf16Units(body, encoding == TTextEncoding::teUtf16BE));
         case TTextEncoding::teAnsi1250:
-            return AnsiToUtf8(body, kAnsiCodePage);
+            return AnsiToUtf8(body, AnsiCodePage());
         case TTextEncoding::teUtf8:
             return SanitizeUtf8(body);
         default:
@@ -64,7 +69,7 @@ std::string EncodeText(std::string_view utf8, TTextEncoding encoding, bool withP
         case TTextEncoding::teUtf16BE:
             return (withPreamble ? std::string("\xFE\xFF") : std::string()) + Utf16Bytes(utf8, true);
         case TTextEncoding::teAnsi1250:
-            return Utf8ToAnsi(utf8, kAnsiCodePage);
+            return Utf8ToAnsi(utf8, AnsiCodePage());
         case TTextEncoding::teUtf8:
             return (withPreamble ? std::string("\xEF\xBB\xBF") : std::string()) + std::string(utf8);
         default:

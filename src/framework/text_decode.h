@@ -1,8 +1,9 @@
 // The encodings of the text files the program reads and writes back: a
 // UTF-8 or UTF-16 byte-order mark selects that encoding; without one the
-// bytes are UTF-8 when they are valid UTF-8, else windows-1250 (the Czech
-// Windows code page the older files were written in). Texts in memory are
-// UTF-8.
+// bytes are UTF-8 when they are valid UTF-8, else the ANSI code page
+// (teAnsi1250): on Windows the system's own, which its programs wrote the
+// file in; elsewhere windows-1250, the Czech Windows code page the shop's
+// older files come from. Texts in memory are UTF-8.
 #pragma once
 #include <string>
 #include <string_view>

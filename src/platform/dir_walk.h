@@ -52,6 +52,11 @@ public:
     bool IsOpen() const { return fHandle != nullptr; }
     // The next entry ("." and ".." skipped); false at the end or on a read error.
     bool Next(std::string& name, TDirEntryKind& kind);
+    // The hidden and system attributes of the entry Next gave last (faHidden,
+    // faSysFile of platform/file_system.h), as the listing tells them:
+    // Windows keeps them with the entry; on POSIX a name that starts with "."
+    // is hidden and nothing is a system file.
+    uint32_t HiddenSystemAttributes() const { return fHiddenSystem; }
     // Details of the entry `name` of this folder, links followed unless
     // followLinks is false. False when the entry is gone, cannot be examined,
     // or (followed) is a dangling link.
@@ -59,6 +64,7 @@ public:
 
 private:
     void* fHandle = nullptr;
+    uint32_t fHiddenSystem = 0;
 };
 
 // Details of `path`, links followed; false when it cannot be examined.

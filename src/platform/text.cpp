@@ -222,4 +222,8 @@ std::string Utf16ToUtf8(std::u16string_view s) {
     return out;
 }
 
+std::string SystemAnsiFromUtf8(std::string_view utf8) { return Utf8ToAnsi(utf8, SystemAnsiCodePage()); }
+
+std::string Utf8FromSystemAnsi(std::string_view bytes) { return AnsiToUtf8(bytes, SystemAnsiCodePage()); }
+
 }  // namespace tresorio

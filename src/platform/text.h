@@ -50,5 +50,19 @@ std::string Utf8ToAnsi(std::string_view s, int codePage = 1250);
 // (POSIX). A file of plain ASCII reads the same either way; when it gets
 // other characters, it is written the way those programs read it.
 bool PlainTextFilesAreAnsi();
+// The line end of the platform's own text files: CR LF on Windows, LF on POSIX.
+const char* PlainTextLineEnd();
+
+// The system's ANSI code page: GetACP() on Windows (1250 on a Czech
+// system); 65001 (UTF-8) on POSIX, whose programs write and read UTF-8.
+int SystemAnsiCodePage();
+// UTF-8 into the system's ANSI code page and back, for the texts that the
+// platform's own programs write and read in it (the log file, the external
+// tools' output). A character the code page cannot hold becomes what
+// Windows' own conversion makes of it: a similar letter where the system
+// has one ("ř" is "r" in 1252), else "?". Bytes that do not decode become
+// U+FFFD. On POSIX the UTF-8 stays as it is (invalid bytes U+FFFD).
+std::string SystemAnsiFromUtf8(std::string_view utf8);
+std::string Utf8FromSystemAnsi(std::string_view bytes);
 
 }  // namespace tresorio

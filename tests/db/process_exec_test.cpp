@@ -79,7 +79,15 @@ TEST_F(ProcessExecTest, OutputIsSplitAtCrLfOnly) {
         {R"(a\r\nb\r\nc)", {"a", "b", "c"}},
         {R"(a\nb\r\n)", {"a\nb"}},
         {R"(x\r\r\n\r\ny\r)", {"x\r", "", "y\r"}},
+#ifdef _WIN32
+        // The tools write in the system's ANSI code page (1250 on a Czech
+        // Windows, as the Windows half runs): even bytes that would be UTF-8
+        // are read so.
+        {R"(gbak: Z\xe1loha C:\\Prodejna T\xf8eb\xed\xe8\\db.fbk \xc4\x8d\r\n)",
+         {"gbak: Záloha C:\\Prodejna Třebíč\\db.fbk ÄŤ"}},
+#else
         {R"(bad \xff\xfe utf8 \xc4\x8d\r\n)", {"bad \xEF\xBF\xBD\xEF\xBF\xBD utf8 \xC4\x8D"}},
+#endif
     };
     for (const Case& c : cases) {
         TProcessExec exec;

@@ -22,6 +22,17 @@ using test::WriteText;
 // `rel` ("a/b/", "/" between the parts) written the system's way.
 std::string N(const std::string& rel) { return SlashesToNative(rel); }
 
+// The lines of `text` ("\n" after each) as a new ini file has them, with
+// the platform's line ends (ANewFileTakesThePlatformsEncodingAndLineEnds).
+std::string NewFileLines(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += PlainTextLineEnd();
+        else out += c;
+    }
+    return out;
+}
+
 // A program folder of its own in a fresh temporary folder.
 class SettingsTest : public ::testing::Test {
 protected:
@@ -120,7 +131,7 @@ TEST_F(SettingsTest, AWriteReplacesTheFileWholeAndLeavesNoTemporaryFile) {
     ASSERT_TRUE(WriteIniValue("Main", "Key", "value"));
     EXPECT_TRUE(WriteIniValue("Main", "Key", "other"));
     const std::string ini = SettingsIniFile();
-    EXPECT_EQ(ReadText(ini), "[Main]\nKey=other\n");
+    EXPECT_EQ(ReadText(ini), NewFileLines("[Main]\nKey=other\n"));
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(test::Utf8Path(FolderOfPath(ini))))
         names.push_back(e.path().filename().string());
@@ -130,7 +141,7 @@ TEST_F(SettingsTest, AWriteReplacesTheFileWholeAndLeavesNoTemporaryFile) {
 TEST_F(SettingsTest, EmptyValueForMissingKeyCreatesTheKey) {
     Init();
     ASSERT_TRUE(WriteIniValue("Main", "Empty", ""));
-    EXPECT_EQ(ReadText(SettingsIniFile()), "[Main]\nEmpty=\n");
+    EXPECT_EQ(ReadText(SettingsIniFile()), NewFileLines("[Main]\nEmpty=\n"));
     EXPECT_EQ(ReadIniString("Main", "Empty", "def"), "");
 }
 
@@ -138,7 +149,7 @@ TEST_F(SettingsTest, BlanksAroundAValueRoundTripInQuotes) {
     Init();
     ASSERT_TRUE(WriteIniValue("Main", "Lead", " x"));
     ASSERT_TRUE(WriteIniValue("Main", "Trail", "y "));
-    EXPECT_EQ(ReadText(SettingsIniFile()), "[Main]\nLead=\" x\"\nTrail=\"y \"\n");
+    EXPECT_EQ(ReadText(SettingsIniFile()), NewFileLines("[Main]\nLead=\" x\"\nTrail=\"y \"\n"));
     EXPECT_EQ(ReadIniString("Main", "Lead", ""), " x");
     EXPECT_EQ(ReadIniString("Main", "Trail", ""), "y ");
 }
@@ -214,7 +225,7 @@ TEST_F(SettingsTest, WriteDefaultFlags) {
     EXPECT_EQ(ReadIniString("S", "k", "d", "", 8), "d");
     EXPECT_FALSE(fs::exists(SettingsIniFile()));  // flag 8: only into an existing file
     EXPECT_EQ(ReadIniString("S", "k", "d", "sub/x.ini", iniWriteDefault), "d");
-    EXPECT_EQ(ReadText(prog + "sub/x.ini"), "[S]\nk=d\n");
+    EXPECT_EQ(ReadText(prog + "sub/x.ini"), NewFileLines("[S]\nk=d\n"));
     EXPECT_EQ(ReadIniString("S", "j", "e", "sub/x.ini", 8), "e");
     EXPECT_EQ(ReadIniString("S", "j", "other", "sub/x.ini"), "e");
 }
@@ -330,6 +341,45 @@ TEST(IniFileEncodingTest, PlainAsciiFileTakesThePlatformsEncodingForOtherCharact
 #else
     EXPECT_FALSE(TIniFileQV(file).AsciiBecomesAnsi);
 #endif
+}
+
+// A new ini file is written the way the platform's programs read such a
+// file: on Windows in the ANSI code page (1250 on a Czech Windows, as the
+// Windows half runs) with CR LF, elsewhere in UTF-8 with LF. A value the code
+// page cannot hold is refused, and no file is made.
+TEST(IniFileEncodingTest, ANewFileTakesThePlatformsEncodingAndLineEnds) {
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* bytes;  // nullptr: refused
+    } cases[] = {
+#ifdef _WIN32
+        {"Czech letters", "D:\\Zálohy\\Prodejna Třebíč",
+         "[Z\xE1loha]\r\nSlo\x9Eka=D:\\Z\xE1lohy\\Prodejna T\xF8" "eb\xED\xE8\r\nJazyk=\xE8" "e\x9Atina\r\n"},
+        {"outside the code page", "D:\\Sklad \xE4\xB8\xAD", nullptr},
+#else
+        {"Czech letters", "D:\\Zálohy\\Prodejna Třebíč",
+         "[Záloha]\nSložka=D:\\Zálohy\\Prodejna Třebíč\nJazyk=čeština\n"},
+        {"outside windows-1250", "D:\\Sklad \xE4\xB8\xAD",
+         "[Záloha]\nSložka=D:\\Sklad \xE4\xB8\xAD\nJazyk=čeština\n"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempTree t;
+        const std::string file = t.Path("Tresorio.ini");
+        std::string error;
+        EXPECT_EQ(WriteIniValue("Záloha", "Složka", c.value, file, 0, &error), c.bytes != nullptr) << error;
+        if (!c.bytes) {
+            EXPECT_NE(error, "");
+            EXPECT_FALSE(FsExists(file));
+            continue;
+        }
+        // A key added later takes the file's line ends.
+        ASSERT_TRUE(WriteIniValue("Záloha", "Jazyk", "čeština", file, 0, &error)) << error;
+        EXPECT_EQ(ReadText(file), c.bytes);
+        EXPECT_EQ(ReadIniString("Záloha", "Složka", "", file), c.value);
+    }
 }
 
 // What cannot be written back faithfully is not written at all: a value

@@ -67,6 +67,8 @@ std::string AnsiToUtf8(std::string_view bytes, int codePage) {
 }
 
 bool PlainTextFilesAreAnsi() { return false; }
+const char* PlainTextLineEnd() { return "\n"; }
+int SystemAnsiCodePage() { return 65001; }
 
 std::string Utf8ToAnsi(std::string_view s, int codePage) {
     if (codePage == 65001) return std::string(s);

@@ -1,6 +1,7 @@
 #include "platform/dir_walk.h"
 
 #include "platform/civil_date.h"
+#include "platform/file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -85,6 +86,7 @@ bool TDirReader::Next(std::string& name, TDirEntryKind& kind) {
             default: kind = TDirEntryKind::dekOther; break;
         }
         name.assign(n);
+        fHiddenSystem = n[0] == '.' ? uint32_t{faHidden} : 0u;
         return true;
     }
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/file_version_info.h"
+#include "platform/text.h"
 
 namespace tresorio {
 
@@ -38,6 +39,6 @@ uint32_t UserDefaultLocaleId() {
 }
 
 // This system works in UTF-8 where Windows would use the ANSI code page.
-uint32_t AnsiCodePageId() { return 65001; }
+uint32_t AnsiCodePageId() { return static_cast<uint32_t>(SystemAnsiCodePage()); }
 
 }  // namespace tresorio

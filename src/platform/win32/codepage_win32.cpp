@@ -17,6 +17,8 @@ std::string AnsiToUtf8(std::string_view bytes, int codePage) {
 }
 
 bool PlainTextFilesAreAnsi() { return true; }
+const char* PlainTextLineEnd() { return "\r\n"; }
+int SystemAnsiCodePage() { return static_cast<int>(GetACP()); }
 
 std::string Utf8ToAnsi(std::string_view s, int codePage) {
     if (codePage == CP_UTF8) return std::string(s);

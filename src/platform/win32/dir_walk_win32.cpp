@@ -62,6 +62,7 @@ bool TDirReader::Next(std::string& name, TDirEntryKind& kind) {
         if (n == L"." || n == L"..") continue;
         name = Narrow(n);
         kind = KindOfAttributes(s->data.dwFileAttributes, s->data.dwReserved0);
+        fHiddenSystem = s->data.dwFileAttributes & (faHidden | faSysFile);
         return true;
     }
 }

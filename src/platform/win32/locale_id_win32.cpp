@@ -2,10 +2,11 @@
 #include <windows.h>
 
 #include "platform/file_version_info.h"
+#include "platform/text.h"
 
 namespace tresorio {
 
 uint32_t UserDefaultLocaleId() { return static_cast<uint32_t>(GetUserDefaultLCID()); }
-uint32_t AnsiCodePageId() { return static_cast<uint32_t>(GetACP()); }
+uint32_t AnsiCodePageId() { return static_cast<uint32_t>(SystemAnsiCodePage()); }
 
 }  // namespace tresorio
