@@ -18,6 +18,7 @@
 #include "framework/name_mask.h"
 #include "framework/path_names.h"
 #include "platform/file_system.h"
+#include "platform/path.h"
 #include "platform/registry_export.h"
 #include "platform/text.h"
 
@@ -102,6 +103,9 @@ TOpResult TBackupJob::CheckBeforeTheOutage() {
             return TOpResult::orFailed;
         }
     }
+    // A name without a folder, or with a relative one, lies in the current
+    // folder, as every relative name the operator gives.
+    fTarget = ResolveRelativeFile(fTarget, StandardFolders().CallDir);
     // A target that cannot be written is told before any service stops.
     if (const std::string problem = CheckBackupTarget(fTarget); !problem.empty()) {
         AddFailureLine(problem);

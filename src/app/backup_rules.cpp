@@ -58,7 +58,11 @@ std::string Quoted(const std::string& text) {
 }  // namespace
 
 std::string RegistryExportParams(const std::string& key, const std::string& file) {
-    return "/s /e " + Quoted(file) + " " + Quoted(key);
+    // The editor exports a key named without its trailing delimiter just the
+    // same; a delimiter doubled before the quote would reach Windows' regedit
+    // as part of the name and double it in every nested key it writes.
+    const size_t end = key.find_last_not_of('\\');
+    return "/s /e " + Quoted(file) + " " + Quoted(end == std::string::npos ? key : key.substr(0, end + 1));
 }
 
 }  // namespace tresorio

@@ -51,7 +51,7 @@ bool ChooseBackupTargetFile(TKorviTresorio& inst, const TActionRequest& request,
     std::string prefix;
     if (!AskBackupPrefix(&inst, prefix)) return false;
     if (!SaveFileDialog(&inst, "7z", chosen, GeneratedBackupName(prefix, inst.KorviActualVerStr, NowDateTime()),
-                        fdoOverwritePrompt, "Zálohovat do souboru...", InitialBackupFolder(request)))
+                        fdoOverwritePrompt | fdoPathMustExist, "Zálohovat do souboru...", InitialBackupFolder(request)))
         return false;
     inst.View().SetChosenFile(true, chosen);
     RememberedFolders::Remember(RememberedFolders::kKorviBackup, FolderOfPath(chosen), request.shiftHeld);

@@ -11,7 +11,7 @@
 
 namespace tresorio {
 
-std::string BackupTempDir() { return IncludeTrailingDelimiter(TempDir()) + "BackupTemp/"; }
+std::string BackupTempDir() { return IncludeTrailingDelimiter(TempDir()) + "BackupTemp" + kPathDelimiter; }
 
 std::string FreshBackupTempDir() {
     const std::string work = BackupTempDir();

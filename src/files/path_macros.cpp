@@ -11,6 +11,7 @@
 
 #include "files/temp_dir.h"
 #include "framework/cmdline.h"
+#include "framework/file_ver.h"
 #include "framework/folders.h"
 #include "framework/path_names.h"
 #include "platform/path.h"
@@ -62,6 +63,13 @@ void ReplaceGroup(std::string& text, const Lookup& lookup) {
     }
 }
 
+// The running program's file version; the build's version where the
+// program carries no version resource (an ELF program on POSIX).
+std::string ProgramFileVersion(const std::string& programFile) {
+    const std::string version = FileVersionText(programFile, false);
+    return Trim(version).empty() ? TRESORIO_VERSION : version;
+}
+
 void ProgramAndDateGroup(std::string& text) {
     State& st = GetState();
     std::function<TDateTimeParts()> nowFn;
@@ -69,7 +77,7 @@ void ProgramAndDateGroup(std::string& text) {
     {
         std::lock_guard<std::mutex> lock(st.mutex);
         nowFn = st.now;
-        version = st.version.empty() ? TRESORIO_VERSION : st.version;
+        version = st.version;
     }
     const TDateTimeParts t = nowFn ? nowFn() : NowDateTimeParts();
     const TFormatSettingsQV& fs = FormatSettingsQV();
@@ -99,7 +107,7 @@ void ProgramAndDateGroup(std::string& text) {
         if (n == "DATELO") return FormatDateTimeParts(fs.LongDateFormat, t, fs);
         if (n == "TIMESH") return FormatDateTimeParts(fs.ShortTimeFormat, t, fs);
         if (n == "TIMELO") return FormatDateTimeParts(fs.LongTimeFormat, t, fs);
-        if (n == "APPVERSION") return version;
+        if (n == "APPVERSION") return version.empty() ? ProgramFileVersion(folders.ProgramFile) : version;
         if (n == "TMPDIR") return folders.SystemTempDir;
         if (n == "WINDIR") return SpecialFolder(TSpecialFolder::sfWindows);
         if (n == "SYSDIR") return SpecialFolder(TSpecialFolder::sfSystem);

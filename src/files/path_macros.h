@@ -49,7 +49,8 @@ std::string ExpandFileNameInFolder(const std::string& folder, const std::string&
 void SetPathMacroExtension(std::function<void(std::string&)> extension);
 // Captures the environment for group 4 (done on first use when start-up did not).
 void CapturePathMacroEnvironment();
-// The program's version for APPVERSION ("" = the build's version).
+// The program's version for APPVERSION ("" = the running program's file
+// version, or the build's version where the program carries none).
 void SetPathMacroAppVersion(const std::string& version);
 // Tests: a fixed moment instead of the clock (nullptr = the clock).
 void SetPathMacroNow(std::function<TDateTimeParts()> now);

@@ -211,6 +211,7 @@ bool FileDialog(bool save, const void* owner, const std::string& extensions, std
     request.initialDir = initialDir;
     if (save) {
         request.overwritePrompt = (options & fdoOverwritePrompt) != 0;
+        request.pathMustExist = (options & fdoPathMustExist) != 0;
     } else {
         request.mustExist = (options & fdoMustExist) != 0;
         request.multiSelect = (options & fdoMultiSelect) != 0;

@@ -40,7 +40,10 @@ int MsgBoxUni(const void* owner, const std::string& text, const std::string& tit
 // name a line in `chosen`). Options of the save chooser: bit 0 asks before
 // overwriting. True with the (trimmed) name, false when cancelled or when
 // there is nobody to ask.
-enum TFileDialogOption : unsigned { fdoMustExist = 1, fdoMultiSelect = 2, fdoOverwritePrompt = 1 };
+enum TFileDialogOption : unsigned {
+    fdoMustExist = 1, fdoMultiSelect = 2,             // open
+    fdoOverwritePrompt = 1, fdoPathMustExist = 4,     // save
+};
 inline const char* const kFileDialogDefaultTitle = "Vyber soubor:";
 bool OpenFileDialog(const void* owner, const std::string& extensions, std::string& chosen,
                     const std::string& initialName = "", unsigned options = 0, const std::string& title = "",

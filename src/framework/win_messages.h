@@ -22,6 +22,7 @@ struct TFileDialogRequest {
     bool mustExist = false;                  // open: the file must exist
     bool multiSelect = false;                // open: several files
     bool overwritePrompt = false;            // save: ask before overwriting
+    bool pathMustExist = false;              // save: only into a folder that exists
     const void* owner = nullptr;
 };
 

@@ -21,6 +21,17 @@ std::string JoinCommandLine(const std::vector<std::string>& args) {
     return out;
 }
 
-std::string ProcessCommandLine() { return JoinCommandLine(ProcessArguments()); }
+std::string CommandLineArgumentsText(const std::string& commandLine) {
+    size_t pos = 0;
+    if (!commandLine.empty() && commandLine[0] == '"') {
+        pos = commandLine.find('"', 1);
+        pos = pos == std::string::npos ? commandLine.size() : pos + 1;
+    } else {
+        pos = commandLine.find_first_of(" \t");
+        if (pos == std::string::npos) pos = commandLine.size();
+    }
+    pos = commandLine.find_first_not_of(" \t", pos);
+    return pos == std::string::npos ? std::string() : commandLine.substr(pos);
+}
 
 }  // namespace tresorio

@@ -96,8 +96,36 @@ std::string NormalizePath(const std::string& path) {
     return out;
 }
 
+#ifdef _WIN32
+namespace {
+
+// The two forms Windows resolves against a current folder although they are
+// not plain relative names, with the base standing for that folder: "\dir"
+// on the base's drive (or share), "Z:dir" in the base when it lies on Z:,
+// else in the folder Windows keeps current on Z:. False for any other name.
+bool ResolveAgainstDrive(const std::string& n, const std::string& base, std::string& out) {
+    const size_t baseRoot = PathRootLength(base);
+    if (n.size() >= 1 && n[0] == kPathDelimiter && (n.size() == 1 || n[1] != kPathDelimiter)) {
+        if (baseRoot == 0 || baseRoot == 1) return false;
+        out = base.substr(0, baseRoot) + n.substr(1);
+        return true;
+    }
+    if (n.size() >= 2 && IsDriveLetter(n[0]) && n[1] == ':' && (n.size() == 2 || n[2] != kPathDelimiter)) {
+        const bool sameDrive = baseRoot == 3 && (base[0] | 0x20) == (n[0] | 0x20);
+        out = IncludeTrailingDelimiter(sameDrive ? base : DriveCurrentFolder(n[0])) + n.substr(2);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+#endif
+
 std::string ResolveRelativeFile(const std::string& name, const std::string& baseDir) {
     std::string n = ToNativePath(name);
+#ifdef _WIN32
+    if (std::string onDrive; ResolveAgainstDrive(n, NormalizePath(baseDir), onDrive)) return NormalizePath(onDrive);
+#endif
     if (IsAbsolutePath(n)) return NormalizePath(n);
     return NormalizePath(IncludeTrailingDelimiter(NormalizePath(baseDir)) + n);
 }

@@ -53,8 +53,17 @@ std::string IncludeTrailingDelimiter(const std::string& dir);
 std::string NormalizePath(const std::string& path);
 // Relative names against `baseDir`: an absolute name stays, any other name
 // ("..", "sub", "./x", "" = ".") is taken inside the base; the result is
-// normalised. The Dir form ends with a delimiter.
+// normalised. The Dir form ends with a delimiter. On Windows the base also
+// stands for the current folder where Windows resolves against one: "\dir"
+// lies on the base's drive, "Z:dir" in the base when that lies on Z:, else in
+// Z:'s current folder.
 std::string ResolveRelativeFile(const std::string& name, const std::string& baseDir);
 std::string ResolveRelativeDir(const std::string& name, const std::string& baseDir);
+
+#ifdef _WIN32
+// The folder Windows keeps current on `drive` ("Z:\" when it keeps none),
+// with a trailing delimiter.
+std::string DriveCurrentFolder(char drive);
+#endif
 
 }  // namespace tresorio

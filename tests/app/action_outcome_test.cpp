@@ -11,6 +11,7 @@
 #include "app/go_command.h"
 #include "app/korvi_tresorio.h"
 #include "framework/dialogs.h"
+#include "platform/path.h"
 #include "support/discoverable_installation.h"
 #include "support/recording_dialogs.h"
 #include "support/recording_view.h"
@@ -77,7 +78,8 @@ TEST_F(ActionOutcomeRunTest, AFailedBackupWritesOneErrorWithItsFileAndFirstReaso
     // One entry for the action: the check for an unfinished restore found none and writes none.
     ASSERT_EQ(outcomes.size(), 1u) << view.text;
     EXPECT_EQ(outcomes[0].kind, TEventKind::ekError);
-    const std::string head = "Zálohovat do souboru „" + request.targetFile + "“: Chyba při provádění. ";
+    // The file as the backup names it: in the system's own delimiters.
+    const std::string head = "Zálohovat do souboru „" + NormalizePath(request.targetFile) + "“: Chyba při provádění. ";
     ASSERT_EQ(outcomes[0].text.rfind(head, 0), 0u) << outcomes[0].text;
     // The reason is the line the pane showed.
     EXPECT_TRUE(PaneHas(outcomes[0].text.substr(head.size()))) << outcomes[0].text << "\n" << view.text;

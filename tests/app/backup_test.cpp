@@ -71,11 +71,11 @@ TEST(BackupRules, GeneratedNames) {
     EXPECT_EQ(GeneratedBackupName("HOTEL_", "", at), "HOTEL__20240115_143022.7z");
     EXPECT_EQ(GeneratedBackupName("", "", at), "_20240115_143022.7z");
     EXPECT_EQ(GeneratedBackupName("", "5.2.1.7", at), "5.2.1.7_20240115_143022.7z");
+    // The key goes to the registry editor without its trailing delimiter.
     EXPECT_EQ(RegistryExportParams(KorviRegKeyCurrentUser(), "/p/korvireginibackup.reg"),
-              "/s /e \"/p/korvireginibackup.reg\" \"HKEY_CURRENT_USER\\SOFTWARE\\Olvemark\\Korvi\\\\\"");
-    // The registry editor gets the key back as written.
+              "/s /e \"/p/korvireginibackup.reg\" \"HKEY_CURRENT_USER\\SOFTWARE\\Olvemark\\Korvi\"");
     EXPECT_EQ(SplitCommandLineArgs(RegistryExportParams(KorviRegKeyCurrentUser(), "/p/a b.reg")),
-              (std::vector<std::string>{"/s", "/e", "/p/a b.reg", KorviRegKeyCurrentUser()}));
+              (std::vector<std::string>{"/s", "/e", "/p/a b.reg", "HKEY_CURRENT_USER\\SOFTWARE\\Olvemark\\Korvi"}));
 }
 
 class BackupTest : public test::ProcedureTest {};
@@ -231,6 +231,23 @@ TEST_F(BackupTest, TargetThatCannotBeWrittenStopsNoService) {
                                                       "Chyba: cílová složka " + tree.Path("missing/") + " neexistuje.",
                                                       "Chyba při provádění."}));
     EXPECT_EQ(presenter.stops + presenter.starts, 0);
+}
+
+// A bare name, or one with a relative folder, is a file in the current
+// folder: the backup is written there and the log names it in full.
+TEST_F(BackupTest, RelativeTargetLiesInTheCurrentFolder) {
+    tree.Dir("cwd/sub");
+    const struct {
+        std::string name, file;
+    } cases[] = {{"zaloha.7z", "cwd/zaloha.7z"}, {SlashesToNative("sub/../sub/b.7z"), "cwd/sub/b.7z"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.text.clear();
+        request.targetFile = c.name;
+        ASSERT_EQ(BackupToFile(), 1) << view.text;
+        EXPECT_EQ(Names(tree.Path(c.file)), (std::vector<std::string>{kBackupBinArchive, kBackupDataArchive}));
+        EXPECT_NE(view.text.find("Záloha do: " + tree.Path(c.file) + "\n"), std::string::npos) << view.text;
+    }
 }
 
 TEST_F(BackupTest, CancelInThePrefixPromptTouchesNothing) {

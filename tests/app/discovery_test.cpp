@@ -96,9 +96,11 @@ TEST_F(DiscoveryTest, DataFolderForms) {
         EXPECT_EQ(presenter.KorviDirName, tree.Path("inst/"));
         EXPECT_EQ(presenter.KorviDirDATAName, tree.Path(c.expected));
     }
-    Install("inst", "[Korvi]\nUserDataDirectory=/srv/KorviData\n");  // absolute
+    // From the root: on Windows the root of the program folder's drive.
+    Install("inst", "[Korvi]\nUserDataDirectory=/srv/KorviData\n");
     presenter.DiscoverInstallation(false, false);
-    EXPECT_EQ(presenter.KorviDirDATAName, ToNativePath("/srv/KorviData/"));
+    const std::string program = tree.Path("inst/");
+    EXPECT_EQ(presenter.KorviDirDATAName, program.substr(0, PathRootLength(program)) + SlashesToNative("srv/KorviData/"));
 }
 
 TEST_F(DiscoveryTest, VersionComesFromTheFirstSourceThatHasOne) {

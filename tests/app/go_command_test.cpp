@@ -7,6 +7,7 @@
 
 
 #include "app/korvi_tresorio.h"
+#include "files/temp_dir.h"
 #include "framework/dialogs.h"
 #include "platform/path.h"
 #include "support/discoverable_installation.h"
@@ -53,6 +54,15 @@ TEST_F(GoCommandTest, TheWorkingFolderIsFreshForTheActionAndCleanedAfterIt) {
     EXPECT_FALSE(std::filesystem::exists(BackupTempDir() + "KorviBin.7z"));
     EXPECT_TRUE(std::filesystem::exists(BackupTempDir() + "registry.reg"));
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// The working folder is named as every folder of the program: absolute, in
+// the system's own delimiters, one of them last.
+TEST_F(GoCommandTest, TheWorkingFolderIsANativeFolderName) {
+    const std::string work = BackupTempDir();
+    EXPECT_TRUE(IsAbsolutePath(work)) << work;
+    EXPECT_EQ(work, ToNativePath(work));
+    EXPECT_EQ(work.back(), kPathDelimiter);
 }
 
 TEST_F(GoCommandTest, ARestoreIsFollowedByDiscoveryAndErrorsAreShownOnce) {

@@ -127,7 +127,9 @@ TEST(BackupListTest, DeletingAsksAndDeletesTheRightFile) {
 
 TEST(WindowFoldersTest, FieldExitsAndChooserStart) {
     test::ProgramFolder folder;
-    EXPECT_EQ(FolderFieldOnExit("/srv/z"), SlashesToNative("/srv/z/"));
+    // From the root: on Windows on the drive of the folder relative names are taken against.
+    const std::string base = DefaultBackupDir();
+    EXPECT_EQ(FolderFieldOnExit("/srv/z"), base.substr(0, PathRootLength(base)) + SlashesToNative("srv/z/"));
     EXPECT_EQ(FolderFieldOnExit("sub/../jine"), DefaultBackupDir() + "jine" + kPathDelimiter);
     EXPECT_EQ(FolderFieldOnExit(""), DefaultBackupDir());
     EXPECT_EQ(FolderChooserStart("/a/", "/b/"), "/a/");

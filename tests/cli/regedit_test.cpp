@@ -7,7 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/backup_rules.h"
+#include "db/process_exec.h"
 #include "platform/file_registry.h"
+#include "platform/registry_export.h"
+#include "support/reg_file_keys.h"
 #include "support/temp_tree.h"
 
 namespace fs = std::filesystem;
@@ -100,6 +104,35 @@ TEST_F(RegeditTest, ExportFromADamagedHiveFails) {
     EXPECT_EQ(Run({"/s", "/e", out.string(), "HKEY_CURRENT_USER\\A"}), 1);
     // What could be read is there, the key after the damaged line included.
     EXPECT_NE(ReadText(out).find(std::string("B\0]\0", 4)), std::string::npos);
+}
+
+// What the backup hands the editor for the product's key, run as the backup
+// runs it: every exported key is named as in the registry, and the file
+// imports back into an empty store as the same keys.
+TEST_F(RegeditTest, TheBackupsExportOfNestedKeysImportsBack) {
+    std::ofstream(dir / "korvi.reg", std::ios::binary)
+        << "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Olvemark\\Korvi]\r\n"
+           "\"Version\"=\"5.2.0.14\"\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Olvemark\\Korvi\\KServerSvc]\r\n"
+           "\"Port\"=dword:00000bea\r\n";
+    ASSERT_EQ(Run({"/s", (dir / "korvi.reg").string()}), 0);
+    const std::string editor = RegistryEditorProgram(std::string(TRESORIO_BINARY_DIR) + "/bin/");
+    const std::string key = KorviRegKeyLocalMachine(), file = (dir / "korviregbackup.reg").string();
+    ASSERT_EQ(RunAndWait(nullptr, editor, RegistryExportParams(RegistryExportKeyName(key), file), 0, 60000, 0), 1);
+    const std::string exported = ReadText(file);
+    const std::string name = key.substr(0, key.size() - 1);
+    const std::vector<std::string> keys = test::RegFileKeyNames(exported);
+    EXPECT_EQ(keys, (std::vector<std::string>{name, name + "\\KServerSvc"}));
+    for (const std::string& k : keys) EXPECT_EQ(test::RegKeyNameProblem(k, name), "");
+
+    ::setenv("TRESORIO_REGISTRY_DIR", (dir / "empty-store").c_str(), 1);
+    ASSERT_EQ(Run({"/s", file}), 0);
+    FileRegistry back((dir / "empty-store").string());
+    TRegValue port;
+    EXPECT_TRUE(back.ReadValue(TRegRoot::HKEY_LOCAL_MACHINE, "SOFTWARE\\Olvemark\\Korvi\\KServerSvc", "Port", port));
+    EXPECT_EQ(port, TRegValue::Dword("Port", 3050));
+    const std::string again = (dir / "again.reg").string();
+    ASSERT_EQ(RunAndWait(nullptr, editor, RegistryExportParams(RegistryExportKeyName(key), again), 0, 60000, 0), 1);
+    EXPECT_EQ(ReadText(again), exported);
 }
 
 // 200,000 nested levels: refused lines and a clean exit, never an abort.

@@ -6,7 +6,9 @@
 #include "framework/folders.h"
 #include "framework/settings_locale.h"
 #include "platform/path.h"
+#include "support/pe_fixtures.h"
 #include "support/scoped_environment.h"
+#include "support/temp_tree.h"
 
 using namespace tresorio;
 
@@ -68,6 +70,21 @@ TEST_F(PathMacrosTest, Macros) {
         {"no macro", "no macro"},
     };
     for (const Case& c : cases) EXPECT_EQ(PathMacrosExpanded(c.text), c.want) << c.text;
+}
+
+// APPVERSION is the running program's file version; a program without a
+// version resource has the build's version.
+TEST_F(PathMacrosTest, AppVersionIsTheProgramsFileVersion) {
+    test::TempTree tree;
+    const std::string versioned = tree.Path(ExecutableFileName("versioned")), bare = tree.Path("bare");
+    ASSERT_TRUE(test::MakePeFile(versioned, "--version 2.1.0.5"));
+    tree.File("bare", "no program at all");
+    InitStandardFolders({versioned, "Tresorio", A("/home/op/"), A("/tmp")});
+    EXPECT_EQ(PathMacrosExpanded("v%APPVERSION%"), "v2.1.0.5");
+    InitStandardFolders({bare, "Tresorio", A("/home/op/"), A("/tmp")});
+    EXPECT_EQ(PathMacrosExpanded("%APPVERSION%"), TRESORIO_VERSION);
+    SetPathMacroAppVersion("9.9");
+    EXPECT_EQ(PathMacrosExpanded("%APPVERSION%"), "9.9");
 }
 
 // The system's folders as the platform names them (on POSIX both are /etc/):

@@ -121,6 +121,8 @@ TEST(CmdLine, FileValue) {
         {"prog \"/filename:C:\\My Backups\\a.7z\"", true, "C:\\My Backups\\a.7z"},
         {"prog -FileName=/srv/b.7z /filename=second", true, "/srv/b.7z"},
         {"prog /filename:", true, ""},
+        // A folder's last delimiter before the closing quote is a delimiter.
+        {"prog /filename:\"X:\\dir\\\" /verify", true, "X:\\dir\\"},
         {"prog /filename", false, ""},
         {"prog filename:x", false, ""},
     };

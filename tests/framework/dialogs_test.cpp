@@ -229,6 +229,9 @@ TEST_F(DialogsTest, FileChooserRequestCarriesFilterDefaultsAndTrimmedAnswer) {
     EXPECT_FALSE(c->request.save);
     ASSERT_TRUE(SaveFileDialog(nullptr, "fbk", chosen, "", fdoOverwritePrompt, "Uložit"));
     EXPECT_TRUE(c->request.overwritePrompt);
+    EXPECT_FALSE(c->request.pathMustExist);
+    ASSERT_TRUE(SaveFileDialog(nullptr, "7z", chosen, "", fdoOverwritePrompt | fdoPathMustExist, "Uložit"));
+    EXPECT_TRUE(c->request.pathMustExist);
     EXPECT_EQ(c->request.title, "Uložit");
 }
 

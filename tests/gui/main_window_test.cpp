@@ -345,6 +345,7 @@ TEST_F(InstalledWindowTest, TheTargetChooserAsksThePrefixAndProposesTheGenerated
     EXPECT_TRUE(files[0].save);
     EXPECT_EQ(files[0].title, "Zálohovat do souboru...");
     EXPECT_TRUE(files[0].overwritePrompt);
+    EXPECT_TRUE(files[0].pathMustExist);
     EXPECT_EQ(files[0].initialDir, DefaultBackupDir());
     // prefix + "_" + version (none installed here) + "_" + yyyymmdd_hhnnss
     EXPECT_TRUE(std::regex_match(files[0].initialName, std::regex("HOTEL__[0-9]{8}_[0-9]{6}\\.7z"))) << files[0].initialName;

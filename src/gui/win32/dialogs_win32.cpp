@@ -163,6 +163,21 @@ std::wstring ChooserFilter(const TFileDialogRequest& request) {
     return filter;
 }
 
+DWORD FileChooserFlags(const TFileDialogRequest& request) {
+    DWORD flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
+    if (request.save) {
+        if (request.overwritePrompt) flags |= OFN_OVERWRITEPROMPT;
+        // The chooser itself writes nothing: the backup checks its target
+        // before any service stops.
+        if (request.pathMustExist) flags |= OFN_PATHMUSTEXIST | OFN_NOTESTFILECREATE;
+        return flags;
+    }
+    flags |= OFN_PATHMUSTEXIST;
+    if (request.mustExist) flags |= OFN_FILEMUSTEXIST;
+    if (request.multiSelect) flags |= OFN_ALLOWMULTISELECT;
+    return flags;
+}
+
 namespace {
 
 std::wstring Backslashes(const std::string& path) {
@@ -189,16 +204,12 @@ bool RunFileDialog(HWND owner, const TFileDialogRequest& request, std::string& c
     ofn.lpstrInitialDir = dir.empty() ? nullptr : dir.c_str();
     ofn.lpstrTitle = title.c_str();
     ofn.lpstrDefExt = ext.empty() ? nullptr : ext.c_str();
-    ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
+    ofn.Flags = FileChooserFlags(request);
     if (request.save) {
-        if (request.overwritePrompt) ofn.Flags |= OFN_OVERWRITEPROMPT;
         if (!GetSaveFileNameW(&ofn)) return false;
         chosen = Narrow(name.data());
         return true;
     }
-    ofn.Flags |= OFN_PATHMUSTEXIST;
-    if (request.mustExist) ofn.Flags |= OFN_FILEMUSTEXIST;
-    if (request.multiSelect) ofn.Flags |= OFN_ALLOWMULTISELECT;
     if (!GetOpenFileNameW(&ofn)) return false;
     // Several files: the folder, then each name, NUL-separated; one name a line.
     const wchar_t* p = name.data();

@@ -34,6 +34,8 @@ UINT MessageBoxType(const TMessageBoxData& box);
 // The filter text of the open and save choosers: description, NUL, patterns,
 // NUL for each entry, and a closing NUL.
 std::wstring ChooserFilter(const TFileDialogRequest& request);
+// The option bits (OFN_*) of the open and save choosers for a request.
+DWORD FileChooserFlags(const TFileDialogRequest& request);
 
 // The fatal exit's box on the window's thread.
 void InstallFatalExitBox();

@@ -180,9 +180,12 @@ void TWin32MainWindow::ThemeButClick() {
     const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, fHwnd, nullptr);
     DestroyMenu(menu);
     if (chosen < idMenuStyle0) return;
-    // The style is the window's from its next start.
+    // The whole style at once: controls, colours and background.
     const std::string& name = styles[chosen - idMenuStyle0];
-    if (SelectStyle(name)) WriteThemeSetting(name);
+    if (SelectStyle(name)) {
+        ApplyStyle(fHwnd);
+        WriteThemeSetting(name);
+    }
     MsgInfo(nullptr, kRestartForStyleText);
 }
 

@@ -51,8 +51,13 @@ bool SelectStyle(const std::string& name) {
 const std::string& CurrentStyleName() { return gStyle; }
 bool CustomDrawn() { return gStyle == kGoldenGraphite; }
 
-void StyleControl(HWND hwnd, TPart part) {
-    if (!CustomDrawn()) return;
+namespace {
+
+// The part a control was styled as, kept with the control so that another
+// style can be applied to it later.
+constexpr const wchar_t* kPartProperty = L"TresorioStylePart";
+
+void ApplyGoldenGraphite(HWND hwnd, TPart part) {
     switch (part) {
     // The theme's group frames keep their caption in the window's text
     // colour; check boxes, fields and the bar drop the theme to take ours.
@@ -71,6 +76,49 @@ void StyleControl(HWND hwnd, TPart part) {
         break;
     default: break;
     }
+}
+
+// The system's look back: the theme and the colours the control had.
+void ApplySystemLook(HWND hwnd, TPart part) {
+    switch (part) {
+    case TPart::ptGroup:
+    case TPart::ptCheck:
+    case TPart::ptField: SetWindowTheme(hwnd, nullptr, nullptr); break;
+    case TPart::ptProgress:
+        SetWindowTheme(hwnd, nullptr, nullptr);
+        SendMessageW(hwnd, PBM_SETBARCOLOR, 0, CLR_DEFAULT);
+        SendMessageW(hwnd, PBM_SETBKCOLOR, 0, CLR_DEFAULT);
+        break;
+    case TPart::ptList:
+        ListView_SetBkColor(hwnd, GetSysColor(COLOR_WINDOW));
+        ListView_SetTextBkColor(hwnd, GetSysColor(COLOR_WINDOW));
+        ListView_SetTextColor(hwnd, GetSysColor(COLOR_WINDOWTEXT));
+        break;
+    default: break;
+    }
+}
+
+BOOL CALLBACK RestyleChild(HWND hwnd, LPARAM) {
+    if (const HANDLE part = GetPropW(hwnd, kPartProperty)) {
+        const auto p = static_cast<TPart>(reinterpret_cast<INT_PTR>(part) - 1);
+        CustomDrawn() ? ApplyGoldenGraphite(hwnd, p) : ApplySystemLook(hwnd, p);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+void StyleControl(HWND hwnd, TPart part) {
+    SetPropW(hwnd, kPartProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(part) + 1));
+    if (CustomDrawn()) ApplyGoldenGraphite(hwnd, part);
+}
+
+void ApplyStyle(HWND window) {
+    SetClassLongPtrW(window, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(WindowBrush()));
+    EnumChildWindows(window, RestyleChild, 0);
+    // Every control draws itself again: colours come from the colour
+    // messages and the buttons' custom draw, which ask the style each time.
+    RedrawWindow(window, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 HBRUSH WindowBrush() { return CustomDrawn() ? Brush(kGraphite) : GetSysColorBrush(COLOR_BTNFACE); }

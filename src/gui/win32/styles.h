@@ -16,7 +16,8 @@ inline const char* const kGoldenGraphite = "Golden Graphite";
 inline const char* const kSystemStyle = "Windows";
 
 std::vector<std::string> StyleNames();
-// Makes `name` the style of the window made next; false for an unknown name.
+// Makes `name` the current style (of the controls styled from now on, and of
+// the colours asked for from now on); false for an unknown name.
 bool SelectStyle(const std::string& name);
 const std::string& CurrentStyleName();
 bool CustomDrawn();
@@ -27,6 +28,10 @@ enum class TPart { ptPlain, ptCheck, ptGroup, ptProgress, ptList, ptButton, ptFi
 // check boxes, radios, groups and the bar without the theme, which would
 // ignore the colours).
 void StyleControl(HWND hwnd, TPart part);
+// The current style on a window made under another: every control styled
+// with StyleControl takes it, the window's background too, and all of it is
+// drawn again.
+void ApplyStyle(HWND window);
 // WM_CTLCOLOR*: the brush for the control's background, or nullptr for the default.
 HBRUSH ControlColors(UINT msg, HDC dc, HWND control);
 // The brush of the window's background.

@@ -25,6 +25,8 @@ std::vector<std::string> ProcessArguments() {
     return args;
 }
 
+std::string ProcessCommandLine() { return JoinCommandLine(ProcessArguments()); }
+
 std::string ExecutablePath() {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);

@@ -1,6 +1,7 @@
-// The command line as Windows hands it over (one text), split the way the C
-// runtime splits it for main(): blanks outside double quotes separate, "\""
-// inside a quoted argument is a quote.
+// The command line as Windows hands it over (one text): for the program's
+// own parser as it is, and split into arguments the way the C runtime splits
+// it for main() (blanks outside double quotes separate, "\"" inside a quoted
+// argument is a quote) for ProcessArguments.
 #include "platform/command_line.h"
 #include "platform/win32/wide.h"
 
@@ -17,6 +18,15 @@ std::vector<std::string> ProcessArguments() {
     LocalFree(argv);
     if (!args.empty()) args[0] = ExecutablePath();
     return args;
+}
+
+std::string ProcessCommandLine() {
+    // The arguments as the operator wrote them: the parser splits them at
+    // blanks outside double quotes and nothing else, so that in
+    // /filename:"X:\dir\" the folder keeps its last delimiter.
+    const std::string args = CommandLineArgumentsText(Narrow(GetCommandLineW()));
+    const std::string program = JoinCommandLine({ExecutablePath()});
+    return args.empty() ? program : program + " " + args;
 }
 
 std::string ExecutablePath() {

@@ -58,6 +58,15 @@ std::string FullPath(const std::string& path) {
 
 }  // namespace
 
+std::string DriveCurrentFolder(char drive) {
+    // What Windows makes of the bare drive: its current folder there.
+    const wchar_t bare[] = {static_cast<wchar_t>(drive), L':', L'\0'};
+    wchar_t full[MAX_PATH * 4];
+    const DWORD n = GetFullPathNameW(bare, MAX_PATH * 4, full, nullptr);
+    if (n == 0 || n >= MAX_PATH * 4) return std::string(1, drive) + ":\\";
+    return IncludeTrailingDelimiter(Narrow(std::wstring_view(full, n)));
+}
+
 bool FsGetInfo(const std::string& path, TFileInfo& info) {
     info = TFileInfo{};
     DWORD attributes = 0, tag = 0;

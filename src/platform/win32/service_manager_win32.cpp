@@ -102,7 +102,8 @@ protected:
         }
         TWinHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, processId));
         if (!process.Valid()) return LastError();
-        return ::TerminateProcess(process.Get(), 1) ? 0 : LastError();
+        // The process ends as a stopped service would, with exit code 0.
+        return ::TerminateProcess(process.Get(), 0) ? 0 : LastError();
     }
 
 private:

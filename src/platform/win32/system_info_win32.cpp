@@ -60,7 +60,9 @@ std::string SpecialFolder(TSpecialFolder folder) {
         case TSpecialFolder::sfDesktop: return KnownFolder(FOLDERID_Desktop);
         case TSpecialFolder::sfDocuments: return KnownFolder(FOLDERID_Documents);
         case TSpecialFolder::sfPictures: return KnownFolder(FOLDERID_Pictures);
-        case TSpecialFolder::sfProgramFiles: return KnownFolder(FOLDERID_ProgramFiles);
+        // Korvi is a 32-bit program: its folder is where a 32-bit program installs
+        // ("Program Files (x86)" on a 64-bit Windows, "Program Files" on a 32-bit one).
+        case TSpecialFolder::sfProgramFiles: return KnownFolder(FOLDERID_ProgramFilesX86);
     }
     return WindowsFolder(false);
 }

@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "event_messages.h"  // made from the program's message table by the build
+#include "files/path_macros.h"
+#include "framework/file_ver.h"
+#include "framework/folders.h"
 
 namespace {
 
@@ -63,6 +67,24 @@ TEST(CliEventMessagesTest, EveryKindShowsTheEntrysText) {
     for (DWORD id : {MSG_TRESORIO_INFORMATION, MSG_TRESORIO_WARNING, MSG_TRESORIO_ERROR})
         EXPECT_EQ(EventText(id, text), text) << std::hex << id;
     EXPECT_EQ(EventText(0x40000009, text), L"") << "a message the table does not have";
+}
+
+// Both programs carry the project's version as their file version, and a
+// program's %APPVERSION% reads it back from its own file.
+TEST(CliVersionResourceTest, BothProgramsCarryTheProjectsVersion) {
+    std::string fourParts = TRESORIO_VERSION;
+    while (std::count(fourParts.begin(), fourParts.end(), '.') < 3) fourParts += ".0";
+    for (const char* program : {"tresorio-cli.exe", "tresorio.exe"}) {
+        SCOPED_TRACE(program);
+        const std::string exe = std::string(TRESORIO_BINARY_DIR) + "/bin/" + program;
+        EXPECT_EQ(tresorio::FileVersionText(exe, false), fourParts);
+        tresorio::TFileVerQV ver(exe);
+        EXPECT_EQ(ver.GetFileVersInfo("ProductVersion", false), TRESORIO_VERSION);
+        EXPECT_EQ(ver.GetFileVersInfo("OriginalFilename", false), program);
+        tresorio::InitStandardFolders({exe, "tresorio", "", ""});
+        EXPECT_EQ(tresorio::PathMacrosExpanded("%APPVERSION%"), fourParts);
+        tresorio::ResetStandardFolders();
+    }
 }
 
 }  // namespace

@@ -165,6 +165,9 @@ TEST_F(WindowsServices, AServiceHangingInStopPending) {
     ASSERT_TRUE(StartServiceWait(&err, name, true, false));
     const uint32_t pid = ProcessIdOf(name);
     ASSERT_NE(pid, 0u);
+    // Held from here, so that its exit code can be read once it has gone.
+    TWinHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    ASSERT_TRUE(process.Valid()) << GetLastError();
     {
         test::ScopedFakeClock clock;
         clock.clock.onSleep = [](uint64_t slept) {
@@ -185,6 +188,11 @@ TEST_F(WindowsServices, AServiceHangingInStopPending) {
     }
     EXPECT_TRUE(LogHas("Killing PID:" + std::to_string(pid)));
     EXPECT_TRUE(test::WaitUntil([&] { return test::ProcessGone(static_cast<int>(pid)); }));
+    // Ended as a stopped service ends: exit code 0.
+    ASSERT_EQ(WaitForSingleObject(process.Get(), 10000), WAIT_OBJECT_0);
+    DWORD code = 259;
+    ASSERT_TRUE(GetExitCodeProcess(process.Get(), &code));
+    EXPECT_EQ(code, 0u);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "framework/file_filter.h"
 #include "gui/win32/dialogs_win32.h"
 
+#include <commdlg.h>
+
 namespace tresorio::win32ui {
 namespace {
 
@@ -48,6 +50,21 @@ TEST(Win32DialogsTest, ChooserFilterShowsTheTextsAndPatterns) {
     const std::wstring several = ChooserFilter(request);
     EXPECT_EQ(several.rfind(L"Všechny podporované formáty", 0), 0u);
     EXPECT_EQ(std::count(several.begin(), several.end(), L'\0'), 2 * 3 + 1);
+}
+
+// The backup's target chooser takes only a folder that exists and makes no
+// test file in it; the open chooser's options stay its own.
+TEST(Win32DialogsTest, ChooserFlagsOfEachRequest) {
+    constexpr DWORD kAlways = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
+    TFileDialogRequest target;
+    target.save = target.overwritePrompt = target.pathMustExist = true;
+    EXPECT_EQ(FileChooserFlags(target), kAlways | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOTESTFILECREATE);
+    TFileDialogRequest plainSave;
+    plainSave.save = true;
+    EXPECT_EQ(FileChooserFlags(plainSave), kAlways);
+    TFileDialogRequest open;
+    open.mustExist = true;
+    EXPECT_EQ(FileChooserFlags(open), kAlways | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST);
 }
 
 }  // namespace

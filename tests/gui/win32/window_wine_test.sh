@@ -99,6 +99,36 @@ for style in "Golden Graphite" "Windows"; do
   [ -s "$pictures/window-$name.png" ] || fail "no picture of $style"
   stop_window
 done
+step "switching the style applies all of it at once: the same colours as a window started in it"
+# Pixels of the window's background, of the first action's radio button (its
+# right end, beside its text) and of "Spusť" and "Nastavení >>" (the face just
+# inside the frame), as a window started in a style draws them.
+colours_of() {
+  sed -n '/^> pixel/{n;p}' | tr -d '\r' | tr '\n' ' '
+}
+pixels=(pixel 3 3 pixel-in "Zálohovat do adresáře" -3 0.5 pixel-in "Spusť" 5 0.5 pixel-in "Nastavení >>" 5 0.5)
+declare -A fresh
+for style in "Golden Graphite" "Windows"; do
+  start_window "$style"
+  out=$(drive wait-window 60 "${pixels[@]}") || { echo "$out"; fail "no pixels in $style"; }
+  fresh[$style]=$(colours_of <<<"$out")
+  stop_window
+done
+echo "started in Golden Graphite: ${fresh[Golden Graphite]}; in Windows: ${fresh[Windows]}"
+[ "${fresh[Golden Graphite]}" != "${fresh[Windows]}" ] || fail "both styles draw the same colours"
+# The style menu's items: 1 Golden Graphite, 2 Windows (the button's id is 205).
+for switch in "Windows:Golden Graphite:1" "Golden Graphite:Windows:2"; do
+  IFS=: read -r from to item <<<"$switch"
+  start_window "$from"
+  out=$(drive wait-window 60 click-id 205 menu-pick "$item" 30 answer OK 30 no-box "${pixels[@]}") ||
+    { echo "$out"; fail "switching from $from to $to"; }
+  grep -q "Pro dokončení změny restartujte aplikaci" <<<"$out" || { echo "$out"; fail "no word about the restart"; }
+  switched=$(colours_of <<<"$out")
+  echo "switched from $from to $to: $switched"
+  [ "$switched" = "${fresh[$to]}" ] || fail "switched to $to, the window shows $switched, not ${fresh[$to]}"
+  stop_window
+done
+
 step "the tip of \"?\", and a screen of another dpi: the fonts are made again and the layout follows"
 start_window "Golden Graphite"
 out=$(drive wait-window 60 tip "?" size "" size "Nastavení >>" dpi 120 size "" size "Nastavení >>" | tr -d '\r') ||

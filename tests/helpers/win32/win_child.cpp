@@ -3,11 +3,16 @@
 //   lock NAME      take the global single-instance lock NAME and write
 //                  "existed" or "alone"
 //   czech          write a Czech sentence to standard output
+//   cmdline FILE   write into FILE what the program's parser makes of the
+//                  command line: the value of "filename", then whether the
+//                  switch "verify" is there
 #include <windows.h>
 
 #include <string>
 
+#include "framework/cmdline.h"
 #include "platform/command_line.h"
+#include "platform/file_system.h"
 #include "platform/console.h"
 #include "platform/instance_lock.h"
 #include "platform/win32/wide.h"
@@ -31,6 +36,11 @@ int main(int argc, char** argv) {
         if (!lock) return 2;
         WriteStdText(TStdStream::ssOut, lock->ExistedBefore() ? "existed\n" : "alone\n");
         return 0;
+    }
+    if (action == "cmdline" && argc > 2) {
+        const TCmdLineQV& cl = CmdLineQV();
+        const std::string seen = cl.GetCmdValue("filename", "<none>") + "\n" + (cl.IsThereSwitch("verify") ? "verify" : "-");
+        return FsWriteFileReplacing(ProcessArguments()[2], seen) ? 0 : 2;
     }
     if (action == "czech") {
         WriteStdText(TStdStream::ssOut, "Příliš žluťoučký kůň úpěl ďábelské ódy\n");

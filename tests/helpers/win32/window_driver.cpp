@@ -7,6 +7,9 @@
 //
 //   wait-window SECONDS          the main window is there and shown
 //   click CAPTION                a button of the main window
+//   click-id ID                  the main window's control ID (a button without a caption)
+//   menu-pick N SECONDS          a popup menu of the program opens; its item N (from 1) is
+//                                chosen with the keyboard
 //   wait-enabled CAPTION SECONDS a button of the main window becomes enabled; boxes that
 //                                open meanwhile are printed ("box: ...") and closed with OK
 //   wait-log TEXT SECONDS        the log pane holds TEXT (a box that opens meanwhile fails the step)
@@ -16,6 +19,9 @@
 //   log                          prints the log pane
 //   progress                     prints the progress bar's position
 //   pixel X Y                    prints the colour at X,Y of the window's client area as RRGGBB
+//   pixel-in CAPTION X Y         the same at X,Y of the main window's control CAPTION: a
+//                                negative number counts from its right or bottom edge, one
+//                                with a "." is a part of its width or height
 //   size CAPTION                 prints "size W H" of the main window's control CAPTION ("" the window itself)
 //   tip CAPTION                  prints "tip: TEXT", the tooltip of the main window's button CAPTION
 //   dpi DPI                      sends WM_DPICHANGED for a screen of DPI, suggesting the window's
@@ -107,6 +113,15 @@ BOOL CALLBACK FindBox(HWND h, LPARAM p) {
     // The system's boxes and choosers, and the program's input box.
     const std::wstring cls = ClassOf(h);
     if (cls != L"#32770" && cls != L"TresorioInputBox") return TRUE;
+    *reinterpret_cast<HWND*>(p) = h;
+    return FALSE;
+}
+
+// A popup menu of the program.
+BOOL CALLBACK FindMenu(HWND h, LPARAM p) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    if (pid != gPid || !IsWindowVisible(h) || ClassOf(h) != L"#32768") return TRUE;
     *reinterpret_cast<HWND*>(p) = h;
     return FALSE;
 }
@@ -344,6 +359,24 @@ int WaitLog(const char* text, double seconds) {
     return 0;
 }
 
+// The client coordinates of the point `x`,`y` of the main window's control
+// `caption` (pixel-in); false when there is no such control.
+bool PointIn(const char* caption, const char* x, const char* y, std::string& px, std::string& py) {
+    HWND h = Child(gMain, L"", Wide(caption));
+    if (!h) return false;
+    RECT r;
+    GetWindowRect(h, &r);
+    MapWindowPoints(nullptr, gMain, reinterpret_cast<POINT*>(&r), 2);
+    auto at = [](const char* v, LONG from, LONG to) {
+        const double d = atof(v);
+        const LONG offset = std::strchr(v, '.') ? static_cast<LONG>(d * (to - from)) : static_cast<LONG>(d);
+        return offset < 0 ? to + offset : from + offset;
+    };
+    px = std::to_string(at(x, r.left, r.right));
+    py = std::to_string(at(y, r.top, r.bottom));
+    return true;
+}
+
 // The window's picture into `file` (shot), or the colour at `x`,`y` printed (pixel).
 int Picture(bool shot, const char* fileOrX, const char* y) {
     std::vector<unsigned char> rgb;
@@ -399,6 +432,22 @@ int main() {
                     return Fail(std::string("not enabled: ") + arg(1));
                 i += 2;
             }
+        } else if (step == "click-id") {
+            HWND b = GetDlgItem(gMain, atoi(arg(1)));
+            if (!b) return Fail(std::string("no control ") + arg(1));
+            PostMessageW(b, BM_CLICK, 0, 0);
+            i += 1;
+        } else if (step == "menu-pick") {
+            HWND menu = nullptr;
+            if (!WaitUntil(atof(arg(2)), [&] {
+                    EnumWindows(FindMenu, reinterpret_cast<LPARAM>(&menu));
+                    return menu != nullptr;
+                }))
+                return Fail("no menu");
+            // The menu's own loop reads the keys of its thread.
+            for (int k = atoi(arg(1)); k > 0; --k) PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+            PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+            i += 2;
         } else if (step == "wait-log") {
             if (WaitLog(arg(1), atof(arg(2))) != 0) return 1;
             i += 2;
@@ -416,6 +465,11 @@ int main() {
             std::printf("%s\n", Narrow(TextOf(Child(gMain, L"Edit"))).c_str());
         } else if (step == "progress") {
             std::printf("%ld\n", static_cast<long>(SendMessageW(Child(gMain, PROGRESS_CLASSW), PBM_GETPOS, 0, 0)));
+        } else if (step == "pixel-in") {
+            std::string px, py;
+            if (!PointIn(arg(1), arg(2), arg(3), px, py)) return Fail(std::string("no control ") + arg(1));
+            if (Picture(false, px.c_str(), py.c_str()) != 0) return 1;
+            i += 3;
         } else if (step == "pixel" || step == "shot") {
             if (Picture(step == "shot", arg(1), arg(2)) != 0) return 1;
             i += step == "shot" ? 1 : 2;

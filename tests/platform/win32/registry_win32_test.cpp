@@ -11,6 +11,7 @@
 #include "app/backup_rules.h"
 #include "db/process_exec.h"
 #include "support/memory_registry.h"
+#include "support/reg_file_keys.h"
 #include "support/temp_tree.h"
 
 namespace tresorio {
@@ -97,6 +98,11 @@ TEST_F(WindowsRegistryTest, TheRegistryEditorsExportReadsBack) {
     const std::string bytes = test::ReadText(file);
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");  // UTF-16LE with its mark
+    // Every key the editor wrote is named as it is in the registry.
+    const std::string exported = RegistryExportKeyName("HKEY_LOCAL_MACHINE\\" + korvi);
+    const std::vector<std::string> keys = test::RegFileKeyNames(bytes);
+    EXPECT_EQ(keys, (std::vector<std::string>{exported, exported + "\\KServerSvc"}));
+    for (const std::string& k : keys) EXPECT_EQ(test::RegKeyNameProblem(k, exported), "");
 
     test::MemoryRegistry read;
     const TRegImportResult parsed = RegImportFile(read, bytes);

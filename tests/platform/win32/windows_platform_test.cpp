@@ -21,7 +21,9 @@
 #include "platform/process_launcher.h"
 #include "platform/read_file.h"
 #include "platform/system_info.h"
+#include "platform/win32/wide.h"
 #include "support/child_output.h"
+#include "support/temp_tree.h"
 
 namespace tresorio {
 namespace {
@@ -62,6 +64,45 @@ TEST(WindowsPaths, RelativeNamesResolveAgainstADrive) {
     EXPECT_EQ(ResolveRelativeFile("..\\Zálohy\\a.7z", "D:\\Korvi\\Data\\"), "D:\\Korvi\\Zálohy\\a.7z");
     EXPECT_EQ(ResolveRelativeFile("E:\\jinde\\b.7z", "D:\\Korvi\\"), "E:\\jinde\\b.7z");
     EXPECT_EQ(ResolveRelativeDir("", "\\\\srv\\sdílené\\Korvi"), "\\\\srv\\sdílené\\Korvi\\");
+    // A name from the root lies on the base's drive or share; one relative
+    // on the base's own drive lies in the base.
+    EXPECT_EQ(ResolveRelativeDir("\\KorviData", "D:\\Korvi\\"), "D:\\KorviData\\");
+    EXPECT_EQ(ResolveRelativeDir("/KorviData/", "\\\\srv\\sdílené\\Korvi\\"), "\\\\srv\\sdílené\\KorviData\\");
+    EXPECT_EQ(ResolveRelativeDir("d:KorviData", "D:\\Korvi\\"), "D:\\Korvi\\KorviData\\");
+    EXPECT_EQ(ResolveRelativeDir("D:..\\Data", "D:\\Korvi\\"), "D:\\Data\\");
+}
+
+std::string SystemFullPath(const std::string& name) {
+    wchar_t full[MAX_PATH * 4];
+    const std::wstring w(name.begin(), name.end());
+    const DWORD n = GetFullPathNameW(w.c_str(), MAX_PATH * 4, full, nullptr);
+    return n > 0 && n < MAX_PATH * 4 ? std::string(full, full + n) : std::string();
+}
+
+// Against the process's current folder every name resolves as Windows itself
+// resolves it: from the root of the current drive, on the current drive, on
+// another drive (whose current folder is its root unless Windows keeps one).
+TEST(WindowsPaths, NamesResolveAsWindowsResolvesThem) {
+    std::string current = SystemFullPath(".");
+    ASSERT_GE(current.size(), 3u);
+    ASSERT_EQ(current[1], ':') << current;
+    const std::string drive = current.substr(0, 2);
+    const char other = current[0] == 'Q' || current[0] == 'q' ? 'R' : 'Q';
+    const std::string names[] = {"\\KorviData", "/KorviData", drive + "KorviData", drive + "..\\KorviData",
+                                 std::string(1, other) + ":KorviData", std::string(1, other) + ":",
+                                 "KorviData", "..\\KorviData", "C:\\Korvi\\..\\KorviData"};
+    for (const std::string& name : names)
+        EXPECT_EQ(IncludeTrailingDelimiter(ResolveRelativeFile(name, current)), IncludeTrailingDelimiter(SystemFullPath(name)))
+            << name;
+}
+
+// Korvi's installer is a 32-bit one: the folder programs are installed in is
+// the one a 32-bit program gets ("Program Files (x86)" on a 64-bit system).
+TEST(WindowsFolders, ProgramFilesIsWhereA32BitProgramInstalls) {
+    const std::string x86 = EnvironmentValue("ProgramFiles(x86)");
+    const std::string expected = IncludeTrailingDelimiter(x86.empty() ? EnvironmentValue("ProgramFiles") : x86);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(SpecialFolder(TSpecialFolder::sfProgramFiles), expected);
 }
 
 class WindowsFilesTest : public ::testing::Test {
@@ -138,6 +179,37 @@ TEST(WindowsInstance, TheMutexIsSeenFromASecondProcess) {
 
 TEST(WindowsConsole, CzechTextReachesAPipeIntact) {
     EXPECT_EQ(OutputOf("win_child", {"czech"}), "Příliš žluťoučký kůň úpěl ďábelské ódy\n");
+}
+
+// The program's parser reads the command line as it was written: a quoted
+// folder that ends with its delimiter stays one value, the next switch its own.
+TEST_F(WindowsFilesTest, AQuotedFolderEndingInItsDelimiterKeepsTheNextSwitch) {
+    const std::string out = fDir + "\\seen.txt";
+    const std::string child = std::string(TRESORIO_BINARY_DIR) + "\\tests\\helpers\\win_child.exe";
+    const struct {
+        std::string args, seen;
+    } cases[] = {
+        {"/filename:\"X:\\Zálohy\\\" /verify", "X:\\Zálohy\\\nverify"},
+        {"\"/filename:X:\\Moje zálohy\\\" -VERIFY", "X:\\Moje zálohy\\\nverify"},
+        {"/filename=X:\\a.7z", "X:\\a.7z\n-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::wstring line = L"\"" + WidePath(child) + L"\" cmdline \"" + WidePath(out) + L"\" " + Wide(c.args);
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                                   &si, &pi))
+            << GetLastError();
+        WaitForSingleObject(pi.hProcess, 30000);
+        DWORD code = 1;
+        GetExitCodeProcess(pi.hProcess, &code);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        EXPECT_EQ(code, 0u);
+        EXPECT_EQ(test::ReadText(out), c.seen);
+    }
 }
 
 // Wine marks itself with an export of its ntdll.
