@@ -108,7 +108,9 @@ private:
 // failed) is rolled back: with the services stopped as for a restore, every
 // entry goes back where it was. Every start of an action and of the window
 // runs it. Done when there was none or it is rolled back; failed when one
-// remains. The rollback, once begun, is never cut.
+// remains, and then the services stay stopped while the installation is
+// half restored (the pane and the TErr say which entry keeps it so). The
+// rollback, once begun, is never cut.
 class TRecoverJob : public TJob {
 public:
     TRecoverJob(TKorviTresorio& installation, TSwapHook swapHook = {},
@@ -122,6 +124,7 @@ private:
 
     const TSwapHook fSwapHook;
     bool fFound = false;  // an unfinished swap was there
+    bool fToldHalfRestored = false;  // its rollback could not end: said with the entry that keeps it so
 };
 
 // "Ověřit zálohu" of the backup list: the check of the entry `name` of

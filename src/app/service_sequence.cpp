@@ -7,6 +7,7 @@
 #include "db/firebird_instance.h"
 #include "db/korvi_server.h"
 #include "db/service_control.h"
+#include "files/staged_tree.h"
 #include "framework/app_closing.h"
 #include "framework/operation.h"
 #include "framework/version_number.h"
@@ -139,6 +140,10 @@ TOpResult RunWithServicesRestart(TKorviTresorio& owner, const std::string& start
             // The services start on what was found before the action.
             if (fatal.empty()) fatal = e.what();
         }
+    }
+    if (SwapLeftMixed(owner.KorviDirName)) {
+        owner.AddLogLine(kServicesKeptStoppedText);
+        return TOpResult::orFailed;
     }
     try {
         owner.Services().StartKorviServices(startingVersion);

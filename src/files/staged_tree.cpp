@@ -373,6 +373,11 @@ bool SwapJournalPresent(const std::string& programFolder) {
     return FsExists(JournalDir(programFolder) + kJournalName);
 }
 
+bool SwapLeftMixed(const std::string& programFolder) {
+    return !programFolder.empty() && SwapJournalPresent(programFolder) &&
+           !FsExists(JournalDir(programFolder) + kCompleteName);
+}
+
 int RecoverSwap(const std::string& programFolder, TSwapResult& result, const TSwapHook& hook) {
     result = TSwapResult{};
     const std::string journal = JournalDir(programFolder) + kJournalName;

@@ -112,6 +112,9 @@ private:
 
 // Whether `programFolder` holds the journal of a swap that has not ended.
 bool SwapJournalPresent(const std::string& programFolder);
+// Whether that swap left the installation part old, part new: its journal
+// is there and it was not marked complete.
+bool SwapLeftMixed(const std::string& programFolder);
 
 // What a start of the program does about a swap left unfinished: rolls it
 // back (or, when it was marked complete, only removes what is left of it).
