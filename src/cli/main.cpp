@@ -119,7 +119,12 @@ int main() try {
     int code;
     if (!StartupCheck(options)) code = exAlreadyRunning;
     else if (ApplicationClosing()) code = exCancelled;
-    else code = RunAction();
+    else {
+        // Closing the console waits for the job's end: the services run again then.
+        SetConsoleJobRunning(true);
+        code = RunAction();
+        SetConsoleJobRunning(false);
+    }
     if (code != exAlreadyRunning && code != exDone && ApplicationClosing()) code = exCancelled;
 
     FrameworkShutdown();
