@@ -7,7 +7,9 @@
 // when both are complete the data and then the programs put in place (never
 // the uninstaller files of this computer), the product's ini file pointed at
 // this computer's data folder, and the services started again however it
-// ended. A damaged backup fails before any file of the installation is
+// ended - unless a rollback that could not end (a file held past its tries)
+// left the installation half restored: the services then stay stopped until
+// a later start finishes the rollback. A damaged backup fails before any file of the installation is
 // touched. The swap is the one step never cut in half: once the staged trees
 // start to move, it finishes (or rolls back on a failure), and a cancel takes
 // effect after it. A cancelled restore closes with "Chyba při provádění.".

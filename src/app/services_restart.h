@@ -1,6 +1,6 @@
 // Starts the product's services again when a backup or a restore leaves,
 // however it leaves: after success, failure, a cancel, an exception or a
-// fatal error. Nothing here runs from a destructor, and nothing ends the
+// fatal error; only an installation left half restored keeps them stopped. Nothing here runs from a destructor, and nothing ends the
 // process while the services are stopped.
 #pragma once
 #include <functional>
