@@ -58,14 +58,17 @@ void ReportActionOutcome(const std::string& subject, TOpResult result, const TEr
     if (reason.empty()) reason = ownReason;
     // An action done with notes alone (infos, no error) is simply done.
     if (result == TOpResult::orDone && err.ErrCounter() == 0) reason.clear();
-    const TActionOutcome outcome = ActionOutcome(subject, result, reason);
+    ReportEvent(ActionOutcome(subject, result, reason));
+}
+
+void ReportEvent(const TActionOutcome& entry) {
     TOutcomeReceiver receiver;
     {
         std::lock_guard lock(gReceiverMutex);
         receiver = gReceiver;
     }
-    if (receiver) receiver(outcome);
-    else WriteToEventLog(outcome);
+    if (receiver) receiver(entry);
+    else WriteToEventLog(entry);
 }
 
 }  // namespace tresorio

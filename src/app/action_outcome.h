@@ -41,6 +41,10 @@ TActionOutcome ActionOutcome(const std::string& subject, TOpResult result, const
 using TOutcomeReceiver = std::function<void(const TActionOutcome&)>;
 void SetActionOutcomeReceiver(TOutcomeReceiver receiver);
 
+// Writes one entry (to the receiver a test put in, else the event log); a
+// refused write is logged with the system's reason.
+void ReportEvent(const TActionOutcome& entry);
+
 // Writes the entry of an action that ended, its reason the first line of what
 // `err` collected (the first line its box shows), else `ownReason`; a refused write is logged with the system's
 // reason, and the action's result stays as it was.

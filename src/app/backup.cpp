@@ -3,6 +3,7 @@
 
 #include "app/action_outcome.h"
 #include "app/backup_rules.h"
+#include "app/stopped_services.h"
 #include "app/file_choosers.h"
 #include "app/go_command.h"
 #include "app/services_restart.h"
@@ -35,7 +36,8 @@ void SetUpFolderPack(TArchive& archive, Sender owner, const std::string& root, c
     archive.FileList().RootDir = root;
     archive.FileList().IncludeList() = SplitMaskText(includeMasks, true);
     archive.FileList().ExcludeList() = SplitMaskText(excludeMasks, true);
-    archive.FileList().ContainSkipList() = {RestoreStagingMask()};
+    // Neither the restore's staging nor the marker of the services this job stopped is the installation's.
+    archive.FileList().ContainSkipList() = {RestoreStagingMask(), kPathDelimiter + std::string(kStoppedServicesMarkerName)};
     archive.MakeBackupOptions = mbRecurseDir;
     archive.CommonBackupOptions = 0;
 }

@@ -34,10 +34,11 @@ TCmdLineMode ReadCmdLineMode() {
 }
 
 TOpResult RunVerifyMode(TKorviTresorio& presenter, const std::string& file) {
-    TRecoverJob(presenter).Run();
+    // An installation left half restored fails the run whatever the check finds.
+    const TOpResult recovered = TRecoverJob(presenter).Run();
     const TOpResult result = TVerifyJob(presenter, file).Run();
     presenter.ErrLink().HandleError();
-    return result;
+    return recovered == TOpResult::orFailed ? TOpResult::orFailed : result;
 }
 
 std::string CmdLineModeCaption(const std::string& caption) {

@@ -40,7 +40,7 @@ TCmdLineMode ReadCmdLineMode();
 // "/verify" as both front ends run it: an unfinished restore rolled back
 // first (TRecoverJob), then the backup `file` read through (TVerifyJob) and
 // the collected errors shown once. Done: sound; failed: damaged or not
-// checked; cancelled.
+// checked, or the unfinished restore could not be rolled back; cancelled.
 TOpResult RunVerifyMode(TKorviTresorio& presenter, const std::string& file);
 
 // The caption of the window in command-line mode: caption + " - " + the full command line.

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/action_outcome.h"
+#include "app/stopped_services.h"
 
 namespace tresorio {
 
@@ -33,6 +34,8 @@ bool TJob::CancelWasRaised() const {
 }
 
 TOpResult TJob::StopServices() {
+    // A kill from here until the services run again is noticed by the next start.
+    WriteStoppedServicesMarker(fInst);
     if (fInst.Services().StopKorviServices(true, true, true)) return TOpResult::orDone;
     AddFailureLine("Nelze zastavit služby Korvi.");
     return NotDone();

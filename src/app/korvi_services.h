@@ -3,6 +3,7 @@
 // TServiceSequence (service_sequence.h) is the real sequence; tests script it.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace tresorio {
 
@@ -18,6 +19,8 @@ public:
     // installed version needs the other Firebird generation than
     // `startingVersion` did. Runs to its end whatever the operator cancels.
     virtual void StartKorviServices(const std::string& startingVersion) = 0;
+    // The product's services that are active now (what a stop would stop).
+    virtual std::vector<std::string> ActiveKorviServices() { return {}; }
 };
 
 }  // namespace tresorio

@@ -284,6 +284,27 @@ static std::string SwapFailureLine(const TSwapResult& r) {
            "), vrátí ji příští spuštění programu.";
 }
 
+// A swap whose rollback could not end leaves the installation part old,
+// part new: said in the pane, in the TErr (the window's box, the event
+// log's reason), with the entry that keeps it so and what finishes it.
+// False, and nothing said, when the installation is not left so.
+static bool TellHalfRestored(TKorviTresorio& inst, const TSwapResult& r) {
+    if (!SwapLeftMixed(inst.KorviDirName) || r.rollbackFile.empty()) return false;
+    std::string cause;
+    if (IsFileInUseError(r.rollbackError))
+        cause = "soubor " + r.rollbackFile + " drží otevřený jiný program";
+    else if (r.rollbackNameTaken)
+        cause = "položku " + r.rollbackFile +
+                " nelze vrátit na místo, její jméno už nese jiná položka (nejspíš se liší jen velikostí písmen)";
+    else
+        cause = "položku " + r.rollbackFile + " nelze vrátit na místo (" + SysErrorText(r.rollbackError) + ")";
+    const std::string text = "instalace zůstala napůl obnovená, služby Korvi proto nebyly spuštěny: " + cause +
+                             "; vrácení obnovy dokončí příští spuštění programu.";
+    inst.AddLogLine("Chyba: " + text);
+    inst.ErrLink().AddError(&inst, 2, " " + text);
+    return true;
+}
+
 // Steps 1/3 to 3/3 and the ini correction. The swap of 2/3 and 3/3 is one:
 // the installation ends all old or all new.
 TOpResult TRestoreJob::RestoreStagedParts(const std::string& source) {
@@ -334,6 +355,7 @@ TOpResult TRestoreJob::SwapParts(const std::vector<TSwapPart>& parts, bool data,
     if (data && !swap.MovePart(0, r)) {
         AppendToLastLogLine("chyba");
         AddFailureLine(SwapFailureLine(r));
+        TellHalfRestored(fInst, r);
         return TOpResult::orFailed;
     }
     AppendToLastLogLine(data ? "OK" : "Vynecháno");
@@ -341,6 +363,7 @@ TOpResult TRestoreJob::SwapParts(const std::vector<TSwapPart>& parts, bool data,
     if ((programs && !swap.MovePart(data ? 1 : 0, r)) || (!parts.empty() && !swap.Finish(r))) {
         AppendToLastLogLine("chyba");
         AddFailureLine(SwapFailureLine(r));
+        TellHalfRestored(fInst, r);
         return TOpResult::orFailed;
     }
     AppendToLastLogLine(programs ? "OK" : "Vynecháno");
@@ -372,7 +395,7 @@ TOpResult TRecoverJob::Work() {
     std::string fatal;
     const TOpResult result =
         RunWithServicesRestart(fInst, fStartingVersion, true, [this] { return StoppedPhases(); }, fatal);
-    if (result != TOpResult::orDone) AddFailureLine(kUnfinishedSwapText);
+    if (result != TOpResult::orDone && !fToldHalfRestored) AddFailureLine(kUnfinishedSwapText);
     EndWithFatal(fatal);
     return result;
 }
@@ -390,7 +413,8 @@ TOpResult TRecoverJob::StoppedPhases() {
         AddLogLine("Instalace vrácena do stavu před obnovou.");
         return TOpResult::orDone;
     }
-    AddFailureLine("Chyba: " + r.rollbackFile + ": " + SysErrorText(r.rollbackError));
+    fToldHalfRestored = TellHalfRestored(fInst, r);
+    if (!fToldHalfRestored) AddFailureLine("Chyba: " + r.rollbackFile + ": " + SysErrorText(r.rollbackError));
     return TOpResult::orFailed;
 }
 

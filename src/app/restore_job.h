@@ -7,7 +7,9 @@
 // when both are complete the data and then the programs put in place (never
 // the uninstaller files of this computer), the product's ini file pointed at
 // this computer's data folder, and the services started again however it
-// ended. A damaged backup fails before any file of the installation is
+// ended - unless a rollback that could not end (a file held past its tries)
+// left the installation half restored: the services then stay stopped until
+// a later start finishes the rollback. A damaged backup fails before any file of the installation is
 // touched. The swap is the one step never cut in half: once the staged trees
 // start to move, it finishes (or rolls back on a failure), and a cancel takes
 // effect after it. A cancelled restore closes with "Chyba při provádění.".
@@ -108,7 +110,9 @@ private:
 // failed) is rolled back: with the services stopped as for a restore, every
 // entry goes back where it was. Every start of an action and of the window
 // runs it. Done when there was none or it is rolled back; failed when one
-// remains. The rollback, once begun, is never cut.
+// remains, and then the services stay stopped while the installation is
+// half restored (the pane and the TErr say which entry keeps it so). The
+// rollback, once begun, is never cut.
 class TRecoverJob : public TJob {
 public:
     TRecoverJob(TKorviTresorio& installation, TSwapHook swapHook = {},
@@ -122,6 +126,7 @@ private:
 
     const TSwapHook fSwapHook;
     bool fFound = false;  // an unfinished swap was there
+    bool fToldHalfRestored = false;  // its rollback could not end: said with the entry that keeps it so
 };
 
 // "Ověřit zálohu" of the backup list: the check of the entry `name` of

@@ -4,9 +4,11 @@
 
 #include "app/korvi_tresorio.h"
 #include "app/services_restart.h"
+#include "app/stopped_services.h"
 #include "db/firebird_instance.h"
 #include "db/korvi_server.h"
 #include "db/service_control.h"
+#include "files/staged_tree.h"
 #include "framework/app_closing.h"
 #include "framework/operation.h"
 #include "framework/version_number.h"
@@ -120,6 +122,16 @@ void TServiceSequence::StartKorviServices(const std::string& startingVersion) {
         Start(kKorviNetService, kKorviNetService);
 }
 
+std::vector<std::string> TServiceSequence::ActiveKorviServices() {
+    std::vector<std::string> names = {kKorviNetService, kKorviOrmClientService};
+    for (int n = 1; n <= kKorviOrmClientInstances; ++n) names.push_back(KorviOrmClientServiceName(n));
+    for (const char* name : {kKorviServerService, kKorviPrnServerService, kKorviFbServerInstance}) names.push_back(name);
+    std::vector<std::string> active;
+    for (const std::string& name : names)
+        if (IsServiceRunningOrPending(name)) active.push_back(name);
+    return active;
+}
+
 TOpResult RunWithServicesRestart(TKorviTresorio& owner, const std::string& startingVersion, bool rediscover,
                                  const std::function<TOpResult()>& work, std::string& fatal) {
     TOpResult result = TOpResult::orFailed;
@@ -140,6 +152,10 @@ TOpResult RunWithServicesRestart(TKorviTresorio& owner, const std::string& start
             if (fatal.empty()) fatal = e.what();
         }
     }
+    if (SwapLeftMixed(owner.KorviDirName)) {
+        owner.AddLogLine(kServicesKeptStoppedText);
+        return TOpResult::orFailed;
+    }
     try {
         owner.Services().StartKorviServices(startingVersion);
     } catch (const ExceptionQVFatal& e) {
@@ -147,6 +163,7 @@ TOpResult RunWithServicesRestart(TKorviTresorio& owner, const std::string& start
     } catch (const std::exception& e) {
         owner.ErrLink().AddErrorException(e);
     }
+    RemoveStoppedServicesMarker(owner);
     return fatal.empty() ? result : TOpResult::orFailed;
 }
 

@@ -20,6 +20,7 @@ public:
     bool StopKorviServices(bool stopServer, bool stopPrintServer, bool stopFirebird) override;
     // A service it starts that is still stop pending is waited out first.
     void StartKorviServices(const std::string& startingVersion) override;
+    std::vector<std::string> ActiveKorviServices() override;
 
 private:
     bool RequestStop(const std::string& name, const std::string& shown);

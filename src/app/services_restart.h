@@ -1,6 +1,6 @@
 // Starts the product's services again when a backup or a restore leaves,
 // however it leaves: after success, failure, a cancel, an exception or a
-// fatal error. Nothing here runs from a destructor, and nothing ends the
+// fatal error; only an installation left half restored keeps them stopped. Nothing here runs from a destructor, and nothing ends the
 // process while the services are stopped.
 #pragma once
 #include <functional>
@@ -11,8 +11,13 @@
 
 namespace tresorio {
 
+// What the pane says when the services stay stopped on a half-restored installation.
+inline const char* const kServicesKeptStoppedText = "Služby Korvi se nespouštějí: instalace je napůl obnovená.";
+
 // Runs `work` (which stops the services as its first step), then starts
-// `owner`'s services again in a scope that no cancel cuts short; with
+// `owner`'s services again in a scope that no cancel cuts short, unless the
+// installation is left half restored (a swap whose rollback could not end:
+// the product must not run on part old, part new files); with
 // `rediscover` the installation is found again quietly first, so a restored version that
 // needs the other Firebird gets it. An exception of `work` is recorded in the
 // owner's TErr and counts as a failure. A fatal error raised inside ends

@@ -18,6 +18,7 @@
 #include "app/go_command.h"
 #include "app/korvi_tresorio.h"
 #include "app/startup.h"
+#include "app/stopped_services.h"
 #include "app/window_action.h"
 #include "app/window_settings.h"
 #include "framework/app_closing.h"
@@ -71,6 +72,7 @@ int RunAction() {
     TConsoleLogView view;
     TKorviTresorio presenter(view);
     presenter.DiscoverInstallation(true, true);
+    RestartServicesLeftStopped(presenter);
     if (Trim(mode.fileName).empty()) {
         MsgError(nullptr, 0, mode.missingFileText, "", false, false);
         return exUsage;
@@ -117,7 +119,12 @@ int main() try {
     int code;
     if (!StartupCheck(options)) code = exAlreadyRunning;
     else if (ApplicationClosing()) code = exCancelled;
-    else code = RunAction();
+    else {
+        // Closing the console waits for the job's end: the services run again then.
+        SetConsoleJobRunning(true);
+        code = RunAction();
+        SetConsoleJobRunning(false);
+    }
     if (code != exAlreadyRunning && code != exDone && ApplicationClosing()) code = exCancelled;
 
     FrameworkShutdown();

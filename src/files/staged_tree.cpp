@@ -8,6 +8,7 @@
 #include "files/sevenzip_reader.h"
 #include "platform/last_error.h"
 #include "platform/atomic_file.h"
+#include "platform/clock.h"
 #include "platform/file_sync.h"
 #include "platform/path.h"
 
@@ -269,6 +270,48 @@ bool TStagedSwap::MovePart(size_t index, TSwapResult& result) {
     return true;
 }
 
+namespace {
+
+// A file held by another program (an editor, a scanner, a running program)
+// often lets go within seconds: each step back is tried this often, this
+// far apart, before the rollback gives up.
+constexpr int kHeldTries = 5;
+constexpr uint32_t kHeldRetryMs = 1000;
+
+}  // namespace
+
+// One rename of a rollback, `leaf` from `from` to `to`, tried again while
+// the entry is held; then both folders on the disk before the next step (a
+// rollback cut by a power cut is run again from the journal and must find
+// them so).
+bool TStagedSwap::StepBack(const std::string& path, const TDirHandle& from, const TDirHandle& to,
+                           const std::string& leaf, TSwapResult& result) {
+    auto failed = [&](int e) {
+        result.rollbackFile = path;
+        result.rollbackError = e ? e : EIO;
+        // An entry of that name is back in the installation: on a file system
+        // that ignores case, a twin whose name differs only in case.
+        result.rollbackNameTaken = to.KindOf(leaf) != TFileKind::fkNone;
+        return false;
+    };
+    auto hook = [&](const char* what) {
+        const int h = fHook ? fHook(what, path) : 0;
+        if (h == kSwapCut) result.cut = true;
+        return h;
+    };
+    for (int attempt = 1;; ++attempt) {
+        int err = hook("back");
+        if (err == kSwapCut) return false;
+        if (err == 0 && from.MoveEntryNoReplace(leaf, to, leaf, err)) break;
+        if (!IsFileInUseError(err) || attempt == kHeldTries) return failed(err);
+        SleepQV(kHeldRetryMs);
+    }
+    int err = hook("sync");
+    if (err == kSwapCut) return false;
+    if (err) return failed(err);
+    return (from.Sync(err) && to.Sync(err)) || failed(err);
+}
+
 bool TStagedSwap::RollBack(TSwapResult& result) {
     // Newest first; each step put back from whatever state it reached.
     for (auto it = fSteps.rbegin(); it != fSteps.rend(); ++it) {
@@ -282,33 +325,21 @@ bool TStagedSwap::RollBack(TSwapResult& result) {
         if (!sp.Valid()) continue;  // a folder above it moved whole: it goes back with that folder
         TDirHandle tp = d->target.OpenPath(parent, false, err);
         TDirHandle ap = d->aside.Valid() ? d->aside.OpenPath(parent, false, err) : TDirHandle();
-        auto failed = [&](int e) {
-            result.rollbackFile = path;
-            result.rollbackError = e ? e : EIO;
-            return false;
-        };
         // No folder of that name in the installation: the entry was never
         // moved on its own (its folder moves whole, or has not moved yet).
         if (!tp.Valid()) continue;
-        const bool moved = sp.KindOf(leaf) == TFileKind::fkNone && tp.KindOf(leaf) != TFileKind::fkNone;
-        const bool aside = ap.Valid() && ap.KindOf(leaf) != TFileKind::fkNone &&
-                           (moved || tp.KindOf(leaf) == TFileKind::fkNone);
-        auto hook = [&](const char* what) {
-            const int h = fHook ? fHook(what, path) : 0;
-            if (h == kSwapCut) result.cut = true;
-            return h == kSwapCut ? false : h == 0 || failed(h);
-        };
-        if ((moved || aside) && !hook("back")) return false;
-        if (moved && !tp.MoveEntryNoReplace(leaf, sp, leaf, err)) return failed(err);
-        // An aside entry under a name the installation still has is only the
-        // folder holding the old entries of a merged folder.
-        const bool putBack = aside && tp.KindOf(leaf) == TFileKind::fkNone;
-        if (putBack && !ap.MoveEntryNoReplace(leaf, tp, leaf, err)) return failed(err);
-        // Each step back on the disk before the next: a rollback cut by a
-        // power cut is run again from the journal and must find them so.
-        if ((moved || putBack) && !hook("sync")) return false;
-        if (moved && !(tp.Sync(err) && sp.Sync(err))) return failed(err);
-        if (putBack && !(ap.Sync(err) && tp.Sync(err))) return failed(err);
+        const TFileKind staged = sp.KindOf(leaf);
+        const TFileKind asideKind = ap.Valid() ? ap.KindOf(leaf) : TFileKind::fkNone;
+        const bool moved = staged == TFileKind::fkNone && tp.KindOf(leaf) != TFileKind::fkNone;
+        // A folder aside whose staged folder is still staged is only the
+        // folder holding the old entries of a merged folder; every other
+        // aside entry is an old one, put back whatever the installation's
+        // lookup says of its name (which, ignoring case, may answer with a
+        // twin): a name that is taken fails the rollback and says so.
+        const bool merged = it->kind == static_cast<int>(TFileKind::fkDir) && staged == TFileKind::fkDir &&
+                            asideKind == TFileKind::fkDir;
+        if (moved && !StepBack(path, tp, sp, leaf, result)) return false;
+        if (asideKind != TFileKind::fkNone && !merged && !StepBack(path, ap, tp, leaf, result)) return false;
     }
     result.rolledBack = true;
     FsDeleteFile(JournalDir(fJournalFolder) + kJournalName);
@@ -340,6 +371,11 @@ bool TStagedSwap::Finish(TSwapResult& result) {
 
 bool SwapJournalPresent(const std::string& programFolder) {
     return FsExists(JournalDir(programFolder) + kJournalName);
+}
+
+bool SwapLeftMixed(const std::string& programFolder) {
+    return !programFolder.empty() && SwapJournalPresent(programFolder) &&
+           !FsExists(JournalDir(programFolder) + kCompleteName);
 }
 
 int RecoverSwap(const std::string& programFolder, TSwapResult& result, const TSwapHook& hook) {

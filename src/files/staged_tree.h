@@ -17,7 +17,9 @@
 // swap marked complete and the old entries removed.
 //
 // A swap that fails rolls back: every entry goes back to where it was,
-// newest first. A swap cut short (the program killed) leaves its journal;
+// newest first; an entry another program holds is tried again for a few
+// seconds, and one that cannot go back (still held, or its name taken)
+// stops the rollback with its name, the journal kept. A swap cut short (the program killed) leaves its journal;
 // the next start of the program rolls it back the same way - rolled back
 // rather than completed, because the old installation is the one the shop
 // ran on and the staged tree may not be whole. Every step of a rollback is
@@ -31,6 +33,8 @@
 #include "files/archive_span.h"
 
 namespace tresorio {
+
+class TDirHandle;
 
 // The name of the folder, inside each restored folder, that holds the
 // staged parts, the old entries moved aside and the journal.
@@ -47,6 +51,8 @@ struct TSwapPart {
 // before a rename, "sync" after it (before its folders are flushed), `path`
 // the installation's entry. Answer 0 to go on, a system error number
 // to make the step fail with it, or kSwapCut to stop as if the program died.
+// A rollback asks "back" before each of its renames, again before each try
+// of an entry that is held (an answer that IsFileInUseError).
 using TSwapHook = std::function<int(const std::string& step, const std::string& path)>;
 constexpr int kSwapCut = -1;
 
@@ -58,6 +64,9 @@ struct TSwapResult {
     bool rolledBack = false;
     std::string rollbackFile;  // a rollback that failed: the entry and the reason
     int rollbackError = 0;
+    // The failed step back found the entry's name taken in the installation
+    // (on a file system that ignores case, by a twin differing in case).
+    bool rollbackNameTaken = false;
 };
 
 class TStagedSwap {
@@ -91,6 +100,8 @@ private:
     // everything below it through the handle, never through a link).
     PartDirs* Dirs(size_t index, bool createAside, int& sysError);
     bool MoveStep(const Step& step, std::string& movedWhole, TSwapResult& result);
+    bool StepBack(const std::string& path, const TDirHandle& from, const TDirHandle& to, const std::string& leaf,
+                  TSwapResult& result);
 
     std::string fJournalFolder;
     std::vector<TSwapPart> fParts;
@@ -101,6 +112,9 @@ private:
 
 // Whether `programFolder` holds the journal of a swap that has not ended.
 bool SwapJournalPresent(const std::string& programFolder);
+// Whether that swap left the installation part old, part new: its journal
+// is there and it was not marked complete.
+bool SwapLeftMixed(const std::string& programFolder);
 
 // What a start of the program does about a swap left unfinished: rolls it
 // back (or, when it was marked complete, only removes what is left of it).

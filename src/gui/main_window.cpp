@@ -22,6 +22,7 @@
 #include <algorithm>
 
 #include "app/restore_job.h"
+#include "app/stopped_services.h"
 #include "app/window_settings.h"
 #include "framework/folders.h"
 #include "framework/operation.h"
@@ -98,7 +99,7 @@ TMainWindow::TMainWindow(TWindowHooks hooks, QWidget* parent)
     fActions->button(0)->setChecked(true);
     GroupBox1Click();
     Discover(true, true);
-    TRecoverJob(*fPresenter).Run();
+    RecoverAtWindowStart(*fPresenter);
     FsCreateDirs(DefaultBackupDir());
 }
 

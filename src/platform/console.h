@@ -1,5 +1,8 @@
 // The console of a program without a window.
 #pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace tresorio {
@@ -22,5 +25,40 @@ bool StdErrIsTerminal();
 using InterruptHandler = void (*)();
 // Process-wide state: the one handler; set by tresorio-cli's start, before its action.
 void InstallInterruptHandler(InterruptHandler onInterrupt);
+
+// Whether the program's job runs now (tresorio-cli sets it around its
+// action). Closing the console, logging off or shutting down waits for a
+// running job to end (see TConsoleEvents).
+void SetConsoleJobRunning(bool running);
+// Waits up to `ms` (real time: the system's deadline for a handler) until no
+// job runs; true then, false when the time passed first.
+bool WaitConsoleJobEnded(uint32_t ms);
+
+// The events a console sends its program.
+enum class TConsoleEvent { ceInterrupt, ceBreak, ceClose, ceLogoff, ceShutdown };
+
+// How long a close, logoff or shutdown waits for the job: under the five
+// seconds Windows gives the handler before it ends the process.
+inline constexpr uint32_t kConsoleEndWaitMs = 4500;
+
+// What the console's handler does with its events. Each raises the
+// interrupt (as Ctrl+C does, the job's cancel). After a close, logoff or
+// shutdown the system ends the process as soon as the handler returns, so
+// the handler first waits, through `waitJobEnded(kConsoleEndWaitMs)`, until
+// the job has ended: the services started again, a swap finished or rolled
+// back, since the cancel never cuts either. A second Ctrl+C or Break is not
+// handled, so the system ends the process the usual way.
+class TConsoleEvents {
+public:
+    // `waitJobEnded(ms)`: true once no job runs, false when `ms` passed first.
+    TConsoleEvents(InterruptHandler interrupt, std::function<bool(uint32_t ms)> waitJobEnded);
+    // True when the event was handled.
+    bool Handle(TConsoleEvent event);
+
+private:
+    InterruptHandler fInterrupt;
+    std::function<bool(uint32_t)> fWaitJobEnded;
+    std::atomic<bool> fHeard{false};
+};
 
 }  // namespace tresorio

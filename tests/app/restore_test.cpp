@@ -16,7 +16,10 @@
 #include <fstream>
 #include <map>
 
+#include "app/action_outcome.h"
 #include "app/backup_rules.h"
+#include "app/command_line_mode.h"
+#include "app/services_restart.h"
 #include "app/discovery.h"
 #include "files/sevenzip_header.h"
 #include "files/sevenzip_header_check.h"
@@ -30,6 +33,7 @@
 #include "platform/read_file.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "support/fake_clock.h"
 #include "support/procedure_fixture.h"
 #include "support/sevenzip_events.h"
 #include "support/tree_snapshot.h"
@@ -469,7 +473,8 @@ TEST_F(RestoreTest, SwapCutShortIsRolledBackByTheNextAction) {
 }
 
 // A rollback that cannot stop the services moves nothing: the journal stays
-// for the next action, and the services run again.
+// for the next action, and the services are not started on the half-swapped
+// installation.
 TEST_F(RestoreTest, RollbackWhoseServicesWillNotStopKeepsTheJournal) {
     ChangeInstallation();
     int step = 0;
@@ -482,10 +487,10 @@ TEST_F(RestoreTest, RollbackWhoseServicesWillNotStopKeepsTheJournal) {
     EXPECT_EQ(TRecoverJob(presenter).Run(), TOpResult::orFailed);
     const std::vector<std::string> lines = view.Lines();
     ASSERT_EQ(lines.size(), 5u) << view.text;
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 3),
-              (std::vector<std::string>{"(stop)", "Nelze zastavit služby Korvi."}));
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 4),
+              (std::vector<std::string>{"(stop)", "Nelze zastavit služby Korvi.", kServicesKeptStoppedText}));
     EXPECT_EQ(lines.back(), kUnfinishedSwapText);
-    EXPECT_EQ(presenter.starts, 1);
+    EXPECT_EQ(presenter.starts, 0);
     EXPECT_TRUE(SwapJournalPresent(tree.Path("prog/")));
 }
 
@@ -511,6 +516,66 @@ TEST_F(RestoreTest, UnfinishedSwapStopsBackupAndRestore) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(kUnfinishedSwapText)), 2) << view.text;
     EXPECT_EQ(presenter.stops, 1);  // the restore's; the backup stopped nothing
     EXPECT_TRUE(SwapJournalPresent(tree.Path("prog/")));
+}
+
+// A rollback that meets a file another program holds and cannot end leaves
+// the installation half restored, inside the restore and at the next start
+// after a kill: the services stay stopped, and the pane, the TErr (the
+// window's box) and the event log say which file holds it and that the next
+// start finishes the rollback; "/verify" after such a start fails. Once the
+// file is free the next start rolls back and starts the services.
+TEST_F(RestoreTest, RollbackThatMeetsAHeldFileKeepsTheServicesStopped) {
+    test::ScopedFakeClock clock;
+    std::vector<TActionOutcome> outcomes;
+    SetActionOutcomeReceiver([&](const TActionOutcome& o) { outcomes.push_back(o); });
+    ChangeInstallation();
+    const Tree program = Snapshot(tree.Path("prog")), data = Snapshot(tree.Path("data"));
+    const std::string held = tree.Path("data/Data/Server/config.xml");
+    auto holdHeld = [&](const std::string& step, const std::string& path) {
+        return step == "back" && path == held ? kErrInUse : 0;
+    };
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed, rolled back at the next start" : "rolled back by the restore");
+        presenter.stops = presenter.starts = 0;
+        presenter.ErrLink().ClearError();
+        outcomes.clear();
+        view.text.clear();
+        swapHook = [&](const std::string& step, const std::string& path) {
+            if (step != "move" || NameOfPath(path) != "Korvi.exe") return holdHeld(step, path);
+            return killed ? kSwapCut : kErrAccessDenied;
+        };
+        EXPECT_EQ(RestoreFromFile(), 0);
+        if (killed) {
+            view.text.clear();
+            presenter.starts = 0;
+            EXPECT_EQ(TRecoverJob(presenter, holdHeld).Run(), TOpResult::orFailed);
+        }
+        const std::vector<std::string> lines = view.Lines();
+        const std::string told = "instalace zůstala napůl obnovená, služby Korvi proto nebyly spuštěny: soubor " +
+                                 held + " drží otevřený jiný program; vrácení obnovy dokončí příští spuštění programu.";
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Chyba: " + told), 1) << view.text;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(kServicesKeptStoppedText)), 1) << view.text;
+        EXPECT_EQ(lines.back(), killed ? kServicesKeptStoppedText : "Chyba při provádění.");
+        EXPECT_EQ(presenter.starts, 0);
+        EXPECT_NE(presenter.ErrLink().EStr().find(told), std::string::npos) << presenter.ErrLink().EStr();
+        ASSERT_FALSE(outcomes.empty());
+        EXPECT_EQ(outcomes.back().kind, TEventKind::ekError);
+        EXPECT_NE(outcomes.back().text.find(told), std::string::npos) << outcomes.back().text;
+        EXPECT_TRUE(SwapLeftMixed(tree.Path("prog/")));
+        EXPECT_GE(clock.clock.Slept(), 2000u);  // tried again before giving up
+
+        // A start whose rollback cannot even stop the services fails "/verify".
+        presenter.stopResults = {false};
+        EXPECT_EQ(RunVerifyMode(presenter, backup), TOpResult::orFailed);
+        EXPECT_EQ(presenter.starts, 0);
+
+        presenter.ErrLink().ClearError();
+        EXPECT_EQ(TRecoverJob(presenter).Run(), TOpResult::orDone) << view.text;
+        EXPECT_EQ(presenter.starts, 1);
+        EXPECT_EQ(Snapshot(tree.Path("prog")), program);
+        EXPECT_EQ(Snapshot(tree.Path("data")), data);
+    }
+    SetActionOutcomeReceiver({});
 }
 
 TEST_F(RestoreTest, NothingHappensWithoutAUsableSourceOrASelectedBackup) {

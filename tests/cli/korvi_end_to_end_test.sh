@@ -38,6 +38,7 @@ check() { local what=$1; shift; "$@" || fail "$what"; }
 #   instsvc FOLDER ARGS...    the Firebird folder's (30, bin) service installer
 #   firebird_folder           the Firebird folder the instance service runs from
 #   hang_print_server         the print server from now on ignores a stop
+#   kill_process ID           ends the process ID at once, as a kill or "End task" does
 
 if [[ $platform == windows ]]; then
   export WINE=$wine TRESORIO_WINDOWS_BUILD_DIR=$build WINEPREFIX=$work/prefix
@@ -61,6 +62,7 @@ if [[ $platform == windows ]]; then
       "$wine" sc create KorviPrnServerSvc binPath= "$exe hang" start= demand </dev/null >/dev/null 2>&1 &&
       korvi start >/dev/null
   }
+  kill_process() { "$wine" taskkill /F /PID "$1" </dev/null >/dev/null 2>&1; }
   reg_key='[HKEY_LOCAL_MACHINE\SOFTWARE\WOW6432Node\Olvemark\Korvi'
   setup() {
     source "$root/scripts/wine-prefix.sh"
@@ -88,6 +90,7 @@ else
     sleep 2.5
     [[ $(state KorviPrnServerSvc) == RUNNING ]]
   }
+  kill_process() { kill -9 "$1"; }
   reg_key='[HKEY_LOCAL_MACHINE\SOFTWARE\Olvemark\Korvi'
   setup() { korvi create --port "$port" --regedit "$build/bin/tresorio-regedit" && korvi start; }
   cleanup() { bash "$root/scripts/demo/korvi-demo.sh" stop "$demo" >/dev/null 2>&1 || true; }
@@ -228,6 +231,63 @@ case_firebird_switch() {
   check "services running after the switch" running_again
 }
 
+# A backup killed between the stop of the services and their start: the
+# marker of the services it stopped stays, and the next start of any action
+# starts them again before anything else.
+case_killed_backup() {
+  local marker=$prog/.tresorio-services.stopped pid= i
+  run_cli /backup "/filename:$(file "$demo/Zalohy/zabita.7z")" </dev/null >"$work/killed.out" 2>&1 &
+  local bg=$!
+  for ((i = 0; i < 600; i++)); do
+    [[ -e $marker && $(state KorviServerSvc) != RUNNING ]] && break
+    sleep 0.1
+  done
+  pid=$(tr -d '\r' <"$marker" 2>/dev/null | sed -n 's/^pid\t//p')
+  [[ -n $pid ]] || { fail "the backup wrote no marker of the stopped services"; wait "$bg" || true; return; }
+  kill_process "$pid"
+  wait "$bg" || true
+  [[ $(state KorviServerSvc) != RUNNING ]] || fail "the server ran after the kill"
+  [[ -e $marker ]] || fail "the kill took the marker"
+  cli after-kill /verify "/filename:$(file "$demo/Zalohy/zaloha.7z")"
+  grep -q "zastavil proces $pid, který skončil dřív, než je znovu spustil: spouštím je znovu\.$" "$work/after-kill.txt" ||
+    { show after-kill; fail "the next start did not notice the services the kill left stopped"; }
+  check "services running after the kill" running_again
+  [[ ! -e $marker ]] || fail "the marker stayed after the services ran again"
+}
+
+# A swap cut by a kill after its first move, rolled back by the next start
+# while another program holds the new file (shared with nobody): the
+# rollback gives up after its tries, the services stay stopped on the half
+# restored installation and the exit code says so; once the file is free the
+# next start finishes the rollback and starts them. Linux has no share modes.
+case_held_rollback() {
+  [[ $platform == windows ]] || { echo "   (no share modes on Linux)"; return; }
+  local exe=$prog/Korvi.exe swap=$prog/.tresorio-restore old
+  old=$(sha256sum <"$exe")
+  mkdir -p "$swap/KorviBin" "$swap/old-KorviBin"
+  mv "$exe" "$swap/old-KorviBin/Korvi.exe"
+  printf 'nový program\r\n' >"$exe"
+  printf 'TRESORIO SWAP 1\npart\t%s\tKorviBin\nstep\t0\t1\tKorvi.exe\nend\n' "$(file "$prog")" >"$swap/swap.journal"
+  "$wine" "$build/tests/helpers/win_child.exe" hold "$(file "$exe")" 120000 </dev/null >"$work/holder.out" 2>&1 &
+  local holder=$! i
+  for ((i = 0; i < 300; i++)); do grep -q held "$work/holder.out" 2>/dev/null && break; sleep 0.1; done
+  grep -q held "$work/holder.out" || { kill "$holder"; fail "the file could not be held"; return; }
+  cli held /verify "/filename:$(file "$demo/Zalohy/zaloha.7z")"
+  kill "$holder" 2>/dev/null || true
+  wait "$holder" 2>/dev/null || true
+  [[ $rc == 1 ]] || { show held; fail "a start that left the installation half restored ended with $rc"; }
+  grep -qF "instalace zůstala napůl obnovená, služby Korvi proto nebyly spuštěny: soubor $(file "$exe") drží otevřený jiný program; vrácení obnovy dokončí příští spuštění programu." "$work/held.txt" ||
+    { show held; fail "the pane does not say which file keeps the installation half restored"; }
+  check "the held rollback's lines" out_has held "Služby Korvi se nespouštějí: instalace je napůl obnovená."
+  [[ $(state KorviServerSvc) != RUNNING ]] || fail "the services were started on a half restored installation"
+  cli released /verify "/filename:$(file "$demo/Zalohy/zaloha.7z")"
+  [[ $rc == 0 ]] || { show released; fail "the rollback once the file was free ended with $rc"; }
+  check "the finished rollback's line" out_has released "Instalace vrácena do stavu před obnovou."
+  [[ $(sha256sum <"$exe") == "$old" ]] || fail "the old Korvi.exe did not come back"
+  [[ ! -e $swap ]] || fail "the swap's folder stayed"
+  check "services running after the rollback" running_again
+}
+
 # The print server does not stop: the backup stops no further, starts the
 # others again and says so in its exit code. Last: the hung service stays so.
 case_service_will_not_stop() {
@@ -249,7 +309,7 @@ case_service_will_not_stop() {
     fail "the other services were not started again"
 }
 
-all_cases=(backup verify damaged_restore restore firebird_switch service_will_not_stop)
+all_cases=(backup verify damaged_restore restore firebird_switch killed_backup held_rollback service_will_not_stop)
 (($#)) || set -- "${all_cases[@]}"
 
 # A port nothing listens on, for the installation's Firebird.

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/restore_job.h"
+#include "app/stopped_services.h"
 #include "framework/folders.h"
 #include "framework/progress_base.h"
 #include "gui/win32/control_ids.h"
@@ -75,7 +76,7 @@ TWin32MainWindow::TWin32MainWindow(TActionProcedures procedures)
     GroupBox1Click();
     Layout();
     Discover(true, true);
-    TRecoverJob(*fPresenter).Run();
+    RecoverAtWindowStart(*fPresenter);
     FsCreateDirs(DefaultBackupDir());
 }
 

@@ -1,5 +1,6 @@
 // Ctrl+C, Ctrl+Break and closing the console window reach the program as one
-// interrupt.
+// interrupt; a close, logoff or shutdown also waits for the running job to
+// end before the system ends the process (TConsoleEvents).
 #include "platform/console.h"
 
 #include <atomic>
@@ -11,13 +12,27 @@ namespace tresorio {
 namespace {
 
 std::atomic<InterruptHandler> gHandler{nullptr};
-std::atomic<bool> gHeard{false};
 
-BOOL WINAPI OnConsoleEvent(DWORD) {
-    // A second event ends the process the usual way, should the work not stop.
-    if (gHeard.exchange(true)) return FALSE;
+// Process-wide state: the one handler's logic, made when the handler is installed.
+std::atomic<TConsoleEvents*> gEvents{nullptr};
+
+BOOL WINAPI OnConsoleEvent(DWORD type) {
+    TConsoleEvents* events = gEvents.load();
+    if (!events) return FALSE;
+    TConsoleEvent event = TConsoleEvent::ceInterrupt;
+    switch (type) {
+        case CTRL_C_EVENT: event = TConsoleEvent::ceInterrupt; break;
+        case CTRL_BREAK_EVENT: event = TConsoleEvent::ceBreak; break;
+        case CTRL_CLOSE_EVENT: event = TConsoleEvent::ceClose; break;
+        case CTRL_LOGOFF_EVENT: event = TConsoleEvent::ceLogoff; break;
+        case CTRL_SHUTDOWN_EVENT: event = TConsoleEvent::ceShutdown; break;
+        default: return FALSE;
+    }
+    return events->Handle(event) ? TRUE : FALSE;
+}
+
+void RaiseInterrupt() {
     if (auto h = gHandler.load()) h();
-    return TRUE;
 }
 
 }  // namespace
@@ -47,7 +62,9 @@ bool StdErrIsTerminal() {
 
 void InstallInterruptHandler(InterruptHandler onInterrupt) {
     gHandler.store(onInterrupt);
-    gHeard = false;
+    // Made once and kept: the system may call the handler on its own thread at any time.
+    static TConsoleEvents events(RaiseInterrupt, WaitConsoleJobEnded);
+    gEvents.store(onInterrupt ? &events : nullptr);
     SetConsoleCtrlHandler(OnConsoleEvent, onInterrupt ? TRUE : FALSE);
 }
 

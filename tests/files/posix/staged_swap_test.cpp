@@ -12,6 +12,8 @@
 #include "files/sevenzip_reader.h"
 #include "files/sevenzip_writer.h"
 #include "files/staged_tree.h"
+#include "platform/last_error.h"
+#include "support/fake_clock.h"
 #include "support/sevenzip_events.h"
 #include "support/temp_tree.h"
 #include "support/tree_snapshot.h"
@@ -204,6 +206,135 @@ TEST_F(StagedSwapTest, KillAtEachStepIsRolledBackByTheNextStart) {
         run.ExpectOld();
         EXPECT_FALSE(fs::exists(run.tree.Path("prog/") + kSwapDirName));
         EXPECT_FALSE(fs::exists(run.tree.Path("data/") + kSwapDirName));
+    }
+}
+
+// How the swap is stopped before the rollback that meets a held file: cut
+// short (the next start rolls it back) or failing at its last step (it rolls
+// back at once).
+enum class Stop { Killed, Failed };
+
+// Runs the swap up to its last step, stopped as `stop` says, then the
+// rollback with `backHook` on its steps; the rollback's answer.
+bool StopAndRollBack(SwapFixture& run, Stop stop, const TSwapHook& backHook, TSwapResult& r) {
+    const int total = StepsOfASwap();
+    int step = 0;
+    if (stop == Stop::Killed) {
+        run.Swap([&](const std::string&, const std::string&) { return ++step == total ? kSwapCut : 0; }, r);
+        EXPECT_TRUE(r.cut);
+        return RecoverSwap(run.tree.Path("prog"), r, backHook) == 1;
+    }
+    run.Swap([&](const std::string& what, const std::string& path) {
+        if (what == "back" || (what == "sync" && step >= total)) return backHook(what, path);
+        return ++step == total ? EACCES : 0;
+    }, r);
+    return r.rolledBack;
+}
+
+// How many renames a whole rollback takes.
+int RenamesOfARollback(Stop stop) {
+    SwapFixture probe;
+    int backs = 0;
+    TSwapResult r;
+    EXPECT_TRUE(StopAndRollBack(probe, stop, [&](const std::string& what, const std::string&) {
+        return what == "back" ? (++backs, 0) : 0;
+    }, r));
+    return backs;
+}
+
+// Another program holds an entry at each rename of the rollback, after a
+// kill and inside the swap: the rollback tries it for a few seconds, then
+// stops with the entry's name and the sharing violation, the journal kept
+// and nothing of the old installation lost; the next start finishes it. A
+// hold that ends while it tries lets the rollback finish at once.
+TEST_F(StagedSwapTest, AnEntryHeldAtEachStepOfTheRollbackIsTriedThenNamed) {
+    for (Stop stop : {Stop::Killed, Stop::Failed}) {
+        const int renames = RenamesOfARollback(stop);
+        ASSERT_GE(renames, 10);
+        for (int heldAt = 0; heldAt < renames; ++heldAt) {
+            for (int releasedAfter : {0, 2}) {
+                SCOPED_TRACE(testing::Message() << (stop == Stop::Killed ? "killed" : "failed") << " held at "
+                                                << heldAt << " released after " << releasedAfter);
+                test::ScopedFakeClock clock;
+                SwapFixture run;
+                int backs = 0, tries = 0;
+                std::string heldPath;
+                auto hold = [&](const std::string& what, const std::string& path) {
+                    if (what != "back") return 0;
+                    if (heldPath.empty() && backs++ != heldAt) return 0;
+                    heldPath = path;
+                    if (releasedAfter && tries == releasedAfter) return 0;
+                    return ++tries, kErrInUse;
+                };
+                TSwapResult r;
+                const bool rolledBack = StopAndRollBack(run, stop, hold, r);
+                if (releasedAfter) {
+                    EXPECT_TRUE(rolledBack) << r.rollbackFile << " " << r.rollbackError;
+                    EXPECT_EQ(tries, releasedAfter);
+                    EXPECT_FALSE(run.JournalLeft());
+                    run.ExpectOld();
+                    continue;
+                }
+                EXPECT_FALSE(rolledBack);
+                EXPECT_EQ(r.rollbackFile, heldPath);
+                EXPECT_TRUE(IsFileInUseError(r.rollbackError)) << r.rollbackError;
+                EXPECT_GE(tries, 3);
+                EXPECT_GE(clock.clock.Slept(), 2000u);
+                EXPECT_LE(clock.clock.Slept(), 10000u);
+                ASSERT_TRUE(run.JournalLeft());
+                TSwapResult next;
+                EXPECT_EQ(RecoverSwap(run.tree.Path("prog"), next), 1) << next.rollbackFile << " " << next.rollbackError;
+                EXPECT_FALSE(run.JournalLeft());
+                run.ExpectOld();
+            }
+        }
+    }
+}
+
+// The swap cut after an old entry went aside and before the new one took
+// its place, and then an entry of that name in the installation (on a file
+// system that ignores case, a twin differing only in case, which the lookup
+// answers with): the rollback says which old entry it could not put back
+// and keeps it, rather than calling the installation restored and removing
+// it with the staging. Once the name is free, the next start puts it back.
+TEST_F(StagedSwapTest, AnOldEntryWhoseNameIsTakenIsNamedAndKept) {
+    // Each move that follows an entry's move aside.
+    auto cutBeforeMove = [](int at, std::string& cutPath) {
+        std::string aside;
+        int moves = 0;
+        return [=, &cutPath](const std::string& what, const std::string& path) mutable {
+            if (what == "aside") aside = path;
+            if (what != "move" || path != aside || moves++ != at) return 0;
+            cutPath = path;
+            return kSwapCut;
+        };
+    };
+    int cases = 0;
+    for (;; ++cases) {
+        SwapFixture probe;
+        std::string cutPath;
+        TSwapResult r;
+        probe.Swap(cutBeforeMove(cases, cutPath), r);
+        if (cutPath.empty()) break;
+    }
+    ASSERT_GE(cases, 3);
+    for (int at = 0; at < cases; ++at) {
+        SCOPED_TRACE(at);
+        SwapFixture run;
+        std::string taken;
+        TSwapResult r;
+        EXPECT_FALSE(run.Swap(cutBeforeMove(at, taken), r));
+        ASSERT_FALSE(fs::exists(fs::symlink_status(taken))) << taken;
+        test::WriteText(taken, "twin");
+        EXPECT_EQ(RecoverSwap(run.tree.Path("prog"), r), -1);
+        EXPECT_EQ(r.rollbackFile, taken);
+        EXPECT_TRUE(r.rollbackNameTaken);
+        EXPECT_TRUE(run.JournalLeft());
+        fs::remove(taken);
+        TSwapResult next;
+        EXPECT_EQ(RecoverSwap(run.tree.Path("prog"), next), 1) << next.rollbackFile << " " << next.rollbackError;
+        EXPECT_FALSE(run.JournalLeft());
+        run.ExpectOld();
     }
 }
 

@@ -4,6 +4,9 @@
 // violation and the file's name; once the file is free the same staged tree
 // swaps completely and leaves no staging behind, since the swap's own open
 // folders never keep Windows from removing them.
+// Before <windows.h>, whose macros name the registry roots.
+#include "support/fake_clock.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -84,6 +87,33 @@ TEST_P(StagedSwapWindowsTest, AHeldFileRollsTheSwapBackThenItSwapsWhenFree) {
     EXPECT_EQ(now["lang/cs.lng"], "new language");
     EXPECT_EQ(now["lang/en.lng"], "english");
     EXPECT_TRUE(fs::is_empty(tree.Path("prog/") + kSwapDirName)) << "staging or old entries left";
+}
+
+// The swap cut by a kill once every entry moved, then rolled back by the
+// next start while another program holds a new file shared with nobody: the
+// rollback tries it, gives up with the sharing violation and the file's
+// name, the journal kept; once the file is free the next start rolls back.
+TEST_P(StagedSwapWindowsTest, AFileHeldDuringTheRollbackOfACutSwapKeepsItsJournal) {
+    test::ScopedFakeClock clock;
+    const std::string held = tree.Path(GetParam().held);
+    TSwapResult r;
+    {
+        TStagedSwap swap(tree.Path("prog"), parts, [](const std::string&, const std::string&) { return 0; });
+        ASSERT_TRUE(swap.Prepare(r) && swap.MovePart(0, r));  // killed before it was marked complete
+    }
+    ASSERT_TRUE(SwapJournalPresent(tree.Path("prog")));
+    {
+        TWinHandle holder(CreateFileW(WidePath(held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(holder.Valid()) << held;
+        EXPECT_EQ(RecoverSwap(tree.Path("prog"), r), -1);
+    }
+    EXPECT_EQ(r.rollbackFile, held);
+    EXPECT_TRUE(IsFileInUseError(r.rollbackError)) << r.rollbackError;
+    EXPECT_GE(clock.clock.Slept(), 2000u);
+    EXPECT_TRUE(SwapLeftMixed(tree.Path("prog")));
+    EXPECT_EQ(RecoverSwap(tree.Path("prog"), r), 1) << r.rollbackFile << " " << r.rollbackError;
+    EXPECT_EQ(Snapshot(), old);
 }
 
 INSTANTIATE_TEST_SUITE_P(Held, StagedSwapWindowsTest,
