@@ -14,6 +14,7 @@
 #include "files/sevenzip_header_check.h"
 #include "files/sevenzip_lzma2_blocks.h"
 #include "files/sevenzip_paths.h"
+#include "files/sevenzip_version.h"
 #include "platform/last_error.h"
 #include "platform/atomic_file.h"
 #include "platform/file_mode.h"
@@ -386,6 +387,10 @@ TOpenArchive ExtractSession::OpenArchive(const TArchiveSpan& archivePath) {
     const uint64_t total = archivePath.Whole() ? info.size : archivePath.size;
     // The headers' CRCs, every one of them, before the library reads a header.
     std::string headerWhy;
+    if (!SevenZipVersionSound(archivePath, headerWhy)) {
+        fStatus.Fail(szeCrcError, 0, archivePath.Name(), headerWhy);
+        return {};
+    }
     if (!SevenZipHeadersSound(archivePath, headerWhy)) {
         fStatus.Fail(szeCrcError, 0, archivePath.Name(), headerWhy);
         return {};
