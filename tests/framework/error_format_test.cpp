@@ -169,8 +169,9 @@ TEST(SysErrorText, CommonErrorsReadCzech) {
         if (IsNoRoomError(n)) full = n;
     ASSERT_NE(full, 0);
     EXPECT_EQ(SysErrorText(full), "na disku není dost místa [" + std::to_string(full) + "]");
-    if (kErrPathNotFound != kErrNotFound)
+    if (kErrPathNotFound != kErrNotFound) {
         EXPECT_EQ(SysErrorText(kErrPathNotFound), "cesta nebyla nalezena [3]");
+    }
 }
 
 }  // namespace
