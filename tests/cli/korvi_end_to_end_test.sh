@@ -195,6 +195,9 @@ case_windows_names() {
     if [[ $rc != 1 ]] || out_has "verify-names-$i" "Záloha je v pořádku."; then
       show "verify-names-$i"; fail "a backup holding Data/$(printf %q "$name") verified"
     fi
+    # The error names the item refused (control characters shown escaped).
+    grep -q 'odmítnutá položka Data/' "$work/verify-names-$i.err" ||
+      { show "verify-names-$i"; fail "the refusal of Data/$(printf %q "$name") names no item"; }
   done
   # The last of them (a case twin) restored: refused, nothing changed.
   local before after
