@@ -47,7 +47,12 @@ private:
 
     const TActionRequest fRequest;
     std::string fTarget;
+    bool fFilesLeftOut = false;  // a file of the installation is not in the backup (a case twin)
 };
+
+// The line that names a file the backup left out because it differs from a
+// packed one only in case.
+std::string CaseTwinLine(const std::string& leftOut, const std::string& listed);
 
 // The result of the archive engine's MakeBackupErr or RestoreBackupErr
 // (1 complete, 0 unfinished, -1 an error, -2 cancelled) as a job's.

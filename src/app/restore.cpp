@@ -280,6 +280,9 @@ static std::string SwapFailureLine(const TSwapResult& r) {
     if (IsFileInUseError(r.sysError)) line = "Chyba: " + UnpackFileFailureText(r.file, r.sysError);
     else line = "Chyba: " + r.file + " nelze nahradit: " + SysErrorText(r.sysError);
     if (r.rolledBack) return line + "; instalace vrácena do stavu před obnovou.";
+    // No rollback ran and none failed: the swap stopped before its first move.
+    if (r.rollbackFile.empty() && !r.cut) return line + "; instalace nebyla změněna.";
+    if (r.rollbackFile.empty()) return line + "; obnova byla přerušena, vrátí ji příští spuštění programu.";
     return line + "; obnovu nelze vrátit (" + r.rollbackFile + ": " + SysErrorText(r.rollbackError) +
            "), vrátí ji příští spuštění programu.";
 }

@@ -479,7 +479,7 @@ std::string UnpackFailureText(const SevenZipStatus& status) {
     const char* text = SevenZipErrorText(libErr);
     std::string msg = *text ? std::string("7zip ") + text : fmt::format("7zip chyba č. {}", libErr);
     // The operator learns which item was refused and why, not only the log.
-    if (status.refused) msg += " - odmítnutá položka " + status.file + ": " + status.detail;
+    if (status.refused) msg += " - odmítnutá položka " + ItemNameForDisplay(status.file) + ": " + status.detail;
     return msg;
 }
 

@@ -195,7 +195,7 @@ private:
 class TFileList::Builder {
 public:
     Builder(TFileList& owner, std::vector<std::string>& target)
-        : fOwner(owner), fTarget(target), fIndex(target, DirNamesCaseSensitive()) {
+        : fOwner(owner), fTarget(target), fIndex(target, owner.CaseSensitiveNames) {
         fDead.assign(target.size(), 0);
     }
     ~Builder() { Compact(); }
@@ -266,10 +266,17 @@ void TFileList::Builder::AddOneFile(TFilesProcFile& walk) {
 
     if (walk.UserPar == 1) {
         if (!fOwner.CheckContainLists(fullName)) return;  // filtered out: no progress either
-        if (fIndex.Find(line) == TLineIndex::kNone) {
+        const uint32_t listed = fIndex.Find(line);
+        if (listed == TLineIndex::kNone) {
             fTarget.push_back(std::move(line));
             fDead.push_back(0);
             fIndex.Append(static_cast<uint32_t>(fTarget.size() - 1));
+        } else if (fTarget[listed] != line) {
+            // Another file, named as the listed one but for case: one name
+            // here, so it cannot come back beside it.
+            GlobalLog(nullptr, 0, "Vynechán soubor " + line + ": liší se od " + fTarget[listed] +
+                                      " jen velikostí písmen");
+            fOwner.CaseTwinsLeftOut.emplace_back(line, fTarget[listed]);
         }
     } else {
         const uint32_t removed = fIndex.RemoveFirst(line);
@@ -361,6 +368,7 @@ void TFileList::ApplyTemplate(std::string& line,
 bool TFileList::PrepareFileList(std::vector<std::string>* externalListLink) {
     fExternalStringsLink = externalListLink;
     fPrepareStopped = false;
+    CaseTwinsLeftOut.clear();
     if (!(PrepareOpts & pflDontClearList)) {
         fFileList.clear();
         if (fExternalStringsLink) fExternalStringsLink->clear();

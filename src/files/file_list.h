@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "files/file_processor.h"
+#include "platform/dir_walk.h"
 
 namespace tresorio {
 
@@ -103,6 +104,13 @@ public:
     std::string FileTemplate;
     int ExcludeAttrib = waDirectory;
     int HasOneOfAttrib = waAnyAttrib;
+    // Whether two names that differ only in case are two files (the file
+    // system's own rule; tests play the other). Where they are one, a
+    // folder that holds both anyway (a folder made case-sensitive, a share)
+    // gives only the first to the list: the other is named, with the one
+    // listed, in CaseTwinsLeftOut and in a log line.
+    bool CaseSensitiveNames = DirNamesCaseSensitive();
+    std::vector<std::pair<std::string, std::string>> CaseTwinsLeftOut;  // (left out, listed), of the last PrepareFileList
 
 private:
     class Builder;

@@ -192,6 +192,7 @@ struct TLayout {
     std::vector<std::optional<uint32_t>> crcs;  // of each folder's unpacked data
     std::vector<std::string> names;
     std::vector<bool> emptyStream;
+    std::vector<std::optional<uint32_t>> attribs;  // Windows attributes, where kept
 };
 
 bool ReadBits(TRecord& r, size_t count, std::vector<bool>& bits);
@@ -298,6 +299,22 @@ bool ReadNames(const std::vector<uint8_t>& data, size_t count, TLayout& l) {
     return l.names.size() == count;
 }
 
+// The items' Windows attributes (each defined or not, stored in the header
+// itself); a form not read here leaves them unknown, which costs no item.
+void ReadAttributes(const std::vector<uint8_t>& data, size_t count, TLayout& l) {
+    TRecord r(data);
+    auto all = r.Byte();
+    std::vector<bool> defined(count, true);
+    if (!all || (*all == 0 && !ReadBits(r, count, defined)) || r.Byte() != 0) return;
+    std::vector<std::optional<uint32_t>> attribs(count);
+    for (size_t i = 0; i < count; ++i) {
+        std::vector<uint8_t> attr;
+        if (defined[i] && !r.Bytes(4, attr)) return;
+        if (defined[i]) attribs[i] = static_cast<uint32_t>(Le(attr.data(), 4));
+    }
+    l.attribs = std::move(attribs);
+}
+
 bool ReadFiles(TRecord& r, TLayout& l) {
     auto count = r.Number();
     if (!count || *count > kMaxUnpackedHeader) return false;
@@ -312,6 +329,7 @@ bool ReadFiles(TRecord& r, TLayout& l) {
         TRecord property(data);
         if (*type == kEmptyStream && !ReadBits(property, static_cast<size_t>(*count), l.emptyStream)) return false;
         if (*type == kName && !ReadNames(data, static_cast<size_t>(*count), l)) return false;
+        if (*type == kWinAttributes) ReadAttributes(data, static_cast<size_t>(*count), l);
     }
     return l.names.size() == l.emptyStream.size();
 }
@@ -466,6 +484,19 @@ bool SevenZipStoredItemSound(const std::string& archivePath, const SevenZipStore
         done += static_cast<uint64_t>(got);
     }
     return crc == *item.crc;
+}
+
+bool SevenZipItemAttributes(const TArchiveSpan& archive, std::vector<std::optional<uint32_t>>& attribs) {
+    attribs.clear();
+    TSpanIn in(archive);
+    std::vector<uint8_t> header;
+    std::string why;
+    if (ReadPlainHeader(in, header, why) != THeaderRead::hrSound) return false;
+    std::optional<TLayout> l = ParseLayout(header);
+    if (!l) return false;
+    attribs = std::move(l->attribs);
+    attribs.resize(l->names.size());
+    return true;
 }
 
 }  // namespace tresorio

@@ -55,4 +55,10 @@ bool SevenZipLzma2Items(const TArchiveSpan& archive, uint64_t minSize, std::vect
 // for them (true when it keeps none); false when they cannot be read.
 bool SevenZipStoredItemSound(const std::string& archivePath, const SevenZipStoredItem& item);
 
+// The Windows attributes of the items of `archive`, by their place among all
+// its items (unset where the archive keeps none), its headers checked as
+// SevenZipHeadersSound does. False, as SevenZipStoredItems, for the forms
+// this reading does not judge.
+bool SevenZipItemAttributes(const TArchiveSpan& archive, std::vector<std::optional<uint32_t>>& attribs);
+
 }  // namespace tresorio

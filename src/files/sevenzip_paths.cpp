@@ -1,6 +1,10 @@
 #include "files/sevenzip_paths.h"
 
+#include <string_view>
 #include <vector>
+
+#include "platform/dir_walk.h"
+#include "platform/text.h"
 
 namespace tresorio {
 namespace {
@@ -32,33 +36,33 @@ bool SevenZipTargetPath(const std::string& destDir, const std::string& storedNam
                         std::string& why) {
     target.clear();
     if (storedName.empty()) {
-        why = "empty item name";
+        why = "prázdný název položky";
         return false;
     }
     if (IsSep(storedName[0])) {
-        why = "absolute item name";
+        why = "absolutní název položky";
         return false;
     }
     if (HasDriveLetter(storedName)) {
-        why = "item name with a drive letter";
+        why = "název položky s písmenem jednotky";
         return false;
     }
     std::string rel;
     for (const std::string& seg : Segments(storedName)) {
         if (seg.empty() || seg == ".") continue;
         if (seg == "..") {
-            why = "item name leads out of the target folder";
+            why = "název položky vede ven z cílové složky";
             return false;
         }
         if (seg.find('\0') != std::string::npos) {
-            why = "item name with a NUL character";
+            why = "název položky se znakem NUL";
             return false;
         }
         if (!rel.empty()) rel += '/';
         rel += seg;
     }
     if (rel.empty()) {
-        why = "empty item name";
+        why = "prázdný název položky";
         return false;
     }
     target = destDir;
@@ -69,7 +73,7 @@ bool SevenZipTargetPath(const std::string& destDir, const std::string& storedNam
 
 bool SevenZipLinkStaysInside(const std::string& storedName, const std::string& linkValue, std::string& why) {
     if (linkValue.empty() || IsSep(linkValue[0]) || HasDriveLetter(linkValue)) {
-        why = "symbolic link to an absolute place";
+        why = "symbolický odkaz na absolutní místo";
         return false;
     }
     // Depth of the link's own folder below the target, then walk the link text.
@@ -86,11 +90,11 @@ bool SevenZipLinkStaysInside(const std::string& storedName, const std::string& l
             // it is the parent of wherever "b" leads (another link, perhaps
             // one extracted later), which can be outside the target.
             if (named) {
-                why = "symbolic link climbing back through a named folder";
+                why = "symbolický odkaz se vrací přes pojmenovanou složku";
                 return false;
             }
             if (--depth < 0) {
-                why = "symbolic link pointing out of the target folder";
+                why = "symbolický odkaz vede ven z cílové složky";
                 return false;
             }
         } else {
@@ -101,6 +105,54 @@ bool SevenZipLinkStaysInside(const std::string& storedName, const std::string& l
     return true;
 }
 
+TItemNameRules PlatformItemNameRules() {
+    TItemNameRules rules;
+    rules.windowsNames = DirNamesFollowWindowsRules();
+    rules.caseInsensitive = !DirNamesCaseSensitive();
+    return rules;
+}
+
+std::string WindowsNameRefusal(const std::string& part) {
+    for (unsigned char c : part) {
+        if (c < 32) return "řídicí znak v názvu";
+        if (c == ':') return "dvojtečka v názvu (zapsala by alternativní datový proud)";
+        if (std::string_view("<>\"|?*").find(static_cast<char>(c)) != std::string_view::npos)
+            return std::string("znak ") + static_cast<char>(c) + " v názvu, který Windows nepřipouští";
+    }
+    if (!part.empty() && (part.back() == '.' || part.back() == ' ')) return "název končí tečkou nebo mezerou";
+    // A device name stays a device with any extension and with blanks
+    // before it ("NUL .txt").
+    std::string base = part.substr(0, part.find('.'));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    base = Utf8Upper(base);
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
+    bool device = false;
+    for (const char* d : kDevices) device |= base == d;
+    // COM1-9 and LPT1-9, with the superscript digits Windows counts too.
+    if ((base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) && base.size() > 3) {
+        const std::string digit = base.substr(3);
+        device |= (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || digit == "\u00B9" ||
+                  digit == "\u00B2" || digit == "\u00B3";
+    }
+    if (device) return "název zařízení Windows (" + part + ")";
+    return "";
+}
+
+std::string ItemNameForDisplay(const std::string& name) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    for (unsigned char c : name) {
+        if (c < 32 || c == 127) {
+            shown += "\\x";
+            shown += kHex[c >> 4];
+            shown += kHex[c & 15];
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
+}
+
 bool SevenZipItemCheck::Check(const std::string& storedName, SevenZipItemKind kind, const std::string& linkValue,
                               std::string& rel, std::string& why) {
     std::string target;
@@ -108,27 +160,37 @@ bool SevenZipItemCheck::Check(const std::string& storedName, SevenZipItemKind ki
     rel = target;
     for (const std::string& part : Segments(rel)) {
         if (part.size() > kMaxItemNamePart) {
-            why = "item name longer than a file name may be";
+            why = "název položky je delší, než smí být název souboru";
             return false;
         }
+        if (fRules.windowsNames && !(why = WindowsNameRefusal(part)).empty()) return false;
+    }
+    if (fRules.windowsNames && Utf8ToUtf16(rel).size() > kMaxItemPathWindows) {
+        why = "cesta položky je delší, než ji Windows dovolí zapsat";
+        return false;
     }
     if (kind == SevenZipItemKind::Link && !SevenZipLinkStaysInside(storedName, linkValue, why)) return false;
     // The folders on the way: none may be a file or a link of an earlier item.
-    for (size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1)) {
-        auto [it, added] = fSeen.emplace(rel.substr(0, slash), SevenZipItemKind::Dir);
-        if (!added && it->second != SevenZipItemKind::Dir) {
-            why = "a folder on the way is a symbolic link or a file";
-            return false;
-        }
-    }
-    auto [it, added] = fSeen.emplace(rel, kind);
+    for (size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1))
+        if (!Record(rel.substr(0, slash), SevenZipItemKind::Dir, why)) return false;
+    return Record(rel, kind, why);
+}
+
+bool SevenZipItemCheck::Record(const std::string& rel, SevenZipItemKind kind, std::string& why) {
+    auto [it, added] = fSeen.emplace(fRules.caseInsensitive ? Utf8Lower(rel) : rel, Seen{kind, rel});
     if (added) return true;
-    const bool wasDir = it->second == SevenZipItemKind::Dir, isDir = kind == SevenZipItemKind::Dir;
-    if (wasDir != isDir) {
-        why = isDir ? "a folder on the way is a symbolic link or a file" : "a folder is in the way";
+    // Where case does not count, both would be written to one file.
+    if (it->second.spelling != rel) {
+        why = "liší se od položky " + ItemNameForDisplay(it->second.spelling) + " jen velikostí písmen";
         return false;
     }
-    it->second = kind;  // a later file or link replaces an earlier one
+    const bool wasDir = it->second.kind == SevenZipItemKind::Dir, isDir = kind == SevenZipItemKind::Dir;
+    if (wasDir && isDir) return true;
+    if (wasDir != isDir) {
+        why = isDir ? "složka na cestě je symbolický odkaz nebo soubor" : "v cestě je složka";
+        return false;
+    }
+    it->second.kind = kind;  // a later file or link replaces an earlier one
     return true;
 }
 

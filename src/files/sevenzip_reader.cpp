@@ -14,6 +14,7 @@
 #include "files/sevenzip_header_check.h"
 #include "files/sevenzip_lzma2_blocks.h"
 #include "files/sevenzip_paths.h"
+#include "files/sevenzip_version.h"
 #include "platform/last_error.h"
 #include "platform/atomic_file.h"
 #include "platform/file_mode.h"
@@ -207,6 +208,7 @@ private:
     uint64_t fLastPosition = 0;  // the archive bytes last reported: positions never go back
     std::string fArchiveFile;    // the file that holds the archive
     std::map<size_t, SevenZipLzma2Item> fBlockItems;  // by their place among the items
+    std::vector<std::optional<uint32_t>> fAttribs;    // Windows attributes, by the same places
     size_t fEntry = 0;           // the place of the current item
     bool fReopen = false;        // the current item was decoded here, not by the library
 };
@@ -351,6 +353,7 @@ int ExtractSession::ExtractFile(archive* a, archive_entry* e, const TDirHandle& 
         long nsec = archive_entry_mtime_nsec(e);
         out.SetTime(sec, static_cast<uint32_t>(nsec >= 0 && nsec < 1000000000 ? nsec : 0));
     }
+    if (fEntry < fAttribs.size() && fAttribs[fEntry]) out.SetAttributes(*fAttribs[fEntry] & (faHidden | faSysFile));
     if (!out.Commit(false, true, sysErr)) {
         fStatus.Fail(szeCouldNotCreateFile, sysErr, target, "cannot replace the file");
         return 0;
@@ -386,6 +389,10 @@ TOpenArchive ExtractSession::OpenArchive(const TArchiveSpan& archivePath) {
     const uint64_t total = archivePath.Whole() ? info.size : archivePath.size;
     // The headers' CRCs, every one of them, before the library reads a header.
     std::string headerWhy;
+    if (!SevenZipVersionSound(archivePath, headerWhy)) {
+        fStatus.Fail(szeCrcError, 0, archivePath.Name(), headerWhy);
+        return {};
+    }
     if (!SevenZipHeadersSound(archivePath, headerWhy)) {
         fStatus.Fail(szeCrcError, 0, archivePath.Name(), headerWhy);
         return {};
@@ -400,6 +407,8 @@ TOpenArchive ExtractSession::OpenArchive(const TArchiveSpan& archivePath) {
     std::vector<SevenZipLzma2Item> inBlocks;
     if (SevenZipLzma2Items(archivePath, kBlocksFrom, inBlocks))
         for (SevenZipLzma2Item& item : inBlocks) fBlockItems[item.entry] = std::move(item);
+    // Hidden and system come from the header itself (the library passes on only read-only).
+    if (!fTestOnly) SevenZipItemAttributes(archivePath, fAttribs);
     fArchiveFile = archivePath.path;
     std::string why;
     TOpenArchive a = OpenSevenZip(archivePath, why);

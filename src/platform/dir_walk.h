@@ -79,5 +79,8 @@ bool DirCurrentFolder(std::string& folder);
 // Whether the file system tells names apart by case (whole file names then
 // compare exactly).
 bool DirNamesCaseSensitive();
+// Whether file names follow Windows' rules (device names such as CON, no
+// trailing dot or blank, none of <>:"|?*, a colon naming a data stream).
+bool DirNamesFollowWindowsRules();
 
 }  // namespace tresorio

@@ -494,6 +494,25 @@ TEST_F(RestoreTest, RollbackWhoseServicesWillNotStopKeepsTheJournal) {
     EXPECT_TRUE(SwapJournalPresent(tree.Path("prog/")));
 }
 
+// A swap that fails before its first move (here its journal cannot be
+// written) names the file and the reason and says that nothing changed.
+TEST_F(RestoreTest, ASwapThatFailsBeforeItsFirstMoveSaysNothingChanged) {
+    ChangeInstallation();
+    request.userRestoreMode = true;
+    dialogs.answers = {true, true, true};  // the confirmation, then the two parts
+    // Once the parts are unpacked (at the question about the data part), a
+    // folder takes the journal's name.
+    dialogs.inside = [&] {
+        dialogs.inside = [&] { fs::create_directories(tree.Path("prog/.tresorio-restore/swap.journal")); };
+    };
+    EXPECT_EQ(RestoreFromFile(), 0);
+    const std::string journal = tree.Path("prog/.tresorio-restore/swap.journal");
+    EXPECT_NE(view.text.find("Chyba: " + journal + " nelze nahradit: "), std::string::npos) << view.text;
+    EXPECT_NE(view.text.find("; instalace nebyla změněna."), std::string::npos) << view.text;
+    EXPECT_EQ(view.text.find("[0]"), std::string::npos) << view.text;
+    EXPECT_EQ(test::ReadText(tree.Path("prog/Korvi.exe")), "newer program");
+}
+
 // A swap whose rollback fails too keeps its journal; a backup then packs
 // nothing and a restore changes nothing, neither touching the services.
 TEST_F(RestoreTest, UnfinishedSwapStopsBackupAndRestore) {

@@ -176,6 +176,61 @@ case_verify() {
   [[ $rc == 1 ]] && out_has verify-damaged "Záloha je poškozená." || { show verify-damaged; fail "a damaged backup verified"; }
 }
 
+# Names Windows cannot hold, each in the data part of a backup made with 7zz
+# on the host: /verify refuses what the restore would refuse, and the restore
+# changes nothing. POSIX holds these names: Windows only.
+case_windows_names() {
+  [[ $platform == windows ]] || { echo "   (names POSIX holds)"; return 0; }
+  local h=$work/hostile name i=0
+  local names=(CON NUL AUX.txt COM1 LPT1 'CONIN$' PRN 'x.' 'x ' '...' 'a<b' 'a>b' 'a|b' 'a?b' 'a*b' 'a"b'
+    $'ridici\x01znak' 'ok.txt:stream' 'Data:stream' '::$DATA' 'Server/CONFIG.XML')
+  for name in "${names[@]}"; do
+    i=$((i + 1))
+    rm -rf "$h" && mkdir -p "$h/data/Data/Server" "$h/bin" "$h/outer"
+    printf '<config/>' >"$h/data/Data/Server/config.xml"
+    printf 'x' >"$h/data/Data/$name"
+    printf '[Korvi]\r\n' >"$h/bin/korvi.ini"
+    (cd "$h/data" && 7zz a -bd ../outer/KorviData.7z . >/dev/null)
+    (cd "$h/bin" && 7zz a -bd ../outer/KorviBin.7z . >/dev/null)
+    rm -f "$demo/Zalohy/nazvy.7z"
+    (cd "$h/outer" && 7zz a -bd -mx0 "$demo/Zalohy/nazvy.7z" KorviBin.7z KorviData.7z >/dev/null)
+    cli "verify-names-$i" /verify "/filename:$(file "$demo/Zalohy/nazvy.7z")"
+    if [[ $rc != 1 ]] || out_has "verify-names-$i" "Záloha je v pořádku."; then
+      show "verify-names-$i"; fail "a backup holding Data/$(printf %q "$name") verified"
+    fi
+    # The error names the item refused (control characters shown escaped).
+    grep -q 'odmítnutá položka Data/' "$work/verify-names-$i.err" ||
+      { show "verify-names-$i"; fail "the refusal of Data/$(printf %q "$name") names no item"; }
+  done
+  # The last of them (a case twin) restored: refused, nothing changed.
+  local before after
+  before=$(snapshot)
+  cli restore-names /restore "/filename:$(file "$demo/Zalohy/nazvy.7z")"
+  [[ $rc == 1 ]] || { show restore-names; fail "the restore of a case twin ended with $rc"; }
+  after=$(snapshot)
+  [[ $after == "$before" ]] || { diff <(echo "$before") <(echo "$after"); fail "the refused restore changed the installation"; }
+  check "services running after the refused restore" running_again
+  rm -rf "$h" "$demo/Zalohy/nazvy.7z"
+}
+
+# A folder of the data part holds config.xml and CONFIG.XML (Wine lists the
+# host's folder as it is): the backup names the one it leaves out and does
+# not close as done. Windows only: POSIX packs both.
+case_case_twins() {
+  [[ $platform == windows ]] || { echo "   (POSIX packs both)"; return 0; }
+  local server=$prog/KorviData/Data/Server
+  printf '<twin/>' >"$server/CONFIG.XML"
+  cli backup-twins /backup "/filename:$(file "$demo/Zalohy/dvojcata.7z")"
+  rm -f "$server/CONFIG.XML"
+  [[ $rc == 1 ]] || fail "the backup with a case twin ended with $rc"
+  grep -q 'CONFIG.XML nebyl zálohován: liší se od souboru .*config.xml jen velikostí písmen' "$work/backup-twins.txt" ||
+    grep -q 'config.xml nebyl zálohován: liší se od souboru .*CONFIG.XML jen velikostí písmen' "$work/backup-twins.txt" ||
+    { show backup-twins; fail "the backup did not name the twin it left out"; }
+  check "the twin backup's last line" last_line backup-twins "Chyba při provádění."
+  check "services running after the twin backup" running_again
+  rm -f "$demo/Zalohy/dvojcata.7z"
+}
+
 case_damaged_restore() {
   local before
   before=$(snapshot)
@@ -309,7 +364,7 @@ case_service_will_not_stop() {
     fail "the other services were not started again"
 }
 
-all_cases=(backup verify damaged_restore restore firebird_switch killed_backup held_rollback service_will_not_stop)
+all_cases=(backup verify windows_names case_twins damaged_restore restore firebird_switch killed_backup held_rollback service_will_not_stop)
 (($#)) || set -- "${all_cases[@]}"
 
 # A port nothing listens on, for the installation's Firebird.

@@ -123,5 +123,6 @@ std::string DirCurrentFolder() {
 }
 
 bool DirNamesCaseSensitive() { return true; }
+bool DirNamesFollowWindowsRules() { return false; }
 
 }  // namespace tresorio

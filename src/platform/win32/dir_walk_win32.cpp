@@ -98,5 +98,6 @@ std::string DirCurrentFolder() {
 }
 
 bool DirNamesCaseSensitive() { return false; }
+bool DirNamesFollowWindowsRules() { return true; }
 
 }  // namespace tresorio
