@@ -166,6 +166,7 @@ void TBackupJob::ExportRegistryKeys() {
 void TBackupJob::SetUpPack(TArchive& archive, const std::string& root, const std::string& excludeMasks) const {
     SetUpFolderPack(archive, Owner(), root, "*.*", excludeMasks);
     archive.Operation = fOp;
+    archive.SetFileSource(fSource);
     if (ReadLzma2BlocksSetting()) archive.Lzma2BlockSize = kLzma2BlockSize;
 }
 

@@ -219,10 +219,13 @@ void TArchive::WriteLibraryLogLine() {
                   SevenZipReader::LibraryVersion() + " (7z reader)");
 }
 
+TQuestions& TArchive::Questions() const { return Operation.questions ? *Operation.questions : DialogQuestions(); }
+
+bool TArchive::MayAsk() const { return !(CommonBackupOptions & cbNoInteract) && Questions().CanAsk(); }
+
 TProblemAnswer TArchive::AskFileProblem(const void* owner, const std::string& problem,
                                         const std::string& skipQuestion, const std::string& stopQuestion) {
-    TQuestions& questions = Operation.questions ? *Operation.questions : DialogQuestions();
-    return questions.FileProblem(TFileProblem{owner, problem, skipQuestion, stopQuestion, this});
+    return Questions().FileProblem(TFileProblem{owner, problem, skipQuestion, stopQuestion, this});
 }
 
 // Whether the cancel source asks to stop; remembered for the library
@@ -257,7 +260,7 @@ bool TArchive::OnExtractOverwrite(const std::string& fileName) {
     bool doOverwrite = true;
     while (!CanWriteFile(fileName)) {
         std::string problem = "Nelze zapsat soubor " + fileName;
-        if (CommonBackupOptions & cbNoInteract) RaiseQVError(this, 2, problem);
+        if (!MayAsk()) RaiseQVError(this, 2, problem);
         TProblemAnswer a = AskFileProblem(nullptr, problem, "Pokračovat na další soubor - výsledek nebude kompletní?",
                                           "Skutečně přerušit dearchivaci?");
         if (a == TProblemAnswer::qaRetry) continue;
@@ -304,7 +307,8 @@ TArchive::TSourceKind TArchive::ClassifySource(const std::string& name, const st
 bool TArchive::AddSource(const std::string& name, const std::string& rootDir, std::vector<SevenZipSource>& sources) {
     for (;;) {
         std::string problem;
-        if (!Source().CanRead(name))
+        int sysError = 0;
+        if (!Source().CanRead(name, sysError))
             problem = "Nelze číst soubor " + name;
         else if (TFileInfo info; !Source().GetInfo(name, info))
             problem = "Soubor neexistuje: " + name;
@@ -314,7 +318,8 @@ bool TArchive::AddSource(const std::string& name, const std::string& rootDir, st
             if (kind != TSourceKind::Skip) sources.push_back(std::move(src));
             return true;
         }
-        if (CommonBackupOptions & cbNoInteract) RaiseQVError(this, 2, problem);
+        // Nobody to ask: the file fails the backup, with the system's reason.
+        if (!MayAsk()) RaiseQVError(this, 2, sysError ? problem + ": " + SysErrorText(sysError) : problem);
         TProblemAnswer a = AskFileProblem(OwnerWin, problem, "Pokračovat na další soubor - archiv nebude kompletní?",
                                           "Skutečně přerušit archivaci?");
         if (a == TProblemAnswer::qaRetry) continue;

@@ -44,6 +44,8 @@ enum TCommonBackupOption : unsigned {
     cbNoAbort = 1,     // the stop button is disabled during the operation
     cbNoInteract = 2,  // never ask: a file problem is an error at once
 };
+// An engine whose questions nobody can answer (Operation.questions->CanAsk()
+// false: tresorio-cli, a scheduled run) acts as with cbNoInteract.
 enum TRestoreBackupOption : unsigned { rbDummy = 1 };
 
 // The LZMA2 block of a large file when the setting asks for blocks: the
@@ -164,6 +166,9 @@ private:
 
     TProgressAbort AbortMode() const;
     void WriteLibraryLogLine();
+    TQuestions& Questions() const;
+    // Whether a file problem is asked: not with cbNoInteract, nor when nobody can answer.
+    bool MayAsk() const;
     TProblemAnswer AskFileProblem(const void* owner, const std::string& problem, const std::string& skipQuestion,
                                   const std::string& stopQuestion);
     bool StopRequested();

@@ -27,6 +27,7 @@ public:
     bool YesNo(Sender sender, const std::string& text, bool defaultYes, const std::string& title) override {
         return MsgBoxYN(sender, text, defaultYes, title);
     }
+    bool CanAsk() const override { return DialogHandlerRegistered(dkUni); }
 };
 
 }  // namespace

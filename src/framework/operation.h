@@ -103,6 +103,11 @@ public:
     virtual TProblemAnswer FileProblem(const TFileProblem& problem) = 0;
     // A yes/no question; `defaultYes` is the answer when nobody can answer.
     virtual bool YesNo(Sender sender, const std::string& text, bool defaultYes, const std::string& title = "") = 0;
+    // Whether someone is there to answer. A run nobody watches (tresorio-cli,
+    // a scheduler) answers every question with its default, so a file
+    // problem would read as the operator's stop: such a run turns the
+    // problem into an error with its reason instead.
+    virtual bool CanAsk() const { return true; }
 };
 
 // The three things an operation is handed. Every member is borrowed.
@@ -133,7 +138,8 @@ TProgressSink& ProcessProgress();
 // platform message box "problem\r\n\r\nOpakovat?" with Yes, No and Cancel
 // (a box that cannot be shown answers Cancel), No confirmed by the skip
 // question, Cancel by the stop question, either refused meaning "try again";
-// yes/no through MsgBoxYN.
+// yes/no through MsgBoxYN. It can ask while a handler shows the platform
+// message box (the window's); without one every answer is automatic.
 TQuestions& DialogQuestions();
 
 // The operation the framework's own calls stand for: the process cancel, the
