@@ -52,7 +52,7 @@ std::string FindSfxModule() {
 
 // What the progress shows while a file is packed or unpacked.
 std::string FileProgressText(const std::string& file) {
-    return "7Zip zpracování " + NameOfPath(ToNativePath(file));
+    return "7Zip zpracování " + NameOfPath(NativeFileName(file));
 }
 
 // The archive name with its extension replaced by ".exe".
@@ -75,8 +75,10 @@ std::string StoredName(const std::string& file, const std::string& rootDir) {
         if (name.size() >= 2 && name[1] == ':') name = name.substr(2);
         while (!name.empty() && IsPathDelimiter(name[0])) name.erase(0, 1);
     }
-    for (char& c : name)
-        if (c == '\\') c = '/';
+    // Stored with "/" between folders; a "\" in a POSIX name is a letter.
+    if (kPathDelimiter != '/')
+        for (char& c : name)
+            if (c == kPathDelimiter) c = '/';
     return name;
 }
 

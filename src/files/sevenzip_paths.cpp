@@ -9,7 +9,16 @@
 namespace tresorio {
 namespace {
 
-bool IsSep(char c) { return c == '/' || c == '\\'; }
+// A folder separator in a stored name: "/", and on Windows "\" as well
+// (archives made there may use either). On POSIX a "\" is a letter of a
+// name, as the folder listing gave it: never split there.
+bool IsSep(char c) {
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
 
 bool HasDriveLetter(const std::string& s) {
     return s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
@@ -30,6 +39,19 @@ std::vector<std::string> Segments(const std::string& s) {
     return parts;
 }
 
+// Whether a part of `name` between any delimiters, "/" or "\", is "..": the
+// name would climb out where "\" delimits, so it is refused on every system
+// and a check here agrees with one on Windows.
+bool ClimbsOnAnySystem(const std::string& name) {
+    for (size_t start = 0; start <= name.size();) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos) end = name.size();
+        if (name.compare(start, end - start, "..") == 0 && end - start == 2) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool SevenZipTargetPath(const std::string& destDir, const std::string& storedName, std::string& target,
@@ -39,12 +61,17 @@ bool SevenZipTargetPath(const std::string& destDir, const std::string& storedNam
         why = "prázdný název položky";
         return false;
     }
-    if (IsSep(storedName[0])) {
+    // A name that starts at a root on any system ("\x" on Windows) is refused everywhere.
+    if (storedName[0] == '/' || storedName[0] == '\\') {
         why = "absolutní název položky";
         return false;
     }
     if (HasDriveLetter(storedName)) {
         why = "název položky s písmenem jednotky";
+        return false;
+    }
+    if (ClimbsOnAnySystem(storedName)) {
+        why = "název položky vede ven z cílové složky";
         return false;
     }
     std::string rel;

@@ -9,8 +9,9 @@ namespace tresorio {
 
 // Resolves the stored name `storedName` below the folder `destDir`. Refuses
 // (false, reason in `why`) absolute names, drive letters, ".." segments and
-// names that are empty once "." segments are dropped. Both "/" and "\" count as
-// folder separators, since archives made on Windows may use either.
+// names that are empty once "." segments are dropped. "/" separates folders;
+// on Windows "\" does too (archives made there may use either), on POSIX a
+// "\" is a letter of the name. A name starting with either is refused.
 // On success `target` is destDir + the cleaned relative name ("/" separated).
 bool SevenZipTargetPath(const std::string& destDir, const std::string& storedName, std::string& target,
                         std::string& why);

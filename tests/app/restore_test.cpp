@@ -759,5 +759,31 @@ TEST_F(RestoreTest, CancelInEachPhaseLeavesTheInstallationUntouchedOrSwapped) {
     ProcessCancel().Reset();
 }
 
+#ifndef _WIN32
+// On Linux "\" is a letter of a file name, not a delimiter: files and a
+// folder whose names hold one are backed up and restored under those names,
+// next to the files the split names would have meant.
+TEST_F(RestoreTest, NamesWithABackslashMakeTheRoundTripOnLinux) {
+    tree.File("data/a\\b.txt", "one file");
+    tree.File("data/a/b.txt", "another file");
+    tree.File("data/log\\x\\today.log", "not in the log folder");
+    tree.File("prog/Back\\slash/in\\folder.txt", "deep");
+    request.action = waBackupToFile;
+    request.targetFile = backup;
+    ASSERT_EQ(BackupToFile(), 1) << view.text;
+    const Tree program = Snapshot(tree.Path("prog")), data = Snapshot(tree.Path("data"));
+    fs::remove(tree.Path("data/a\\b.txt"));
+    fs::remove_all(tree.Path("prog/Back\\slash"));
+    tree.File("data/a/b.txt", "changed");
+    request.action = waRestoreFromFile;
+    view.text.clear();
+    ASSERT_EQ(RestoreFromFile(), 1) << view.text;
+    EXPECT_EQ(Snapshot(tree.Path("data")), data);
+    Tree restored = Snapshot(tree.Path("prog"));
+    EXPECT_EQ(restored["Back\\slash/in\\folder.txt"], "deep");
+    EXPECT_EQ(restored.count("Back/"), 0u);
+}
+#endif
+
 }  // namespace
 }  // namespace tresorio

@@ -112,7 +112,14 @@ TEST(SevenZipPaths, ItemsStayInsideTheTarget) {
     } cases[] = {
         {"a.txt", "/t/a.txt"},
         {"sub/dir/b.dll", "/t/sub/dir/b.dll"},
+#ifdef _WIN32
         {"sub\\win\\c.ini", "/t/sub/win/c.ini"},
+#else
+        // On POSIX a "\" is a letter of the name, never a folder.
+        {"sub\\win\\c.ini", "/t/sub\\win\\c.ini"},
+        {"a\\b..", "/t/a\\b.."},
+#endif
+        {"a\\..\\b", ""},
         {"./x/./y", "/t/x/y"},
         {"Účetnictví/příjmy 2024.txt", "/t/Účetnictví/příjmy 2024.txt"},
         {"..a/b..", "/t/..a/b.."},
@@ -122,7 +129,6 @@ TEST(SevenZipPaths, ItemsStayInsideTheTarget) {
         {"c:x.txt", ""},
         {"../evil", ""},
         {"a/../../evil", ""},
-        {"a\\..\\b", ""},
         {"", ""},
         {"./", ""},
     };
