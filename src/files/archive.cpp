@@ -342,6 +342,8 @@ int TArchive::CollectSources(const std::string& rootDir, std::vector<SevenZipSou
         ProcessCanceled = true;
         return szeUserCanceled;
     }
+    // A folder that could not be read would leave its files out unseen.
+    if (!fFileList.ListingProblem().empty()) RaiseQVError(this, 2, fFileList.ListingProblem());
     sources.reserve(names.size());
     for (const std::string& name : names)
         if (!name.empty() && !AddSource(name, rootDir, sources)) return szeUserCanceled;

@@ -10,6 +10,7 @@
 
 #include "files/mask.h"
 #include "framework/display_name.h"
+#include "framework/err.h"
 #include "framework/log_time.h"
 #include "framework/app_closing.h"
 #include "framework/folders.h"
@@ -240,6 +241,8 @@ bool TFileList::Builder::ProcessEntry(const std::string& rawEntry, int mark) {
     if (fOwner.FileTemplate.empty()) w.FilesProcFileOpts |= fpfoNoFileDetails;
     proc.FileProcObj = [this](TFilesProcFile& walk) { AddOneFile(walk); };
     proc.ProcessFiles();
+    if (!w.UnreadableFolder().empty() && fOwner.fListingProblem.empty())
+        fOwner.fListingProblem = "Nelze číst složku " + w.UnreadableFolder() + ": " + SysErrorText(w.UnreadableFolderError());
     return !fStopped;
 }
 
@@ -369,6 +372,7 @@ bool TFileList::PrepareFileList(std::vector<std::string>* externalListLink) {
     fExternalStringsLink = externalListLink;
     fPrepareStopped = false;
     CaseTwinsLeftOut.clear();
+    fListingProblem.clear();
     if (!(PrepareOpts & pflDontClearList)) {
         fFileList.clear();
         if (fExternalStringsLink) fExternalStringsLink->clear();

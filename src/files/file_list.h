@@ -71,6 +71,10 @@ public:
     bool PrepareFileList(std::vector<std::string>* externalListLink = nullptr);
     // Whether the last PrepareFileList ended because of a stop request.
     bool PrepareStopped() const { return fPrepareStopped; }
+    // The first folder the last PrepareFileList could not read, as the
+    // operator reads it ("Nelze číst složku " + folder + ": " + the system's
+    // reason); "" when every folder was read. The list lacks its files.
+    const std::string& ListingProblem() const { return fListingProblem; }
     // Empties the four entry lists, makes `pathAndMask` the only include
     // entry, then PrepareFileList.
     bool PrepareFileListEasy(const std::string& pathAndMask,
@@ -123,6 +127,7 @@ private:
     uint64_t fAddFilesLastTC64 = 0;
     std::vector<std::string>* fExternalStringsLink = nullptr;
     bool fPrepareStopped = false;
+    std::string fListingProblem;
 };
 
 // Splits a file-list entry into its folder part (ending with "/", or "")

@@ -4,21 +4,16 @@
 #include <vector>
 
 #include "platform/dir_walk.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace tresorio {
 namespace {
 
-// A folder separator in a stored name: "/", and on Windows "\" as well
-// (archives made there may use either). On POSIX a "\" is a letter of a
-// name, as the folder listing gave it: never split there.
-bool IsSep(char c) {
-#ifdef _WIN32
-    return c == '/' || c == '\\';
-#else
-    return c == '/';
-#endif
-}
+// A folder separator in a stored name: "/", and the system's own delimiter
+// ("\" on Windows, where archives may use either). On POSIX a "\" is a
+// letter of a name, as the folder listing gave it: never split there.
+bool IsSep(char c) { return c == '/' || c == kPathDelimiter; }
 
 bool HasDriveLetter(const std::string& s) {
     return s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
@@ -62,7 +57,7 @@ bool SevenZipTargetPath(const std::string& destDir, const std::string& storedNam
         return false;
     }
     // A name that starts at a root on any system ("\x" on Windows) is refused everywhere.
-    if (storedName[0] == '/' || storedName[0] == '\\') {
+    if (IsPathDelimiter(storedName[0])) {
         why = "absolutní název položky";
         return false;
     }

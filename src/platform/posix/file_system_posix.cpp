@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "platform/atomic_file.h"
+#include "platform/posix/long_path_posix.h"
 #include "platform/posix/unique_fd.h"
 
 namespace tresorio {
@@ -193,39 +194,46 @@ int HeldOpenByOtherFd(int fd, bool countLocks) {
     return held;
 }
 
+// lstat (or, with `follow`, stat) of a name of any length.
+int StatLong(const std::string& path, struct stat& st, bool follow) {
+    TPathAt at;
+    if (!ResolvePathAt(path, at)) return -1;
+    return ::fstatat(at.dirFd, at.name.c_str(), &st, follow ? 0 : AT_SYMLINK_NOFOLLOW);
+}
+
 }  // namespace
 
 bool FsGetInfo(const std::string& path, TFileInfo& info) {
     info = TFileInfo{};
     struct stat st;
-    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return false;
+    if (path.empty() || StatLong(path, st, false) != 0) return false;
     FillInfo(BaseName(path), st, info);
     return true;
 }
 
 bool FsExists(const std::string& path) {
     struct stat st;
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+    return !path.empty() && StatLong(path, st, false) == 0;
 }
 
 bool FsIsDir(const std::string& path) {
     struct stat st;
-    return !path.empty() && ::lstat(StripTrailingSlashes(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.empty() && StatLong(StripTrailingSlashes(path), st, false) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool FsIsFile(const std::string& path) {
     struct stat st;
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !path.empty() && StatLong(path, st, false) == 0 && S_ISREG(st.st_mode);
 }
 
 bool FsDirExists(const std::string& path) {
     struct stat st;
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.empty() && StatLong(path, st, true) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool FsFileExists(const std::string& path) {
     struct stat st;
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !path.empty() && StatLong(path, st, true) == 0 && S_ISREG(st.st_mode);
 }
 
 bool FsCreateDir(const std::string& dir) {
@@ -392,7 +400,7 @@ bool FsSetFileTime(const std::string& path, int64_t mtimeMs) {
 bool FsCanOpen(const std::string& path, TOpenMode mode) {
     bool write = mode == TOpenMode::omReadWriteExclusive || mode == TOpenMode::omReadWriteShared;
     int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    UniqueFd fd(::open(path.c_str(), flags));
+    UniqueFd fd(OpenLongPath(path, flags));
     if (!fd.Valid()) return false;
     struct stat st;
     if (::fstat(fd.Get(), &st) != 0) return false;
@@ -409,7 +417,7 @@ bool FsCanOpen(const std::string& path, TOpenMode mode) {
 }
 
 int FsHeldOpenByOther(const std::string& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    UniqueFd fd(OpenLongPath(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.Valid()) return -1;
     return HeldOpenByOtherFd(fd.Get(), true);
 }
