@@ -310,6 +310,20 @@ case_killed_backup() {
   [[ ! -e $marker ]] || fail "the marker stayed after the services ran again"
 }
 
+# Windows: FILE held open, shared with nobody, by a helper program until
+# release_file; false when the helper could not open it.
+hold_file() {
+  "$wine" "$build/tests/helpers/win_child.exe" hold "$(file "$1")" 600000 </dev/null >"$work/holder.out" 2>&1 &
+  holder=$!
+  local i
+  for ((i = 0; i < 300; i++)); do grep -qs held "$work/holder.out" && break; sleep 0.1; done
+  grep -qs held "$work/holder.out" || { kill "$holder"; return 1; }
+}
+release_file() {
+  kill "$holder" 2>/dev/null || true
+  wait "$holder" 2>/dev/null || true
+}
+
 # A swap cut by a kill after its first move, rolled back by the next start
 # while another program holds the new file (shared with nobody): the
 # rollback gives up after its tries, the services stay stopped on the half
@@ -323,13 +337,9 @@ case_held_rollback() {
   mv "$exe" "$swap/old-KorviBin/Korvi.exe"
   printf 'nový program\r\n' >"$exe"
   printf 'TRESORIO SWAP 1\npart\t%s\tKorviBin\nstep\t0\t1\tKorvi.exe\nend\n' "$(file "$prog")" >"$swap/swap.journal"
-  "$wine" "$build/tests/helpers/win_child.exe" hold "$(file "$exe")" 120000 </dev/null >"$work/holder.out" 2>&1 &
-  local holder=$! i
-  for ((i = 0; i < 300; i++)); do grep -q held "$work/holder.out" 2>/dev/null && break; sleep 0.1; done
-  grep -q held "$work/holder.out" || { kill "$holder"; fail "the file could not be held"; return; }
+  hold_file "$exe" || { fail "the file could not be held"; return; }
   cli held /verify "/filename:$(file "$demo/Zalohy/zaloha.7z")"
-  kill "$holder" 2>/dev/null || true
-  wait "$holder" 2>/dev/null || true
+  release_file
   [[ $rc == 1 ]] || { show held; fail "a start that left the installation half restored ended with $rc"; }
   grep -qF "instalace zůstala napůl obnovená, služby Korvi proto nebyly spuštěny: soubor $(file "$exe") drží otevřený jiný program; vrácení obnovy dokončí příští spuštění programu." "$work/held.txt" ||
     { show held; fail "the pane does not say which file keeps the installation half restored"; }
@@ -364,7 +374,40 @@ case_service_will_not_stop() {
     fail "the other services were not started again"
 }
 
-all_cases=(backup verify windows_names case_twins damaged_restore restore firebird_switch killed_backup held_rollback service_will_not_stop)
+# A data file another program holds: the unattended backup fails with exit
+# 1, its output names the file and the reason, the event log's entry carries
+# them, no backup file is made (one held file is no file to skip), and the
+# services run again. On Windows a helper holds the file with share mode 0;
+# Linux has no share modes, so a file nobody may read stands for it there,
+# which the super-user reads all the same (the case is skipped then).
+case_held_file() {
+  local held=$prog/KorviData/Data/Print/print.xml target=$demo/Zalohy/drzeny.7z
+  if [[ $platform == windows ]]; then
+    hold_file "$held" || { fail "the file could not be held"; return; }
+  else
+    ((EUID != 0)) || { echo "   skipped: the super-user reads every file"; return; }
+    chmod 000 "$held"
+  fi
+  WINEDEBUG=-all,+eventlog,fixme+advapi cli held-file /backup "/filename:$(file "$target")"
+  if [[ $platform == windows ]]; then release_file; else chmod 644 "$held"; fi
+  [[ $rc == 1 ]] || { show held-file; fail "a backup with a held file ended with $rc"; }
+  check "the held backup's last line" last_line held-file "Chyba při provádění."
+  local name reason
+  name=$(file "$held")
+  reason=$(tr -d '\r' <"$work/held-file.err" | grep -F "Nelze číst soubor $name: " || true)
+  [[ -n $reason ]] || { show held-file; fail "the output names not the held file and why"; }
+  [[ ! -e $target ]] || fail "a backup file was made although a file could not be read"
+  check "services running after the held backup" running_again
+  if [[ $platform == windows ]]; then
+    local entries
+    entries=$(event_entries "$work/held-file.err")
+    local want="0001 c0000003 Zálohovat do souboru „$(file "$target")“: Chyba při provádění. "
+    [[ $entries == "$want"*"Nelze číst soubor "* ]] ||
+      { echo "$entries"; fail "the event log's entry gives not the reason"; }
+  fi
+}
+
+all_cases=(backup verify windows_names case_twins damaged_restore restore firebird_switch killed_backup held_rollback held_file service_will_not_stop)
 (($#)) || set -- "${all_cases[@]}"
 
 # A port nothing listens on, for the installation's Firebird.
