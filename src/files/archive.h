@@ -41,11 +41,12 @@ enum TMakeBackupOption : unsigned {
     mbAbortIsError = 8,  // an operator cancel is error 104
 };
 enum TCommonBackupOption : unsigned {
-    cbNoAbort = 1,     // the stop button is disabled during the operation
-    cbNoInteract = 2,  // never ask: a file problem is an error at once
+    cbNoAbort = 1,  // the stop button is disabled during the operation
+    // Never ask: a file problem is an error at once. An engine whose
+    // questions nobody can answer (Operation.questions->CanAsk() false:
+    // tresorio-cli, a scheduled run) acts as with it set.
+    cbNoInteract = 2,
 };
-// An engine whose questions nobody can answer (Operation.questions->CanAsk()
-// false: tresorio-cli, a scheduled run) acts as with cbNoInteract.
 enum TRestoreBackupOption : unsigned { rbDummy = 1 };
 
 // The LZMA2 block of a large file when the setting asks for blocks: the

@@ -242,7 +242,8 @@ bool TFileList::Builder::ProcessEntry(const std::string& rawEntry, int mark) {
     proc.FileProcObj = [this](TFilesProcFile& walk) { AddOneFile(walk); };
     proc.ProcessFiles();
     if (!w.UnreadableFolder().empty() && fOwner.fListingProblem.empty())
-        fOwner.fListingProblem = "Nelze číst složku " + w.UnreadableFolder() + ": " + SysErrorText(w.UnreadableFolderError());
+        fOwner.fListingProblem =
+            "Nelze číst složku " + w.UnreadableFolder() + ": " + SysErrorText(w.UnreadableFolderError());
     return !fStopped;
 }
 

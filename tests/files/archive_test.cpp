@@ -200,7 +200,8 @@ TEST_F(ArchiveTest, UnreadableFileWithoutQuestionsIsError2) {
         TScopedServices scope(messagesOnly);
         EXPECT_EQ(MakeBackupErr(a, e, out.Path("x.7z")), -1);
         EXPECT_EQ(e.XLastError(), 2);
-        EXPECT_EQ(e.XLastErrorExtraText(), "Nelze číst soubor " + src.Path("gone.txt") + ": " + SysErrorText(c.sysError));
+        EXPECT_EQ(e.XLastErrorExtraText(),
+                  "Nelze číst soubor " + src.Path("gone.txt") + ": " + SysErrorText(c.sysError));
         EXPECT_TRUE(dialogs.texts.empty());
         EXPECT_EQ(mute.asked, 0);
         EXPECT_FALSE(fs::exists(out.Path("x.7z")));
