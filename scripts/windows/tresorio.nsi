@@ -39,6 +39,8 @@ ShowUnInstDetails show
 BrandingText "${PRODUCT} ${VERSION}"
 
 !define MUI_ABORTWARNING
+; The list of what was installed stays until the technician goes on.
+!define MUI_FINISHPAGE_NOAUTOCLOSE
 !define MUI_FINISHPAGE_RUN "$INSTDIR\tresorio.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "$(RunText)"
 !insertmacro MUI_PAGE_WELCOME
@@ -55,8 +57,8 @@ BrandingText "${PRODUCT} ${VERSION}"
 
 LangString RunText ${LANG_CZECH} "Spustit Tresorio"
 LangString RunText ${LANG_ENGLISH} "Run Tresorio"
-LangString SecProgramName ${LANG_CZECH} "Tresorio (programy a nabídka Start)"
-LangString SecProgramName ${LANG_ENGLISH} "Tresorio (the programs and the Start menu)"
+LangString SecProgramName ${LANG_CZECH} "Program Tresorio"
+LangString SecProgramName ${LANG_ENGLISH} "Tresorio"
 LangString SecDesktopName ${LANG_CZECH} "Zástupce na ploše"
 LangString SecDesktopName ${LANG_ENGLISH} "Desktop shortcut"
 LangString DescProgram ${LANG_CZECH} "Okno Tresorio, tresorio-cli.exe pro noční úlohu a zástupci v nabídce Start."
