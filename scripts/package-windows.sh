@@ -47,13 +47,36 @@ if ((${#sign[@]})); then
   for p in "$staging"/*.exe; do "${sign[@]}" "$p"; done
 fi
 cp "$root/LICENSE" "$staging/LICENSE.txt"
+# The technician's guide as a web page with its pictures, in navod\; the
+# installer's lines that put and delete exactly these files (guide.nsh).
+mkdir "$staging/navod"
+guide=$root/docs/navod.md
+pictures=$(grep -o '!\[[^]]*\]([^)]*)' "$guide" | sed 's/.*(\(.*\))/\1/' | sort -u)
+for p in $pictures; do cp "$root/docs/$p" "$staging/navod/"; done
+{
+  printf '<!DOCTYPE html>\n<html lang="cs">\n<head>\n<meta charset="utf-8">\n'
+  printf '<title>Tresorio pro Korvi %s: návod pro technika</title>\n' "$version"
+  printf '<style>body{font-family:Segoe UI,Tahoma,sans-serif;max-width:48em;margin:2em auto;padding:0 1em}'
+  printf 'img{max-width:100%%;border:1px solid #ccc}pre{background:#f4f4f4;padding:.5em;overflow-x:auto}</style>\n'
+  printf '</head>\n<body>\n'
+  cmark "$guide"
+  printf '<hr>\n<p>Tresorio pro Korvi %s</p>\n</body>\n</html>\n' "$version"
+} >"$staging/navod/navod.html"
+{
+  echo '!macro PutGuide'
+  for f in navod.html $pictures; do printf '  File "${SOURCE}\\navod\\%s"\n' "$f"; done
+  echo '!macroend'
+  echo '!macro DeleteGuide'
+  for f in navod.html $pictures; do printf '  Delete "$INSTDIR\\navod\\%s"\n' "$f"; done
+  echo '!macroend'
+} >"$staging/guide.nsh"
 
 zip=$out/tresorio-$version-windows.zip
 rm -f "$zip"
-(cd "$staging" && 7zz a -tzip -bso0 -bsp0 "$zip" tresorio.exe tresorio-cli.exe LICENSE.txt)
+(cd "$staging" && 7zz a -tzip -bso0 -bsp0 "$zip" tresorio.exe tresorio-cli.exe LICENSE.txt navod)
 setup=$out/tresorio-$version-setup.exe
 # The size the uninstall entry shows: the installed files, in KiB.
-size_kb=$(( ($(cat "$staging"/* | wc -c) + 1023) / 1024 + 100 ))
+size_kb=$(( ($(find "$staging" -type f ! -name guide.nsh -exec cat {} + | wc -c) + 1023) / 1024 + 100 ))
 nsis=(-V2 -DVERSION="$version" -DSOURCE="$staging" -DOUTFILE="$setup" -DSIZE_KB="$size_kb")
 if ((${#sign[@]})); then nsis+=(-DSIGN_SCRIPT="$root/scripts/windows/sign.sh"); fi
 makensis "${nsis[@]}" "$root/scripts/windows/tresorio.nsi" >/dev/null

@@ -5,7 +5,7 @@
 ; logs and Backup\ live there. The uninstaller therefore removes only the
 ; files this installer put there, and an installation over an existing one
 ; replaces the programs and leaves everything else as it was.
-;   makensis -DVERSION=x.y.z -DSOURCE=<folder of the programs and LICENSE.txt>
+;   makensis -DVERSION=x.y.z -DSOURCE=<folder of the programs, LICENSE.txt, navod\ and guide.nsh>
 ;            -DOUTFILE=<setup.exe> -DSIZE_KB=<installed size> [-DSIGN_SCRIPT=<sign.sh>] tresorio.nsi
 ; With SIGN_SCRIPT the uninstaller is signed before it is packed (the
 ; package script signs the installer itself once it is written).
@@ -29,6 +29,7 @@ SetCompressor /SOLID lzma
 !endif
 
 !include "MUI2.nsh"
+!include "${SOURCE}\guide.nsh"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -61,8 +62,8 @@ LangString SecProgramName ${LANG_CZECH} "Program Tresorio"
 LangString SecProgramName ${LANG_ENGLISH} "Tresorio"
 LangString SecDesktopName ${LANG_CZECH} "Zástupce na ploše"
 LangString SecDesktopName ${LANG_ENGLISH} "Desktop shortcut"
-LangString DescProgram ${LANG_CZECH} "Okno Tresorio, tresorio-cli.exe pro noční úlohu a zástupci v nabídce Start."
-LangString DescProgram ${LANG_ENGLISH} "The Tresorio window, tresorio-cli.exe for the nightly task and the Start menu shortcuts."
+LangString DescProgram ${LANG_CZECH} "Okno Tresorio, tresorio-cli.exe pro noční úlohu, návod pro technika a zástupci v nabídce Start."
+LangString DescProgram ${LANG_ENGLISH} "The Tresorio window, tresorio-cli.exe for the nightly task, the technician's guide and the Start menu shortcuts."
 LangString DescDesktop ${LANG_CZECH} "Zástupce okna Tresorio na ploše všech uživatelů."
 LangString DescDesktop ${LANG_ENGLISH} "A shortcut to the Tresorio window on every user's desktop."
 
@@ -90,10 +91,14 @@ Section "$(SecProgramName)" SecProgram
   File "${SOURCE}\tresorio.exe"
   File "${SOURCE}\tresorio-cli.exe"
   File "${SOURCE}\LICENSE.txt"
+  SetOutPath "$INSTDIR\navod"
+  !insertmacro PutGuide
+  SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   CreateDirectory "$SMPROGRAMS\Tresorio"
   CreateShortcut "$SMPROGRAMS\Tresorio\Tresorio pro Korvi.lnk" "$INSTDIR\tresorio.exe"
+  CreateShortcut "$SMPROGRAMS\Tresorio\Návod Tresorio.lnk" "$INSTDIR\navod\navod.html"
 
   ; The program's source of entries in the system's event log.
   WriteRegExpandStr HKLM "${EVENT_SOURCE_KEY}" "EventMessageFile" "$INSTDIR\tresorio-cli.exe"
@@ -131,10 +136,13 @@ Section "Uninstall"
   Delete "$INSTDIR\tresorio-cli.exe"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\uninstall.exe"
+  !insertmacro DeleteGuide
+  RMDir "$INSTDIR\navod"
   ; Removed only when nothing else is left in it.
   RMDir "$INSTDIR"
 
   Delete "$SMPROGRAMS\Tresorio\Tresorio pro Korvi.lnk"
+  Delete "$SMPROGRAMS\Tresorio\Návod Tresorio.lnk"
   RMDir "$SMPROGRAMS\Tresorio"
   Delete "$DESKTOP\Tresorio pro Korvi.lnk"
   DeleteRegKey HKLM "${EVENT_SOURCE_KEY}"

@@ -90,7 +90,14 @@ trap 'cleanup_install; rm -rf "$work"' EXIT
 
 echo "== install"
 install
-for f in tresorio.exe tresorio-cli.exe uninstall.exe LICENSE.txt; do [ -f "$dir/$f" ] || fail "$f not installed"; done
+for f in tresorio.exe tresorio-cli.exe uninstall.exe LICENSE.txt navod/navod.html; do [ -f "$dir/$f" ] || fail "$f not installed"; done
+# The guide's web page with every picture it shows.
+for p in $(grep -o '<img src="[^"]*"' "$dir/navod/navod.html" | sed 's/<img src="//; s/"$//'); do
+  [ -f "$dir/navod/$p" ] || fail "the guide's picture $p is not installed"
+done
+grep -q '<img src=' "$dir/navod/navod.html" || fail "the guide shows no picture"
+menu=$(winepath -u 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Tresorio')
+for link in "Tresorio pro Korvi.lnk" "Návod Tresorio.lnk"; do [ -f "$menu/$link" ] || fail "no Start-menu shortcut $link"; done
 verify "$dir/uninstall.exe" "the uninstaller"
 help=$("$wine" "$dir_w\\tresorio-cli.exe" /? </dev/null 2>&1) || fail "tresorio-cli.exe /? failed"
 grep -q '/backup' <<<"$help" || fail "tresorio-cli.exe /? says no /backup: $help"
@@ -123,7 +130,8 @@ printf 'radek logu\r\n' >"$dir/tresorio.log"
 kept() { (cd "$dir" && find Backup Log tresorio.ini tresorio.log -type f -exec sha256sum {} + | sort); }
 before=$(kept)
 uninstall
-for f in tresorio.exe tresorio-cli.exe LICENSE.txt; do [ ! -e "$dir/$f" ] || fail "$f is still there after uninstalling"; done
+for f in tresorio.exe tresorio-cli.exe LICENSE.txt navod; do [ ! -e "$dir/$f" ] || fail "$f is still there after uninstalling"; done
+[ ! -e "$menu" ] || fail "the Start-menu folder stays after uninstalling"
 [ "$(kept)" = "$before" ] || fail "the uninstaller touched the shop's files"
 "$wine" reg query 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Tresorio' </dev/null >/dev/null 2>&1 &&
   fail "the uninstall entry stays"
