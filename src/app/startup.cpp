@@ -168,8 +168,9 @@ uint32_t ParseCloseWaitSeconds(const std::string& value) {
     return static_cast<uint32_t>(std::stoul(v));
 }
 
-std::string CommandLineHelpText() {
-    return "Nápověda k příkazovému řádku Tresorio\r\n\r\n/?\t\tNápověda\r\n/backup\tRežim zálohování (má "
+std::string CommandLineHelpText(const std::string& version) {
+    const std::string heading = "Nápověda k příkazovému řádku Tresorio" + (version.empty() ? "" : " " + version);
+    return heading + "\r\n\r\n/?\t\tNápověda\r\n/backup\tRežim zálohování (má "
            "přednost před /restore)\r\n/restore\t\tRežim obnovy\r\n/file:<filename>\tCílový/zdrojový "
            "soubor\r\n\t\t\r\n\t\t<filename> je název souboru včetně plné cesty\r\n";
 }

@@ -62,6 +62,6 @@ std::string FormatDiskSize(uint64_t bytes);
 std::string LowDiskSpaceText(const std::string& drive, uint64_t freeBytes, uint64_t minimumBytes);
 
 // The help text of "/?".
-std::string CommandLineHelpText();
+std::string CommandLineHelpText(const std::string& version = "");
 
 }  // namespace tresorio

@@ -241,7 +241,7 @@ QWidget* TMainWindow::BuildRunColumn() {
     btnRefresh = new QToolButton(GroupBox3);
     btnRefresh->setObjectName("btnRefresh");
     btnRefresh->setText("?");
-    btnRefresh->setToolTip(QString::fromUtf8("Obnovit data o instalované verzi"));
+    btnRefresh->setToolTip(QString::fromUtf8("Obnovit data o instalované verzi (Tresorio " TRESORIO_VERSION ")"));
     btnRefresh->setFixedSize(20, 20);
     logCell->addWidget(mmLog, 0, 0);
     logCell->addWidget(btnRefresh, 0, 0, Qt::AlignTop | Qt::AlignRight);

@@ -64,6 +64,8 @@ TEST(StartupTest, HelpText) {
     std::string help = CommandLineHelpText();
     EXPECT_EQ(help.rfind("Nápověda k příkazovému řádku Tresorio\r\n\r\n/?\t\tNápověda\r\n", 0), 0u);
     EXPECT_NE(help.find("/backup\tRežim zálohování (má přednost před /restore)\r\n"), std::string::npos);
+    // The programs name their version in the heading.
+    EXPECT_EQ(CommandLineHelpText("1.2.3").rfind("Nápověda k příkazovému řádku Tresorio 1.2.3\r\n\r\n/?", 0), 0u);
 }
 
 TEST(InstanceObjectsTest, PairsOfTheInformationBlock) {

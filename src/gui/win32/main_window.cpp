@@ -209,7 +209,7 @@ void TWin32MainWindow::CreateRunColumn() {
     mmLog.Create(fHwnd, idLog);
     btnRefresh.Create(fHwnd, "?", idRefresh);
     fTips.Create(fHwnd);
-    fTips.Add(btnRefresh, "Obnovit data o instalované verzi");
+    fTips.Add(btnRefresh, "Obnovit data o instalované verzi (Tresorio " TRESORIO_VERSION ")");
     ProgressBar2.Create(fHwnd, idProgress);
     lblMainInfo.Create(fHwnd, "", SS_LEFT | SS_ENDELLIPSIS);
     ThemeBut.Create(fHwnd, "", idTheme);

@@ -134,7 +134,9 @@ start_window "Golden Graphite"
 out=$(drive wait-window 60 tip "?" size "" size "Nastavení >>" dpi 120 size "" size "Nastavení >>" | tr -d '\r') ||
   { echo "$out"; fail "the tip or the change of dpi"; }
 echo "$out"
-grep -qx 'tip: Obnovit data o instalované verzi' <<<"$out" || fail "\"?\" has not its tip"
+# The tip names the project's version.
+version=$(sed -n 's/^project(tresorio VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../../CMakeLists.txt")
+grep -qx "tip: Obnovit data o instalované verzi (Tresorio $version)" <<<"$out" || fail "\"?\" has not its tip"
 read -r -a size <<<"$(sed -n 's/^size //p' <<<"$out" | tr '\n' ' ')"  # window, button; then both again
 [ "${size[4]} ${size[5]}" = "$(sed -n 's/^suggested //p' <<<"$out")" ] ||
   fail "the window did not take the suggested rectangle"
