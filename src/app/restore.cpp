@@ -208,6 +208,7 @@ void TBackupReadingJob::TellFailedParts(const std::vector<TUnpackJob>& jobs) {
     for (size_t i = 0; i < jobs.size(); ++i) {
         if (jobs[i].result != 0) continue;
         anyFailed = true;
+        if (jobs[i].verdict.cause == TUnpackCause::ucDamaged) fPartDamaged = true;
         if (jobs[i].verdict.cause == TUnpackCause::ucDamaged && DamagedInBackupFile(i))
             AddFailureLine(UnpackVerdictLine(jobs[i].verdict, SourceWhat(fBackupFile)));
         else
@@ -490,8 +491,9 @@ TOpResult TVerifyJob::Work() {
         AddLogLine("2/2 Kontrola částí zálohy...");
         sound = UnpackBackupParts(true) == TOpResult::orDone;
         if (sound) AppendToLastLogLine("OK");
-        // In a test nothing is written: what stops it is the backup or a cancel.
-        damaged = !sound;
+        // In a test nothing is written: what stops it is the backup, a
+        // method this program cannot read, or a cancel.
+        damaged = !sound && fPartDamaged;
     }
     DeleteFolderTree(work, true);
     // A check the operator stopped says so rather than calling the backup damaged.
