@@ -370,6 +370,9 @@ TOpResult TRestoreJob::SwapParts(const std::vector<TSwapPart>& parts, bool data,
         TellHalfRestored(fInst, r);
         return TOpResult::orFailed;
     }
+    // The moves filled folders that were there before: they get their
+    // stored times again, as an unpacking over them would leave them.
+    for (const TSwapPart& part : parts) SevenZipReader::RestoreFolderTimes(part.archive, part.target);
     AppendToLastLogLine(programs ? "OK" : "Vynecháno");
     return TOpResult::orDone;
 }

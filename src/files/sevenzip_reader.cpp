@@ -186,6 +186,30 @@ SevenZipItemKind KindOfEntry(archive_entry* e) {
     }
 }
 
+// A folder's stored time: its cleaned relative name, seconds and nanoseconds.
+struct TFolderTime {
+    std::string rel;
+    int64_t sec = 0;
+    uint32_t nsec = 0;
+};
+
+// The time stored for a folder item `rel`, when it has one.
+bool FolderTimeOf(archive_entry* e, const std::string& rel, TFolderTime& time) {
+    if (rel.empty() || !archive_entry_mtime_is_set(e)) return false;
+    time.rel = rel;
+    time.sec = std::clamp<int64_t>(archive_entry_mtime(e), -kLatestFileTime, kLatestFileTime);
+    const long nsec = archive_entry_mtime_nsec(e);
+    time.nsec = static_cast<uint32_t>(nsec >= 0 && nsec < 1000000000 ? nsec : 0);
+    return true;
+}
+
+// The folders get their stored times once everything in them is written,
+// as 7-Zip gives them; a time that cannot be set leaves the folder's own,
+// as 7-Zip leaves it.
+void ApplyFolderTimes(const std::string& dest, const std::vector<TFolderTime>& times) {
+    for (const TFolderTime& t : times) FsSetFileTime(JoinPath(dest, SlashesToNative(t.rel)), t.sec, t.nsec);
+}
+
 // Every step below the target folder is taken relative to open folder
 // handles and never through a symbolic link: a folder that somebody swaps
 // for a link while a large file is written keeps the writes where they were
@@ -249,6 +273,7 @@ private:
     bool fReopen = false;        // the current item was decoded here, not by the library
     size_t fFilesListed = 0;     // the archive's files so far
     size_t fFilesDone = 0;       // of them written, tested or left out by the caller
+    std::vector<TFolderTime> fFolderTimes;  // of the folders unpacked, set at the end
 };
 
 bool ExtractSession::Progress(archive* a, const std::string& file, uint64_t doneFile, bool force) {
@@ -490,7 +515,10 @@ int ExtractSession::ExtractEntry(archive* a, archive_entry* e) {
     if (kind == SevenZipItemKind::File) ++fFilesListed;
     if (fTestOnly) return TestEntry(a, e, name);
     const std::string target = TargetOf(rel);
-    if (kind == SevenZipItemKind::Dir) return rel.empty() || FolderOf(rel, name) ? 1 : 0;
+    if (kind == SevenZipItemKind::Dir) {
+        if (TFolderTime time; FolderTimeOf(e, rel, time)) fFolderTimes.push_back(std::move(time));
+        return rel.empty() || FolderOf(rel, name) ? 1 : 0;
+    }
     size_t slash = rel.rfind('/');
     const std::string relDir = slash == std::string::npos ? "" : rel.substr(0, slash);
     const std::string leaf = rel.substr(slash == std::string::npos ? 0 : slash + 1);
@@ -519,9 +547,12 @@ int ExtractSession::ExtractEntry(archive* a, archive_entry* e) {
 // Every file the archive lists was written, tested or left out by the
 // caller: an archive whose files all went nowhere is no unpacking.
 int ExtractSession::AllFilesDealtWith(const TArchiveSpan& archivePath) {
-    if (fFilesListed == 0 || fFilesDone > 0) return 1;
-    fStatus.Fail(szeDataError, 0, archivePath.Name(), "none of the archive's files was read");
-    return 0;
+    if (fFilesListed > 0 && fFilesDone == 0) {
+        fStatus.Fail(szeDataError, 0, archivePath.Name(), "none of the archive's files was read");
+        return 0;
+    }
+    ApplyFolderTimes(fDest, fFolderTimes);
+    return 1;
 }
 
 int ExtractSession::Run(const TArchiveSpan& archivePath) {
@@ -623,6 +654,34 @@ bool SevenZipReader::ListItems(const TArchiveSpan& archivePath, std::map<std::st
         if (!rel.empty()) items[rel] = kind;  // "" is the target folder itself
         if (archive_read_data_skip(a.get()) < ARCHIVE_WARN) return false;
     }
+}
+
+bool SevenZipReader::RestoreFolderTimes(const TArchiveSpan& archivePath, const std::string& destDir) {
+    ScopedUtf8Locale utf8;
+    std::string why;
+    TOpenArchive a = OpenSevenZip(archivePath, why);
+    if (!a) return false;
+    SevenZipItemCheck check;
+    std::vector<TFolderTime> times;
+    for (;;) {
+        archive_entry* e = nullptr;
+        const int r = archive_read_next_header(a.get(), &e);
+        if (r == ARCHIVE_EOF) break;
+        if (r < ARCHIVE_WARN) return false;
+        const char* raw = archive_entry_pathname_utf8(e);
+        if (!raw) raw = archive_entry_pathname(e);
+        const SevenZipItemKind kind = KindOfEntry(e);
+        std::string rel;
+        if (!check.Check(SevenZipNameFromUtf8(raw ? raw : ""), kind, kind == SevenZipItemKind::Link ? LinkValueOf(e) : "",
+                         rel, why))
+            return false;
+        if (TFolderTime time; kind == SevenZipItemKind::Dir && FolderTimeOf(e, rel, time)) times.push_back(time);
+        if (archive_read_data_skip(a.get()) < ARCHIVE_WARN) return false;
+    }
+    std::string dest = destDir;
+    while (dest.size() > 1 && IsPathDelimiter(dest.back())) dest.pop_back();
+    ApplyFolderTimes(dest, times);
+    return true;
 }
 
 std::string SevenZipReader::LibraryVersion() { return archive_version_details(); }

@@ -327,6 +327,9 @@ case_foreign_backups() {
         "3/3 Obnova programů...OK" "Dokončeno."
       check "every program file of $name.7z restored" same_files "$f/bin" "$prog"
       check "every data file of $name.7z restored" same_files "$f/data" "$prog/KorviData"
+      # A folder the restore filled again has the time the backup stores for it.
+      [[ $(stat -c %Y "$prog/KorviData/Data/Print") == $(stat -c %Y "$f/data/Data/Print") ]] ||
+        fail "the restore of $name.7z left Data/Print without its stored time"
     else
       [[ $rc == 1 ]] && has_line "restore-$name" &&
         lines_in_order "restore-$name" "1/3 Příprava zálohy...chyba" "Chyba při provádění." ||

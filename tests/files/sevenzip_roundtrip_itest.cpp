@@ -402,6 +402,29 @@ TEST_F(SevenZipRoundTrip, ForeignArchivesAreReadWholeOrRefusedByTheirCause) {
     }
 }
 
+// Folders stored with their times get them as 7-Zip gives them: once
+// everything in them is written, also over folders that were there.
+TEST_F(SevenZipRoundTrip, FolderTimesAsSevenZipRestoresThem) {
+    const fs::path src = work.Path("src");
+    Write(src / "a" / "b" / "leaf.txt", "leaf\n");
+    Write(src / "a" / "top.txt", "top\n");
+    fs::create_directories(src / "empty");
+    int n = 0;
+    for (const char* dir : {"a/b", "a", "empty"})
+        fs::last_write_time(src / dir, kTime - std::chrono::hours(24 * ++n));
+    const std::string archive = work.Path("folders.7z");
+    ASSERT_EQ(Shell("cd " + Quote(src.string()) + " && 7zz a " + Quote(archive) + " a empty"), 0);
+    ASSERT_EQ(Shell("7zz x -o" + Quote(work.Path("by7zz")) + " " + Quote(archive)), 0);
+    Write(work.Path("ours/a/old.txt"), "there before\n");  // a folder that is filled again
+    SevenZipStatus st;
+    ASSERT_EQ(Unpack(archive, work.Path("ours"), st), 1) << st.detail;
+    for (const char* dir : {"a/b", "a", "empty"}) {
+        SCOPED_TRACE(dir);
+        EXPECT_EQ(fs::last_write_time(work.Path("ours/") + dir), fs::last_write_time(work.Path("by7zz/") + dir));
+        EXPECT_EQ(fs::last_write_time(work.Path("ours/") + dir), fs::last_write_time(src / dir));
+    }
+}
+
 TEST_F(SevenZipRoundTrip, ManyEntries) {
     Write(work.Path("one.txt"), "same content\n");
     std::vector<SevenZipSource> sources;
