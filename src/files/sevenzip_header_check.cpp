@@ -516,7 +516,8 @@ bool TStructure::Property(uint64_t type, const std::vector<uint8_t>& data) {
         case 0x10:  // kAnti
             return ReadBits(p, static_cast<size_t>(fEmpty), bits) || Fail("empty-file bits cut short");
         case kName: {
-            if (data.empty() || data[0] != 0 || data.size() % 2 != 1) return Fail("names cannot be read");
+            if (!data.empty() && data[0] != 0) return true;  // kept in another stream: not judged here
+            if (data.empty() || data.size() % 2 != 1) return Fail("names cannot be read");
             uint64_t names = 0;
             for (size_t i = 1; i + 1 < data.size(); i += 2) names += data[i] == 0 && data[i + 1] == 0;
             if (names != fFiles || (data.size() > 1 && (data[data.size() - 2] | data[data.size() - 1]) != 0))
@@ -526,8 +527,10 @@ bool TStructure::Property(uint64_t type, const std::vector<uint8_t>& data) {
         case 0x12: case 0x13: case kMTime: case kWinAttributes: case 0x18: {  // times, attributes, start positions
             auto all = p.Byte();
             std::vector<bool> defined(static_cast<size_t>(fFiles), true);
-            if (!all || (*all == 0 && !ReadBits(p, defined.size(), defined)) || p.Byte() != 0)
-                return Fail("item properties cannot be read");
+            if (!all || (*all == 0 && !ReadBits(p, defined.size(), defined))) return Fail("item properties cannot be read");
+            auto external = p.Byte();
+            if (!external) return Fail("item properties cut short");
+            if (*external != 0) return true;  // kept in another stream: not judged here
             const size_t width = type == kWinAttributes ? 4 : 8;
             const size_t values = static_cast<size_t>(std::count(defined.begin(), defined.end(), true));
             std::vector<uint8_t> rest;

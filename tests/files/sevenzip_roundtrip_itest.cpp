@@ -400,6 +400,18 @@ TEST_F(SevenZipRoundTrip, ForeignArchivesAreReadWholeOrRefusedByTheirCause) {
         }
         if (expected == 1 && fs::is_directory(w.Path("x"))) ExpectSameTree(src, w.Path("x"), false);
     }
+    // A fifo is never made, and never left out without a word: it is refused by its name.
+    ASSERT_EQ(Shell("mkfifo " + Quote(src + "/pipe") + " && cd " + Quote(src) + " && 7zz a " +
+                    Quote(work.Path("fifo.7z")) + " ."),
+              0);
+    NoEvents ev;
+    SevenZipStatus tested, unpacked;
+    EXPECT_EQ(SevenZipReader().Test(work.Path("fifo.7z"), ev, tested), 0);
+    EXPECT_EQ(Unpack(work.Path("fifo.7z"), work.Path("fifo"), unpacked), 0);
+    for (const SevenZipStatus* st : {&tested, &unpacked}) {
+        EXPECT_TRUE(st->refused);
+        EXPECT_EQ(st->file, "pipe");
+    }
 }
 
 // Folders stored with their times get them as 7-Zip gives them: once
