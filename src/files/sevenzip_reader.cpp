@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -629,8 +630,13 @@ bool SevenZipReader::UnpackedSize(const TArchiveSpan& archivePath, uint64_t& byt
     }
 }
 
-bool SevenZipReader::ListItems(const TArchiveSpan& archivePath, std::map<std::string, SevenZipItemKind>& items) {
-    items.clear();
+namespace {
+
+// Each item of `archivePath` as an unpacking would take it, its name
+// checked and cleaned (`rel`), nothing decoded: `each(entry, kind, rel)`.
+// False when it cannot be read as 7z or an item would be refused.
+bool ForEachItem(const TArchiveSpan& archivePath,
+                 const std::function<void(archive_entry*, SevenZipItemKind, const std::string&)>& each) {
     ScopedUtf8Locale utf8;
     std::string why;
     TOpenArchive a = OpenSevenZip(archivePath, why);
@@ -638,46 +644,39 @@ bool SevenZipReader::ListItems(const TArchiveSpan& archivePath, std::map<std::st
     SevenZipItemCheck check;
     for (;;) {
         archive_entry* e = nullptr;
-        int r = archive_read_next_header(a.get(), &e);
+        const int r = archive_read_next_header(a.get(), &e);
         if (r == ARCHIVE_EOF) return true;
         if (r < ARCHIVE_WARN) return false;
         const char* raw = archive_entry_pathname_utf8(e);
         if (!raw) raw = archive_entry_pathname(e);
         const SevenZipItemKind kind = KindOfEntry(e);
         std::string rel;
-        if (kind == SevenZipItemKind::Other) return false;
-        if (!check.Check(SevenZipNameFromUtf8(raw ? raw : ""), kind,
+        if (kind == SevenZipItemKind::Other ||
+            !check.Check(SevenZipNameFromUtf8(raw ? raw : ""), kind,
                          kind == SevenZipItemKind::Link ? LinkValueOf(e) : "", rel, why))
             return false;
-        for (size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1))
-            items[rel.substr(0, slash)] = SevenZipItemKind::Dir;
-        if (!rel.empty()) items[rel] = kind;  // "" is the target folder itself
+        each(e, kind, rel);
         if (archive_read_data_skip(a.get()) < ARCHIVE_WARN) return false;
     }
 }
 
+}  // namespace
+
+bool SevenZipReader::ListItems(const TArchiveSpan& archivePath, std::map<std::string, SevenZipItemKind>& items) {
+    items.clear();
+    return ForEachItem(archivePath, [&](archive_entry*, SevenZipItemKind kind, const std::string& rel) {
+        for (size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1))
+            items[rel.substr(0, slash)] = SevenZipItemKind::Dir;
+        if (!rel.empty()) items[rel] = kind;  // "" is the target folder itself
+    });
+}
+
 bool SevenZipReader::RestoreFolderTimes(const TArchiveSpan& archivePath, const std::string& destDir) {
-    ScopedUtf8Locale utf8;
-    std::string why;
-    TOpenArchive a = OpenSevenZip(archivePath, why);
-    if (!a) return false;
-    SevenZipItemCheck check;
     std::vector<TFolderTime> times;
-    for (;;) {
-        archive_entry* e = nullptr;
-        const int r = archive_read_next_header(a.get(), &e);
-        if (r == ARCHIVE_EOF) break;
-        if (r < ARCHIVE_WARN) return false;
-        const char* raw = archive_entry_pathname_utf8(e);
-        if (!raw) raw = archive_entry_pathname(e);
-        const SevenZipItemKind kind = KindOfEntry(e);
-        std::string rel;
-        if (!check.Check(SevenZipNameFromUtf8(raw ? raw : ""), kind, kind == SevenZipItemKind::Link ? LinkValueOf(e) : "",
-                         rel, why))
-            return false;
+    const bool read = ForEachItem(archivePath, [&](archive_entry* e, SevenZipItemKind kind, const std::string& rel) {
         if (TFolderTime time; kind == SevenZipItemKind::Dir && FolderTimeOf(e, rel, time)) times.push_back(time);
-        if (archive_read_data_skip(a.get()) < ARCHIVE_WARN) return false;
-    }
+    });
+    if (!read) return false;
     std::string dest = destDir;
     while (dest.size() > 1 && IsPathDelimiter(dest.back())) dest.pop_back();
     ApplyFolderTimes(dest, times);
