@@ -384,7 +384,6 @@ private:
     TRecord fR;
     size_t fSize;
     std::string fWhy;
-    bool fMain = false;        // the main streams were described
     uint64_t fSubStreams = 0;  // the data streams they hold
     uint64_t fFiles = 0, fEmpty = 0;
 };
@@ -497,10 +496,8 @@ bool TStructure::Streams(bool main) {
         id = fR.Byte();
     }
     if (id != kEnd) return Fail("streams info does not end");
-    if (main) {
-        fMain = true;
+    if (main)
         for (uint64_t n : sub) fSubStreams += n;
-    }
     return true;
 }
 
