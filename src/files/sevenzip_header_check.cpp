@@ -468,8 +468,8 @@ bool TStructure::Streams(bool main) {
         if (id != kEnd) return Fail("folders do not end");
         id = fR.Byte();
     }
-    if (packInfo != unpackInfo || packStreams != folderPacked)
-        return Fail("packed streams and folders disagree");
+    // More packed streams than the folders read is what 7-Zip passes; fewer it refuses.
+    if (packInfo != unpackInfo || packStreams < folderPacked) return Fail("folders lack packed streams");
     std::vector<uint64_t> sub(folders, 1);
     if (id == kSubStreamsInfo) {
         id = fR.Byte();

@@ -57,10 +57,11 @@ TEST(SevenZipHeaderCheck, StructureAsSevenZipJudgesIt) {
         {"attributes for fewer items", "",
          Bytes({kHeader, kFilesInfo, 2, kEmptyStream, 1, 0xC0}) + names +
              Bytes({kWinAttributes, 6, 1, 0, 0x20, 0, 0, 0, kEnd, kEnd}), false},
-        // Two packed streams, one folder that packs one.
-        {"packed streams and folders disagree", "data",
-         Bytes({kHeader, kMainStreamsInfo, kPackInfo, 0, 2, kSize, 2, 2, kEnd, kUnPackInfo, kFolder, 1, 0, 1, 1, 0,
-                kCodersUnPackSize, 4, kEnd, kEnd, kFilesInfo, 1, kName, 5, 0, 'a', 0, 0, 0, kEnd, kEnd}), false},
+        // One packed stream, one folder whose coder reads two.
+        {"folder lacks a packed stream", "data",
+         Bytes({kHeader, kMainStreamsInfo, kPackInfo, 0, 1, kSize, 4, kEnd, kUnPackInfo, kFolder, 1, 0, 1, 0x11, 0, 2,
+                1, 0, 1, kCodersUnPackSize, 4, kEnd, kEnd, kFilesInfo, 1, kName, 5, 0, 'a', 0, 0, 0, kEnd, kEnd}),
+         false},
     };
     test::TempTree t;
     for (const Case& c : cases) {
