@@ -510,7 +510,7 @@ int ExtractSession::ExtractEntry(archive* a, archive_entry* e) {
     // Devices, fifos and sockets are never restored, and never left out
     // without a word either.
     if (kind == SevenZipItemKind::Other) {
-        fStatus.Refuse(name, "neither a file, a folder nor a symbolic link");
+        fStatus.Refuse(name, "není soubor, složka ani symbolický odkaz");
         return 0;
     }
     if (kind == SevenZipItemKind::File) ++fFilesListed;
