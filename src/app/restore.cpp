@@ -208,6 +208,7 @@ void TBackupReadingJob::TellFailedParts(const std::vector<TUnpackJob>& jobs) {
     for (size_t i = 0; i < jobs.size(); ++i) {
         if (jobs[i].result != 0) continue;
         anyFailed = true;
+        if (jobs[i].verdict.cause == TUnpackCause::ucDamaged) fPartDamaged = true;
         if (jobs[i].verdict.cause == TUnpackCause::ucDamaged && DamagedInBackupFile(i))
             AddFailureLine(UnpackVerdictLine(jobs[i].verdict, SourceWhat(fBackupFile)));
         else
@@ -369,6 +370,9 @@ TOpResult TRestoreJob::SwapParts(const std::vector<TSwapPart>& parts, bool data,
         TellHalfRestored(fInst, r);
         return TOpResult::orFailed;
     }
+    // The moves filled folders that were there before: they get their
+    // stored times again, as an unpacking over them would leave them.
+    for (const TSwapPart& part : parts) SevenZipReader::RestoreFolderTimes(part.archive, part.target);
     AppendToLastLogLine(programs ? "OK" : "Vynecháno");
     return TOpResult::orDone;
 }
@@ -490,8 +494,9 @@ TOpResult TVerifyJob::Work() {
         AddLogLine("2/2 Kontrola částí zálohy...");
         sound = UnpackBackupParts(true) == TOpResult::orDone;
         if (sound) AppendToLastLogLine("OK");
-        // In a test nothing is written: what stops it is the backup or a cancel.
-        damaged = !sound;
+        // In a test nothing is written: what stops it is the backup, a
+        // method this program cannot read, or a cancel.
+        damaged = !sound && fPartDamaged;
     }
     DeleteFolderTree(work, true);
     // A check the operator stopped says so rather than calling the backup damaged.

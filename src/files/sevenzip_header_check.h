@@ -17,8 +17,11 @@ namespace tresorio {
 
 // True when the headers of `archivePath` are sound, or when their form is
 // one this check does not judge (a reader decides then); false with the
-// reason in `why` when a CRC does not match or a header is cut short.
+// reason in `why` when a CRC does not match or a header is cut short, or
+// when a header whose CRCs match is malformed (`why` then starts with
+// kMalformedHeader): counts that disagree, data that no item claims.
 bool SevenZipHeadersSound(const TArchiveSpan& archive, std::string& why);
+inline constexpr const char* kMalformedHeader = "malformed header: ";
 
 // An item of an archive whose data is stored as it is (not compressed):
 // its bytes lie in the archive file from `offset` on.

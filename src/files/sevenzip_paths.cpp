@@ -175,8 +175,20 @@ std::string ItemNameForDisplay(const std::string& name) {
     return shown;
 }
 
+// "./" or "." (what a tool packing "." stores for it): the target folder itself.
+static bool NamesTheTarget(const std::string& storedName) {
+    if (storedName.empty() || IsSep(storedName[0])) return false;
+    for (const std::string& seg : Segments(storedName))
+        if (!seg.empty() && seg != ".") return false;
+    return true;
+}
+
 bool SevenZipItemCheck::Check(const std::string& storedName, SevenZipItemKind kind, const std::string& linkValue,
                               std::string& rel, std::string& why) {
+    if (kind == SevenZipItemKind::Dir && NamesTheTarget(storedName)) {
+        rel.clear();
+        return true;
+    }
     std::string target;
     if (!SevenZipTargetPath("", storedName, target, why)) return false;
     rel = target;

@@ -53,6 +53,7 @@ std::string ItemNameForDisplay(const std::string& name);
 // folder where an earlier item is a file, or a file where one is a folder.
 // Under Windows' rules a name Windows cannot hold is refused too, and where
 // case does not count, a name that differs from an earlier one only in case.
+// A folder named "./" is the target folder itself (`rel` empty).
 class SevenZipItemCheck {
 public:
     explicit SevenZipItemCheck(TItemNameRules rules = PlatformItemNameRules()) : fRules(rules) {}

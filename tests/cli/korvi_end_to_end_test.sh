@@ -263,6 +263,90 @@ case_restore() {
   check "services running after the restore" running_again
 }
 
+# Backups of this installation as other 7z tools make them, from the trees
+# of the backup made here: those that can be read are restored whole, the
+# others are refused with their true cause, by the check and by the restore
+# alike, before the installation is touched.
+case_foreign_backups() {
+  local f=$work/foreign z=$demo/Zalohy gen=(python3 "$root/tests/files/foreign_7z.py")
+  rm -rf "$f" && mkdir -p "$f/parts" "$f/bin" "$f/data"
+  { 7zz x -bd -o"$f/parts" "$z/zaloha.7z" && 7zz x -bd -o"$f/bin" "$f/parts/KorviBin.7z" &&
+      7zz x -bd -o"$f/data" "$f/parts/KorviData.7z"; } >/dev/null || { fail "the backup could not be taken apart"; return; }
+  mk() { rm -rf "${f:?}/$1" && mkdir -p "$f/$1"; }
+  pack() { (cd "$2" && 7zz a -bd "${@:3}" "$1" . >/dev/null); }  # ARCHIVE TREE SWITCHES...
+  outer() { 7zz a -bd -mx=0 "$z/$1.7z" "$f/$1/KorviBin.7z" "$f/$1/KorviData.7z" >/dev/null; }
+  {
+    # A Python 7z library's layout throughout: modes without a file type, solid LZMA2.
+    mk py && "${gen[@]}" solid-mode "$f/bin" "$f/py/KorviBin.7z" && "${gen[@]}" solid-mode "$f/data" "$f/py/KorviData.7z" &&
+      "${gen[@]}" solid-mode "$f/py" "$z/py.7z" &&
+      mk pybad && cp "$f/py/KorviBin.7z" "$f/pybad/" &&
+      "${gen[@]}" solid-mode "$f/data" "$f/pybad/KorviData.7z" --bad-crc && "${gen[@]}" solid-mode "$f/pybad" "$z/pybad.7z" &&
+      # libarchive's writer throughout: headers ending in an end marker, "./" items.
+      mk bsd && (cd "$f/bin" && bsdtar --format 7zip -cf "$f/bsd/KorviBin.7z" .) &&
+      (cd "$f/data" && bsdtar --format 7zip -cf "$f/bsd/KorviData.7z" .) && (cd "$f/bsd" && bsdtar --format 7zip -cf "$z/bsd.7z" .) &&
+      mk malformed && cp "$f/parts/KorviBin.7z" "$f/malformed/" && "${gen[@]}" stray-name "$f/malformed/KorviData.7z" &&
+      outer malformed &&
+      mk d64 && cp "$f/parts/KorviBin.7z" "$f/d64/" && pack "$f/d64/KorviData.7z" "$f/data" -m0=Deflate64 && outer d64 &&
+      mk riscv && cp "$f/parts/KorviData.7z" "$f/riscv/" && pack "$f/riscv/KorviBin.7z" "$f/bin" -mf=RISCV && outer riscv &&
+      7zz a -bd -mf=ARM64 "$z/arm64.7z" "$f/parts/KorviBin.7z" "$f/parts/KorviData.7z" >/dev/null &&
+      7zz a -bd -pheslo -mhe=on "$z/encrypted.7z" "$f/parts/KorviBin.7z" "$f/parts/KorviData.7z" >/dev/null
+  } || { fail "the foreign backups could not be made"; return; }
+  local unreadable=" nelze rozbalit: obsahuje data zabalená metodou" damaged=" nelze rozbalit (poškozen)."
+  local -a cases=(
+    # backup file|the line that tells the cause ("" = sound; "*..." = ends so)|the check's closing line
+    "py||Záloha je v pořádku."
+    "bsd||Záloha je v pořádku."
+    "pybad|Chyba: část zálohy KorviData$damaged|Záloha je poškozená."
+    "malformed|Chyba: část zálohy KorviData$damaged|Záloha je poškozená."
+    "d64|Chyba: část zálohy KorviData$unreadable Deflate64, kterou tento program neumí číst.|Zálohu nelze ověřit."
+    "riscv|Chyba: část zálohy KorviBin$unreadable RISCV, kterou tento program neumí číst.|Zálohu nelze ověřit."
+    "arm64|*$unreadable ARM64, kterou tento program neumí číst.|Zálohu nelze ověřit."
+    "encrypted|* nelze rozbalit: obsahuje zašifrovaná data a šifrování 7z tento program neumí číst.|Zálohu nelze ověřit."
+  )
+  local c name line verdict before
+  for c in "${cases[@]}"; do
+    IFS='|' read -r name line verdict <<<"$c"
+    has_line() {
+      if [[ $line == \** ]]; then grep -q -- "^Chyba: soubor .*${line#\*}\$" "$work/$1.txt"; else out_has "$1" "$line"; fi
+    }
+    cli "verify-$name" /verify "/filename:$(file "$z/$name.7z")"
+    if [[ -z $line ]]; then
+      [[ $rc == 0 ]] && out_has "verify-$name" "$verdict" || { show "verify-$name"; fail "$name.7z did not verify"; }
+    else
+      [[ $rc == 1 ]] && out_has "verify-$name" "$verdict" && has_line "verify-$name" ||
+        { show "verify-$name"; fail "the check of $name.7z told no such cause: $line, $verdict"; }
+    fi
+    grep -q "poškozen" "$work/verify-$name.txt" && [[ $verdict != "Záloha je poškozená." ]] &&
+      { show "verify-$name"; fail "the check of $name.7z calls it damaged"; }
+    printf 'jiná tiskárna\r\n' >"$prog/KorviData/Data/Print/print.xml"
+    before=$(snapshot)
+    cli "restore-$name" /restore "/filename:$(file "$z/$name.7z")"
+    if [[ -z $line ]]; then
+      [[ $rc == 0 ]] || { show "restore-$name"; fail "the restore of $name.7z ended with $rc"; continue; }
+      check "the restore of $name.7z" lines_in_order "restore-$name" "1/3 Příprava zálohy...OK" "2/3 Obnova dat...OK" \
+        "3/3 Obnova programů...OK" "Dokončeno."
+      check "every program file of $name.7z restored" same_files "$f/bin" "$prog"
+      check "every data file of $name.7z restored" same_files "$f/data" "$prog/KorviData"
+      # A folder the restore filled again has the time the backup stores for it.
+      [[ $(stat -c %Y "$prog/KorviData/Data/Print") == $(stat -c %Y "$f/data/Data/Print") ]] ||
+        fail "the restore of $name.7z left Data/Print without its stored time"
+    else
+      [[ $rc == 1 ]] && has_line "restore-$name" &&
+        lines_in_order "restore-$name" "1/3 Příprava zálohy...chyba" "Chyba při provádění." ||
+        { show "restore-$name"; fail "the restore of $name.7z told no such cause: $line"; }
+      [[ $(snapshot) == "$before" ]] || fail "the refused restore of $name.7z changed the installation"
+    fi
+    check "services running after the restore of $name.7z" running_again
+  done
+}
+
+# Every file of the tree TREE is in FOLDER with the same content; korvi.ini,
+# which a restore corrects, and the files the services write left aside.
+same_files() {  # TREE FOLDER
+  (cd "$1" && find . -type f ! -name '*.log' ! -name '*.fdb' ! -name korvi.ini -print0 | sort -z | xargs -0 sha256sum) |
+    (cd "$2" && sha256sum -c --quiet)
+}
+
 # The installed version below 5.0.0.0 with its Firebird from Firebird\bin: the
 # restore brings back 5.2.1.7, so the restart moves the instance service to
 # Firebird\30 before it starts it.
@@ -407,7 +491,7 @@ case_held_file() {
   fi
 }
 
-all_cases=(backup verify windows_names case_twins damaged_restore restore firebird_switch killed_backup held_rollback held_file service_will_not_stop)
+all_cases=(backup verify windows_names case_twins damaged_restore restore foreign_backups firebird_switch killed_backup held_rollback held_file service_will_not_stop)
 (($#)) || set -- "${all_cases[@]}"
 
 # A port nothing listens on, for the installation's Firebird.

@@ -388,12 +388,16 @@ bool FsSetReadOnly(const std::string& path, bool readOnly) {
 }
 
 bool FsSetFileTime(const std::string& path, int64_t mtimeMs) {
+    const int64_t sec = mtimeMs >= 0 ? mtimeMs / 1000 : -((-mtimeMs + 999) / 1000);
+    return FsSetFileTime(path, sec, static_cast<uint32_t>((mtimeMs - sec * 1000) * 1000000));
+}
+
+bool FsSetFileTime(const std::string& path, int64_t sec, uint32_t nsec) {
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
-    int64_t sec = mtimeMs >= 0 ? mtimeMs / 1000 : -((-mtimeMs + 999) / 1000);
     times[1].tv_sec = static_cast<time_t>(sec);
-    times[1].tv_nsec = static_cast<long>((mtimeMs - sec * 1000) * 1000000);
+    times[1].tv_nsec = static_cast<long>(nsec);
     return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
