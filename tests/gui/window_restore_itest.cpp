@@ -221,7 +221,10 @@ TEST_F(WindowRestoreITest, ZrusitOrACloseWhileTheServicesStopTheClientsLogOutOrG
         for (const auto& box : dialogs.boxes) ADD_FAILURE() << "a box: " << box.text;
         EXPECT_EQ(log.find("vrátil chybný výsledek"), std::string::npos) << log;
         for (const auto& e : test::RecordingErrHandlers::errors) {
-            EXPECT_FALSE(c.close) << "shown after the close: " << e.text;
+            // A cut gbak says it was stopped (104), the start of its Firebird
+            // cut short may say so (112); nothing else is shown.
+            const bool gbakCut = e.text.rfind("[104]:", 0) == 0 || e.text.rfind("[112]:", 0) == 0;
+            EXPECT_TRUE(c.gbak && !c.close && gbakCut) << "shown: " << e.text;
             EXPECT_EQ(e.text.find("vrátil chybný výsledek"), std::string::npos) << e.text;
         }
         ProcessCancel().Reset();
