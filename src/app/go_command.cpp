@@ -61,7 +61,10 @@ void RunGoCommandWork(TKorviTresorio& p, const TActionRequest& r, const TActionP
         // A procedure reports into the TErr; nothing may skip the clean-up.
     }
     DeleteFilesByMask(work, "*.7z", true);
-    p.ErrLink().HandleError();
+    // Asked to close (or Ctrl+C): the program ends as it was asked to, with
+    // no box to answer; what the cut action recorded is in the log.
+    if (ProcessCancel().ClosingRaised()) p.ErrLink().ClearError();
+    else p.ErrLink().HandleError();
 }
 
 TActionProcedures ActionProcedures(TOpResult* result) {

@@ -44,7 +44,7 @@ std::vector<std::string> LeftoverFolders(const TActionRequest& request);
 // again and tested for writing, the procedure (after a restore the
 // installation is discovered again), then whatever happened the "*.7z" files
 // of the working folder deleted and the errors collected in the presenter's
-// TErr shown.
+// TErr shown (dropped, being in the log, once closing was confirmed).
 void RunGoCommandWork(TKorviTresorio& presenter, const TActionRequest& request, const TActionProcedures& procedures);
 
 // The Go command with the action's own job, the action controls disabled

@@ -15,6 +15,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "framework/sender.h"
@@ -74,6 +75,23 @@ public:
 };
 // True on a thread inside a TIgnoreCancelScope.
 bool CancelIgnored();
+
+// While alive, the calling thread runs work that a cancel may cut (a job);
+// its TIgnoreCancelScopes mark the steps that must not be cut. Scopes nest.
+class TCancellableWorkScope {
+public:
+    TCancellableWorkScope();
+    ~TCancellableWorkScope();
+    TCancellableWorkScope(const TCancellableWorkScope&) = delete;
+    TCancellableWorkScope& operator=(const TCancellableWorkScope&) = delete;
+};
+// Whether what runs now can be cut: a thread is inside a
+// TCancellableWorkScope and outside every TIgnoreCancelScope.
+bool CancelPossible();
+// Process-wide state: the one listener told of each change of CancelPossible()
+// (the new value, on the thread of the work that changed it); set by the
+// window that shows "Zrušit", nullptr removes it.
+void SetCancelPossibleListener(std::function<void(bool possible)> listener);
 
 // Where an operation reports how far it is. Total < 0: unknown (a running
 // indicator); position and total in the operation's own unit (bytes, files,

@@ -104,6 +104,7 @@ TMainWindow::TMainWindow(TWindowHooks hooks, QWidget* parent)
 }
 
 TMainWindow::~TMainWindow() {
+    SetCancelPossibleListener(nullptr);
     ProgressBase.reset();
     fRunner.reset();
 }
@@ -278,8 +279,13 @@ void TMainWindow::BindProgress() {
         btnCancel->show();
     });
     ProgressBase = std::make_unique<TProgressBase>();
-    // The progress object manages the button's enabled state, not its visibility.
-    ProgressBase->ShowPBAssignEventsqvPB(fBarView.get(), fCancelView.get(), true, false, fTextView.get());
+    // The progress object takes the button's clicks and leaves its state
+    // alone: "Zrušit" is enabled in every phase of a job that can be cut,
+    // not only while the archive engine asks for it.
+    ProgressBase->ShowPBAssignEventsqvPB(fBarView.get(), fCancelView.get(), false, false, fTextView.get());
+    SetCancelPossibleListener([this](bool) {
+        QMetaObject::invokeMethod(btnCancel, [this] { UpdateCancelButton(); }, Qt::QueuedConnection);
+    });
 }
 
 }  // namespace tresorio::gui
