@@ -15,10 +15,11 @@
 namespace tresorio {
 
 // The budget of the process's packing. The peak of a backup adds the
-// program's own memory and the packed output waiting to be written (about
-// 90 MB more at most). Packing in LZMA2 blocks is given more: its speed on a
-// large file is the blocks compressed at once, about 41 MB each.
-constexpr uint64_t kPackMemoryBudget = 112u << 20;
+// program's own memory and the packed output waiting to be written (the
+// writer's bufferLimit for each archive packed at once). Packing in LZMA2
+// blocks is given more: its speed on a large file is the blocks compressed
+// at once, about 41 MB each. Measured in bench/README.md.
+constexpr uint64_t kPackMemoryBudget = 96u << 20;
 constexpr uint64_t kBlockPackMemoryBudget = 160u << 20;
 
 // What a file of `fileSize` bytes holds while it is packed as one stream by

@@ -43,7 +43,7 @@ public:
 struct SevenZipWriterOptions {
     unsigned threads = 0;                     // worker threads; 0 = one per usable core
     size_t windowFiles = 65536;               // files compressed ahead of the one being written
-    size_t bufferLimit = 48u << 20;           // bytes of finished output waiting to be written
+    size_t bufferLimit = 32u << 20;           // bytes of finished output waiting to be written
     double storeRatio = 0.98;                 // store when LZMA does not get below this share
     std::string sfxModule;                    // when set, this file is written in front of the archive
     uint32_t progressIntervalMs = 50;         // least time between two OnProgress calls
