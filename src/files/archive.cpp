@@ -19,6 +19,7 @@
 #include "files/unpack_verdict.h"
 #include "framework/log.h"
 #include "framework/path_names.h"
+#include "platform/cpu_count.h"
 #include "platform/file_system.h"
 #include "platform/last_error.h"
 #include "platform/path.h"
@@ -608,7 +609,7 @@ private:
 
     // The archives share the cores (and the memory their coders take).
     void ShareCores() {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const unsigned cores = UsableCpuCount();
         for (TPackJob& job : fJobs)
             if (job.archive->Threads == 0) job.archive->Threads = std::max<unsigned>(1, cores / std::max<size_t>(1, fN));
     }

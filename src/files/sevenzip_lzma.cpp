@@ -2,6 +2,7 @@
 
 #include <lzma.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/path.h"
@@ -62,21 +63,59 @@ bool SevenZipLzma2Block(const uint8_t* in, size_t size, bool last, const SevenZi
     // Every block gets the full dictionary, so all share the one property byte.
     if (!Level3Options(o, UINT64_MAX, tuning, error)) return false;
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA2, &o}, {LZMA_VLI_UNKNOWN, nullptr}};
-    const size_t old = out.size();
-    // Incompressible data is stored in chunks of at most 64 KiB with 3 bytes each.
-    const size_t room = size + size / 16 + 65536;
-    out.resize(old + room);
-    size_t pos = 0;
-    lzma_ret r = lzma_raw_buffer_encode(filters, nullptr, in, size, out.data() + old, &pos, room);
+    lzma_stream strm = LZMA_STREAM_INIT;
+    lzma_ret r = lzma_raw_encoder(&strm, filters);
     if (r != LZMA_OK) {
+        error = CoderError(r);
+        return false;
+    }
+    // The output grows as the coder fills it: room for the worst case (the
+    // block stored, in chunks of 64 KiB with 3 bytes each) would be memory
+    // held for nothing on all blocks that shrink.
+    const size_t old = out.size();
+    size_t room = size / 4 + 65536;
+    strm.next_in = in;
+    strm.avail_in = size;
+    do {
+        const size_t used = out.size();
+        out.resize(used + room);
+        strm.next_out = out.data() + used;
+        strm.avail_out = room;
+        r = lzma_code(&strm, LZMA_FINISH);
+        out.resize(used + (room - strm.avail_out));
+        room = std::max<size_t>(room, out.size() - old);
+    } while (r == LZMA_OK);
+    lzma_end(&strm);
+    if (r != LZMA_STREAM_END) {
         out.resize(old);
         error = CoderError(r);
         return false;
     }
     // The stream's end marker (a zero control byte) belongs to the last block only.
-    if (!last && pos > 0 && out[old + pos - 1] == 0) --pos;
-    out.resize(old + pos);
+    if (!last && out.size() > old && out.back() == 0) out.pop_back();
     return true;
+}
+
+uint64_t SevenZipLzma2BlockMemory(const SevenZipLzmaTuning& tuning) {
+    lzma_options_lzma o{};
+    std::string error;
+    Level3Options(o, UINT64_MAX, tuning, error);
+    lzma_filter filters[2] = {{LZMA_FILTER_LZMA2, &o}, {LZMA_VLI_UNKNOWN, nullptr}};
+    const uint64_t bytes = lzma_raw_encoder_memusage(filters);
+    return bytes == UINT64_MAX ? 0 : bytes;
+}
+
+uint64_t SevenZipLzmaEncoder::MemoryFor(uint64_t sizeHint, bool x86Filter, const SevenZipLzmaTuning& tuning) {
+    lzma_options_lzma o{};
+    std::string error;
+    Level3Options(o, sizeHint, tuning, error);
+    lzma_filter filters[3];
+    int n = 0;
+    if (x86Filter) filters[n++] = {LZMA_FILTER_X86, nullptr};
+    filters[n++] = {LZMA_FILTER_LZMA1, &o};
+    filters[n] = {LZMA_VLI_UNKNOWN, nullptr};
+    const uint64_t bytes = lzma_raw_encoder_memusage(filters);
+    return bytes == UINT64_MAX ? 0 : bytes;
 }
 
 uint8_t SevenZipLzma2Prop() {

@@ -41,6 +41,8 @@ public:
 
     // Dictionary size 7-Zip would use for data of `size` bytes at level 3.
     static uint32_t DictSizeFor(uint64_t size);
+    // The bytes a coder started for data of about `sizeHint` bytes takes.
+    static uint64_t MemoryFor(uint64_t sizeHint, bool x86Filter, const SevenZipLzmaTuning& tuning);
     // The liblzma version, for the log.
     static std::string LibraryVersion();
 
@@ -55,6 +57,8 @@ private:
 // stream's end marker, which only the last block may carry. Appends to `out`.
 bool SevenZipLzma2Block(const uint8_t* in, size_t size, bool last, const SevenZipLzmaTuning& tuning,
                         std::vector<uint8_t>& out, std::string& error);
+// The bytes the coder of one SevenZipLzma2Block takes.
+uint64_t SevenZipLzma2BlockMemory(const SevenZipLzmaTuning& tuning);
 // The LZMA2 coder's property byte for the blocks of SevenZipLzma2Block.
 uint8_t SevenZipLzma2Prop();
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files/parallel_work.h"
+#include "platform/cpu_count.h"
 #include "platform/read_file.h"
 
 namespace tresorio {
@@ -228,7 +229,7 @@ int DecodeLzma2Blocks(const TLzma2Blocks& job, SevenZipStatus& status) {
         int sysError = 0;
         if (!file.Open(job.path, sysError) || !CutInBlocks(file, job.item, s.blocks)) return 2;
     }
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = UsableCpuCount();
     s.ahead = cores + 1;
     TWriteWork writer(s);
     std::vector<std::unique_ptr<TDecodeWork>> decoders;

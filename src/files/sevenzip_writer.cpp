@@ -15,6 +15,9 @@
 
 #include "files/sevenzip_header.h"
 #include "files/sevenzip_lzma.h"
+#include "files/pack_memory.h"
+#include "platform/cpu_count.h"
+#include "platform/heap.h"
 #include "platform/last_error.h"
 #include "platform/atomic_file.h"
 #include "platform/file_mode.h"
@@ -37,6 +40,8 @@ constexpr uint64_t kProbeSize = 256u << 10;
 // With LZMA2 blocks chosen, a file of at least this many blocks is packed
 // in blocks; below it the one LZMA stream ends soon enough.
 constexpr uint64_t kSplitBlocks = 3;
+// A worker keeps a coder of at most this size from one file to the next.
+constexpr uint64_t kKeptCoder = 2u << 20;
 
 // One file of the list and, once a worker has been at it, its packed output.
 struct Job {
@@ -56,7 +61,11 @@ struct Job {
 class WriteSession {
 public:
     WriteSession(const SevenZipWriterOptions& opt, const std::vector<SevenZipSource>& sources, SevenZipStatus& status)
-        : fOpt(opt), fSource(opt.source ? *opt.source : SystemFileSource()), fStatus(status), fJobs(sources.size()) {
+        : fOpt(opt),
+          fSource(opt.source ? *opt.source : SystemFileSource()),
+          fMemory(opt.memory ? *opt.memory : TPackMemory::Shared(opt.lzma2BlockSize > 0)),
+          fStatus(status),
+          fJobs(sources.size()) {
         for (size_t i = 0; i < sources.size(); ++i) fJobs[i].src = &sources[i];
     }
 
@@ -68,8 +77,10 @@ private:
     // --- worker side ---
     struct Packing;
     class BlockPipeline;
+    class HeldMemory;
     void WorkerLoop();
     void PackOne(size_t index, SevenZipLzmaEncoder& enc);
+    bool PackWithCoder(Packing& p, SevenZipLzmaEncoder& enc, Bytes& first, bool x86, HeldMemory& held);
     bool OpenSource(Packing& p);
     bool ReadBlock(Packing& p, Bytes& buf, size_t want);
     void PackLink(Packing& p);
@@ -79,9 +90,10 @@ private:
     void FinishJob(Packing& p, bool hasStream);
     bool Emit(size_t index, Bytes&& chunk);
     void WorkerFail(int code, int sysError, const std::string& file, const std::string& text);
-    bool Stopping() {
-        std::lock_guard<std::mutex> lk(fMu);
-        return fStop;
+    bool Stopping() const { return fStop; }
+    // Takes the memory of packing the file at `index`; false when stopped.
+    bool TakeMemory(size_t index, uint64_t bytes) {
+        return fMemory.Take(bytes, [this, index] { return index == fHead; }, [this] { return fStop.load(); });
     }
 
     // --- writer side ---
@@ -97,6 +109,7 @@ private:
 
     const SevenZipWriterOptions& fOpt;
     TFileSource& fSource;
+    TPackMemory& fMemory;
     SevenZipStatus& fStatus;
     std::vector<Job> fJobs;
     std::vector<std::thread> fWorkers;
@@ -110,9 +123,9 @@ private:
     size_t fBigNext = 0;
     unsigned fEarlyRunning = 0;       // workers on a file taken out of order
     unsigned fThreads = 1;
-    size_t fHead = 0;                 // file being written
+    std::atomic<size_t> fHead{0};     // file being written
     size_t fBuffered = 0;             // bytes in the chunks of all files
-    bool fStop = false;
+    std::atomic<bool> fStop{false};
     SevenZipStatus fWorkerStatus;     // first failure of a worker
 
     std::atomic<uint64_t> fDoneBytes{0};
@@ -124,11 +137,14 @@ private:
 };
 
 void WriteSession::WorkerFail(int code, int sysError, const std::string& file, const std::string& text) {
-    std::lock_guard<std::mutex> lk(fMu);
-    fWorkerStatus.Fail(code, sysError, file, text, sysError != 0 && sysError != kErrOutOfMemory);
-    fStop = true;
-    fMainCv.notify_all();
-    fWorkCv.notify_all();
+    {
+        std::lock_guard<std::mutex> lk(fMu);
+        fWorkerStatus.Fail(code, sysError, file, text, sysError != 0 && sysError != kErrOutOfMemory);
+        fStop = true;
+        fMainCv.notify_all();
+        fWorkCv.notify_all();
+    }
+    fMemory.Wake();
 }
 
 void WriteSession::WorkerLoop() {
@@ -193,6 +209,28 @@ bool WriteSession::Emit(size_t index, Bytes&& chunk) {
     if (index == fHead) fMainCv.notify_all();
     return true;
 }
+
+// A share of the memory budget, given back when it goes out of scope.
+class WriteSession::HeldMemory {
+public:
+    explicit HeldMemory(TPackMemory& memory) : fMemory(memory) {}
+    ~HeldMemory() { Give(); }
+    HeldMemory(const HeldMemory&) = delete;
+    HeldMemory& operator=(const HeldMemory&) = delete;
+    bool Take(WriteSession& session, size_t index, uint64_t bytes) {
+        if (!session.TakeMemory(index, bytes)) return false;
+        fBytes += bytes;
+        return true;
+    }
+    void Give() {
+        if (fBytes) fMemory.Give(fBytes);
+        fBytes = 0;
+    }
+
+private:
+    TPackMemory& fMemory;
+    uint64_t fBytes = 0;
+};
 
 // One file in the hands of a worker.
 struct WriteSession::Packing {
@@ -315,49 +353,79 @@ bool WriteSession::PackCompressed(Packing& p, SevenZipLzmaEncoder& enc, Bytes& p
     return true;
 }
 
-// The blocks of one large file LZMA shrinks, packed by as many helper
-// threads as there are cores. Each helper reads the next block (in file
-// order, under the lock, so the CRC runs in order), compresses it and takes
-// the next one at once, so no core waits for the slowest block of a group;
-// the worker hands the packed blocks on in order. Helpers run at most two
-// blocks each ahead of the block handed on, which bounds the memory.
+// The blocks of one large file LZMA shrinks, packed by helper threads, one
+// per core as far as the memory budget holds their blocks. Each helper takes
+// the block's share of the budget, reads the next block (in file order,
+// under the lock, so the CRC runs in order), compresses it and takes the
+// next one at once, so no core waits for the slowest block of a group; the
+// worker hands the packed blocks on in order and gives their share back.
+// Helpers run at most two blocks each ahead of the block handed on.
 class WriteSession::BlockPipeline {
 public:
     BlockPipeline(WriteSession& session, Packing& p, Bytes start)
-        : fSession(session), fP(p), fStart(std::move(start)) {}
+        : fSession(session),
+          fP(p),
+          fStart(std::move(start)),
+          fBlockCost(BlockPackCost(session.fOpt.lzma2BlockSize, SevenZipLzma2BlockMemory(session.fOpt.tuning))) {}
     // False when packing stopped (a failure is recorded, or the session stops).
     bool Run(uint64_t& packSize);
 
 private:
     bool Step();
+    bool TakeBlockMemory();
+    void Give(uint64_t bytes) {
+        fHeld -= bytes;
+        fSession.fMemory.Give(bytes);
+    }
+    void Abort() {
+        fAborted = true;
+        fCv.notify_all();
+    }
     bool NextReady() const { return fAborted || fPacked.count(fEmitted) || fEmitted == fBlocks; }
 
     WriteSession& fSession;
     Packing& fP;
     Bytes fStart;                   // the file's start, read before packing was chosen
+    const uint64_t fBlockCost;      // one block's share of the budget while it is compressed
     std::mutex fMu;
     std::condition_variable fCv;
+    std::mutex fTakeMu;             // a helper taking a block's share of the budget
     size_t fTaken = 0;              // blocks read so far
     size_t fEmitted = 0;            // blocks handed on so far
     size_t fBlocks = SIZE_MAX;      // the file's blocks, once its end is read
     size_t fAhead = 2;              // blocks taken ahead of the one handed on, at most
-    bool fAborted = false;
+    std::atomic<bool> fAborted{false};
+    std::atomic<bool> fAllTaken{false};
+    std::atomic<uint64_t> fHeld{0};  // this file's share of the budget
     std::map<size_t, Bytes> fPacked;  // packed blocks waiting to be handed on
 };
+
+// A block's share of the budget. While this file holds none, it may go over:
+// the others wait for the file being written, which may be this one.
+bool WriteSession::BlockPipeline::TakeBlockMemory() {
+    // One helper at a time, so that two never both go over on the same empty share.
+    std::lock_guard<std::mutex> one(fTakeMu);
+    const bool taken = fSession.fMemory.Take(
+        fBlockCost, [this] { return fHeld.load() == 0; },
+        [this] { return fAborted || fAllTaken || fSession.Stopping(); });
+    if (taken) fHeld += fBlockCost;
+    return taken;
+}
 
 // Reads and packs one block. False when there is none left to take or the
 // packing stopped.
 bool WriteSession::BlockPipeline::Step() {
+    if (!TakeBlockMemory()) return false;
     Bytes block;
     size_t index = 0;
     bool last = false;
     {
         std::unique_lock<std::mutex> lk(fMu);
         fCv.wait(lk, [&] { return fAborted || fTaken == fBlocks || fTaken < fEmitted + fAhead; });
-        if (fAborted || fTaken == fBlocks) return false;
-        if (fSession.Stopping()) {
-            fAborted = true;
-            fCv.notify_all();
+        if (fAborted || fTaken == fBlocks || fSession.Stopping()) {
+            if (fSession.Stopping()) Abort();
+            lk.unlock();
+            Give(fBlockCost);
             return false;
         }
         index = fTaken++;
@@ -368,27 +436,37 @@ bool WriteSession::BlockPipeline::Step() {
         const size_t room = blockSize - std::min(blockSize, block.size());
         const size_t want = static_cast<size_t>(std::min<uint64_t>(fP.size - fP.readTotal, room));
         if (want > 0 && !fSession.ReadBlock(fP, more, want)) {
-            fAborted = true;
-            fCv.notify_all();
+            Abort();
+            lk.unlock();
+            Give(fBlockCost);
             return false;
         }
         block.insert(block.end(), more.begin(), more.end());
         last = fP.finished;
-        if (last) fBlocks = fTaken;
+        if (last) {
+            fBlocks = fTaken;
+            fAllTaken = true;
+        }
     }
+    if (last) fSession.fMemory.Wake();
     Bytes packed;
     std::string error;
     const bool ok = SevenZipLzma2Block(block.data(), block.size(), last, fSession.fOpt.tuning, packed, error);
+    block = Bytes();
     if (!ok) fSession.WorkerFail(szeDataError, 0, fP.path, error);
+    // The packed block keeps its own size of the share until it is handed on.
+    packed.shrink_to_fit();
+    const uint64_t kept = ok ? std::min<uint64_t>(packed.capacity(), fBlockCost) : 0;
+    Give(fBlockCost - kept);
     std::lock_guard<std::mutex> lk(fMu);
-    if (!ok) fAborted = true;
+    if (!ok) Abort();
     else fPacked[index] = std::move(packed);
     fCv.notify_all();
     return ok;
 }
 
 bool WriteSession::BlockPipeline::Run(uint64_t& packSize) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = BlockThreads(UsableCpuCount(), fSession.fMemory.Budget(), fBlockCost);
     fAhead = 2 * cores;
     std::vector<std::thread> helpers;
     for (unsigned i = 0; i < cores; ++i) {
@@ -412,14 +490,20 @@ bool WriteSession::BlockPipeline::Run(uint64_t& packSize) {
             packed = std::move(fPacked[fEmitted]);
             fPacked.erase(fEmitted);
         }
+        const uint64_t share = std::min<uint64_t>(packed.capacity(), fBlockCost);
         packSize += packed.size();
         const bool handed = fSession.Emit(fP.index, std::move(packed));
+        Give(share);
         std::lock_guard<std::mutex> lk(fMu);
         ++fEmitted;
-        if (!handed) fAborted = true;
+        if (!handed) Abort();
         fCv.notify_all();
     }
+    fAllTaken = true;
+    fSession.fMemory.Wake();
     for (std::thread& t : helpers) t.join();
+    // Blocks packed but not handed on (the packing stopped) give their share back.
+    for (auto& [index, bytes] : fPacked) Give(std::min<uint64_t>(bytes.capacity(), fBlockCost));
     return ok;
 }
 
@@ -443,13 +527,24 @@ void WriteSession::PackOne(size_t index, SevenZipLzmaEncoder& enc) {
     if (!OpenSource(p)) return;
     if (p.size == 0) return FinishJob(p, false);
 
-    std::string err;
     Bytes first;
     if (!ReadBlock(p, first, static_cast<size_t>(std::min<uint64_t>(p.size, kProbeSize)))) return;
-    bool x86 = SevenZipWantsX86Filter(p.path, first.data(), first.size());
+    const bool x86 = SevenZipWantsX86Filter(p.path, first.data(), first.size());
+    const uint64_t coder = SevenZipLzmaEncoder::MemoryFor(p.size, x86, x86 ? fOpt.exeTuning : fOpt.tuning);
+    HeldMemory held(fMemory);
+    if (!held.Take(*this, index, StreamPackCost(p.size, coder, kWholeLimit, kBlock))) return;
+    if (PackWithCoder(p, enc, first, x86, held)) FinishJob(p, true);
+    // A large coder goes back with the file's share of the budget; a small
+    // one is kept for the next file, whose coder is often the same size.
+    if (coder > kKeptCoder) enc.Release();
+}
+
+// Packs the file whose start is `first`; false when packing stopped.
+bool WriteSession::PackWithCoder(Packing& p, SevenZipLzmaEncoder& enc, Bytes& first, bool x86, HeldMemory& held) {
+    std::string err;
     if (!enc.Start(p.size, x86, x86 ? fOpt.exeTuning : fOpt.tuning, err)) {
         WorkerFail(szeCouldNotCreateFile, kErrOutOfMemory, p.path, err);
-        return;
+        return false;
     }
     // Compress the start and keep the input, so that data LZMA cannot shrink
     // is stored as it is instead. A small file is compressed whole before
@@ -458,7 +553,7 @@ void WriteSession::PackOne(size_t index, SevenZipLzmaEncoder& enc) {
     Bytes packed;
     if (!enc.Code(first.data(), first.size(), p.finished, packed, err)) {
         WorkerFail(szeDataError, 0, p.path, err);
-        return;
+        return false;
     }
     inputs.push_back(std::move(first));
     auto worthless = [&] {
@@ -466,28 +561,26 @@ void WriteSession::PackOne(size_t index, SevenZipLzmaEncoder& enc) {
     };
     uint64_t probeLimit = p.size <= kWholeLimit && !worthless() ? p.size : p.readTotal;
     while (p.readTotal < probeLimit) {
-        if (Stopping()) return;
+        if (Stopping()) return false;
         Bytes buf;
-        if (!ReadBlock(p, buf, static_cast<size_t>(std::min<uint64_t>(p.size - p.readTotal, kBlock)))) return;
+        if (!ReadBlock(p, buf, static_cast<size_t>(std::min<uint64_t>(p.size - p.readTotal, kBlock)))) return false;
         if (!enc.Code(buf.data(), buf.size(), p.finished, packed, err)) {
             WorkerFail(szeDataError, 0, p.path, err);
-            return;
+            return false;
         }
         inputs.push_back(std::move(buf));
     }
-    if (worthless()) {
-        if (!PackStored(p, inputs)) return;
-    } else if (!x86 && fOpt.lzma2BlockSize > 0 && p.size / fOpt.lzma2BlockSize >= kSplitBlocks) {
-        // The blocks have coders of their own: this one's memory is not needed meanwhile.
+    if (worthless()) return PackStored(p, inputs);
+    if (!x86 && fOpt.lzma2BlockSize > 0 && p.size / fOpt.lzma2BlockSize >= kSplitBlocks) {
+        // The blocks have coders and shares of the budget of their own.
         enc.Release();
-        if (!PackInBlocks(p, inputs)) return;
-    } else {
-        p.job.folder.method = x86 ? SevenZipMethod::BcjLzma : SevenZipMethod::Lzma;
-        p.job.folder.lzmaProps = enc.Props();
-        inputs.clear();
-        if (!PackCompressed(p, enc, packed)) return;
+        held.Give();
+        return PackInBlocks(p, inputs);
     }
-    FinishJob(p, true);
+    p.job.folder.method = x86 ? SevenZipMethod::BcjLzma : SevenZipMethod::Lzma;
+    p.job.folder.lzmaProps = enc.Props();
+    inputs.clear();
+    return PackCompressed(p, enc, packed);
 }
 
 // The operator knows the archive by its name, not by the temporary one it
@@ -508,6 +601,7 @@ void WriteSession::StopWorkers() {
         fStop = true;
     }
     fWorkCv.notify_all();
+    fMemory.Wake();
     for (auto& t : fWorkers)
         if (t.joinable()) t.join();
     fWorkers.clear();
@@ -543,7 +637,8 @@ bool WriteSession::CheckTargetAndSfx(const std::string& archivePath, std::string
 }
 
 void WriteSession::StartWorkers() {
-    unsigned threads = fOpt.threads ? fOpt.threads : std::max(1u, std::thread::hardware_concurrency());
+    ReturnLargeBlocksOnFree();
+    unsigned threads = fOpt.threads ? fOpt.threads : UsableCpuCount();
     threads = static_cast<unsigned>(std::min<size_t>(threads, fJobs.size()));
     fThreads = threads;
     fTaken.assign(fJobs.size(), 0);
@@ -602,6 +697,7 @@ int WriteSession::WriteFiles(SevenZipWriteEvents& events, std::vector<SevenZipIt
             fHead = head + 1;
         }
         fWorkCv.notify_all();
+        fMemory.Wake();
         const Job& job = fJobs[head];
         SevenZipItemInfo info;
         info.name = job.src->storedName;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "files/file_source.h"
+#include "files/pack_memory.h"
 #include "files/sevenzip_lzma.h"
 #include "files/sevenzip_status.h"
 #include "platform/file_mode.h"
@@ -40,9 +41,9 @@ public:
 };
 
 struct SevenZipWriterOptions {
-    unsigned threads = 0;                     // worker threads; 0 = one per core
+    unsigned threads = 0;                     // worker threads; 0 = one per usable core
     size_t windowFiles = 65536;               // files compressed ahead of the one being written
-    size_t bufferLimit = 48u << 20;           // bytes of finished output waiting to be written
+    size_t bufferLimit = 32u << 20;           // bytes of finished output waiting to be written
     double storeRatio = 0.98;                 // store when LZMA does not get below this share
     std::string sfxModule;                    // when set, this file is written in front of the archive
     uint32_t progressIntervalMs = 50;         // least time between two OnProgress calls
@@ -56,6 +57,9 @@ struct SevenZipWriterOptions {
     // code, where a shallower search keeps the pace for about 2% more output.
     SevenZipLzmaTuning exeTuning{32, 4};
     TFileSource* source = nullptr;            // where the files are read; nullptr = the file system
+    // The memory budget the coders and blocks in work share (files/pack_memory.h);
+    // nullptr = the one of the whole process.
+    TPackMemory* memory = nullptr;
     // The finished archive reaches the disk before it is put in place. A
     // working copy that is packed into another file and removed needs not.
     bool flushed = true;

@@ -189,3 +189,51 @@ TEST_F(SevenZipWriterTest, SelfExtractorModuleInFront) {
 
 }  // namespace
 }  // namespace tresorio
+
+namespace tresorio {
+namespace {
+
+// However many threads pack and whatever memory they may hold, the archive
+// is the same bytes, and every share of the budget taken is given back, on
+// success as on failure.
+TEST_F(SevenZipWriterTest, SameBytesWhateverTheThreadsAndTheBudget) {
+    std::string big;
+    for (int i = 0; i < 1200000; ++i) big += static_cast<char>('a' + (i * 7 + i / 1000) % 23);
+    src.File("big", big);                           // LZMA2 blocks
+    src.File("mid", big.substr(0, 600000));         // one stream, read block by block
+    for (int i = 0; i < 20; ++i) src.File("s" + std::to_string(i), big.substr(i * 1000, 3000 + i));
+    std::vector<SevenZipSource> sources = {{src.Path("s0"), "s0"}, {src.Path("big"), "big"}, {src.Path("mid"), "mid"}};
+    for (int i = 1; i < 20; ++i) sources.push_back({src.Path("s" + std::to_string(i)), "s" + std::to_string(i)});
+    struct Case {
+        unsigned threads;
+        uint64_t budget;
+    } cases[] = {{1, 1u << 30}, {4, 1u << 30}, {4, 1}, {8, 3u << 20}};
+    std::string first;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.threads) + " threads, budget " + std::to_string(c.budget));
+        TPackMemory memory(c.budget);
+        SevenZipWriterOptions opt;
+        opt.threads = c.threads;
+        opt.lzma2BlockSize = 128u << 10;
+        opt.memory = &memory;
+        opt.bufferLimit = 1 << 16;
+        ASSERT_EQ(SevenZipWriter(opt).Write(out.Path("x.7z"), sources, ev, st), 1) << st.detail;
+        EXPECT_EQ(memory.Used(), 0u);
+        const std::string bytes = Read(out.Path("x.7z"));
+        if (first.empty()) first = bytes;
+        EXPECT_TRUE(bytes == first);
+    }
+    test::FaultyFileSource faulty;
+    faulty.shrinking[src.Path("big")] = 700000;
+    TPackMemory memory(3u << 20);
+    SevenZipWriterOptions opt;
+    opt.threads = 4;
+    opt.lzma2BlockSize = 128u << 10;
+    opt.memory = &memory;
+    opt.source = &faulty;
+    EXPECT_EQ(SevenZipWriter(opt).Write(out.Path("y.7z"), sources, ev, st), 0);
+    EXPECT_EQ(memory.Used(), 0u);
+}
+
+}  // namespace
+}  // namespace tresorio
