@@ -103,6 +103,54 @@ TEST_F(BackupCliTest, GbakRewritesTheDatabaseBeforeTheBackup) {
     EXPECT_TRUE(OutHas("gbak", "\nProvedení Firebird GBAK\n")) << out;
 }
 
+// The tables and the row count of each, as isql reads them through the
+// installation's server.
+std::string TablesAndRows(const KorviInstallation& inst, const std::string& database) {
+    const std::string script = inst.Root() + "tmp/rows.sql";
+    test::WriteText(script, "SHOW TABLES;\nSELECT 'UZIVATELE=' || COUNT(*) FROM UZIVATELE;\n"
+                            "SELECT 'ZBOZI=' || COUNT(*) FROM ZBOZI;\nSELECT 'UCTENKY=' || COUNT(*) FROM UCTENKY;\n"
+                            "SELECT 'POLOZKY=' || COUNT(*) FROM POLOZKY;\n");
+    std::string out;
+    KorviInstallation::Run({inst.ProgramDir() + "Firebird/30/isql", "-q", "-i", script,
+                            "127.0.0.1/" + std::to_string(inst.Port()) + ":" + database},
+                           &out, {"ISC_USER=" + inst.User(), "ISC_PASSWORD=" + inst.Password()});
+    return out;
+}
+
+TEST_F(BackupCliTest, PortableDatabaseRestoresWithGbakToTheSameTablesAndRows) {
+    std::string ini;
+    for (const std::string& v : inst.Environment())
+        if (v.rfind("TRESORIO_INI_FILE=", 0) == 0) ini = v.substr(v.find('=') + 1);
+    ASSERT_FALSE(ini.empty());
+    test::WriteText(ini, "[General]\nPortableDatabase=1\n");
+    const std::string portable = inst.DataDir() + "Data/Server/olvemark.portable.fbk";
+    ASSERT_EQ(Run({"/backup", "/filename:" + inst.BackupDir() + "p1.7z"}, "p1"), 0) << Out("p1") << Err("p1");
+    EXPECT_TRUE(OutHas("p1", "\nPřenosná záloha databáze (gbak -b)...OK\n")) << Out("p1");
+    ASSERT_TRUE(std::filesystem::is_regular_file(portable));
+    const auto first = std::filesystem::last_write_time(portable);
+    // The next backup replaces it: one portable database, this backup's own.
+    const std::string target = inst.BackupDir() + "p2.7z";
+    ASSERT_EQ(Run({"/backup", "/filename:" + target}, "p2"), 0) << Out("p2") << Err("p2");
+    EXPECT_NE(std::filesystem::last_write_time(portable), first);
+    EXPECT_EQ(ServiceState("FirebirdServerKorviInstance"), "run");
+
+    const std::string x = Path("px/");
+    ASSERT_TRUE(Unpack(target, x));
+    ASSERT_TRUE(Unpack(x + "KorviData.7z", x + "data"));
+    const std::string fbk = x + "data/Data/Server/olvemark.portable.fbk";
+    ASSERT_TRUE(std::filesystem::is_regular_file(fbk));
+    const std::string restored = x + "restored.fdb";
+    std::string out;
+    ASSERT_EQ(KorviInstallation::Run({inst.ProgramDir() + "Firebird/30/gbak", "-c", fbk,
+                                      "127.0.0.1/" + std::to_string(inst.Port()) + ":" + restored},
+                                     &out, {"ISC_USER=" + inst.User(), "ISC_PASSWORD=" + inst.Password()}),
+              0)
+        << out;
+    const std::string live = TablesAndRows(inst, inst.DatabaseFile());
+    EXPECT_NE(live.find("POLOZKY="), std::string::npos) << live;
+    EXPECT_EQ(TablesAndRows(inst, restored), live);
+}
+
 // Ctrl+C while gbak runs and while the data archive is packed: the cancelled
 // exit code and closing line, no backup file, and every service the restart
 // starts running again, Firebird with the database under its name.
