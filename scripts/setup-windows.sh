@@ -17,7 +17,7 @@ log() { echo "setup-windows: $*" >&2; }
 packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   libz-mingw-w64-dev binutils-mingw-w64-x86-64
-  wine wine64 xvfb nsis
+  wine wine64 xvfb nsis osslsigncode cmark xdotool x11-apps
   dpkg-dev cmake ninja-build ccache 7zip locales
 )
 sources=(xz-utils libarchive pugixml fmtlib googletest)

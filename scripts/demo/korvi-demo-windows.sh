@@ -118,16 +118,25 @@ make_tools() {
 }
 
 make_installation() {
-  local -a pass=()
+  local -a pass=() port=
   firebird=
   while (($#)); do
     case $1 in
-      --version | --clients | --port | --size-mb) pass+=("$1" "$2") ;;
+      --version | --clients | --size-mb) pass+=("$1" "$2") ;;
+      --port) port=$2 ;;
       --firebird) firebird=$2; pass+=("$1" "$2") ;;
       *) die "unknown option $1" ;;
     esac
     shift 2 || die "$1 needs a value"
   done
+  # Without --port the first free one from the demo's 22705 up, so the
+  # Windows demo runs beside a Linux demo (or another Windows one).
+  if [[ -z ${port:-} ]]; then
+    port=22705
+    while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
+    echo "korvi-demo-windows: Firebird's port $port" >&2
+  fi
+  pass+=(--port "$port")
   [[ -n ${WINEPREFIX:-} && -d $WINEPREFIX ]] || die "no Wine prefix (WINEPREFIX)"
   local f
   for f in bin/demo-password.exe tests/helpers/test_service.exe tests/helpers/instsvc.exe \

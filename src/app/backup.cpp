@@ -58,6 +58,11 @@ bool ExportRegistryKey(const std::string& key, const std::string& file, uint32_t
 
 }  // namespace
 
+std::string CaseTwinLine(const std::string& leftOut, const std::string& listed) {
+    return "Chyba: soubor " + leftOut + " nebyl zálohován: liší se od souboru " + listed +
+           " jen velikostí písmen a Windows je vedle sebe neudrží.";
+}
+
 TOpResult ArchiveResultOf(int archiveResult) {
     return archiveResult == 1 ? TOpResult::orDone : archiveResult == -2 ? TOpResult::orCancelled : TOpResult::orFailed;
 }
@@ -189,6 +194,7 @@ void TBackupJob::ExportRegistryKeys() {
 void TBackupJob::SetUpPack(TArchive& archive, const std::string& root, const std::string& excludeMasks) const {
     SetUpFolderPack(archive, Owner(), root, "*.*", excludeMasks);
     archive.Operation = fOp;
+    archive.SetFileSource(fSource);
     if (ReadLzma2BlocksSetting()) archive.Lzma2BlockSize = kLzma2BlockSize;
 }
 
@@ -212,7 +218,8 @@ TOpResult TBackupJob::PackBackup(const std::string& target, bool withRegistryExp
         return packed;
     AppendToLastLogLine("OK");
     AddLogLine("Záloha dokončena...");
-    return TOpResult::orDone;
+    // The file is written, but it is not the whole installation.
+    return fFilesLeftOut ? TOpResult::orFailed : TOpResult::orDone;
 }
 
 // Both parts are packed at once: the data part is mostly one database
@@ -233,6 +240,12 @@ TOpResult TBackupJob::PackParts(const std::string& work, std::string excludeMask
         if (part == 0) AddLogLine("2/3 Záloha dat...");
     };
     const TOpResult packed = MakeBackupsAtOnce(parts, Err(), partDone);
+    // Named where the operator reads, and counted as a problem of the backup.
+    for (TArchive* part : {&program, &data})
+        for (const auto& [leftOut, listed] : part->FileList().CaseTwinsLeftOut) {
+            AddFailureLine(CaseTwinLine(leftOut, listed));
+            fFilesLeftOut = true;
+        }
     return packed == TOpResult::orFailed ? NotDone() : packed;
 }
 

@@ -17,6 +17,7 @@
 namespace tresorio {
 
 class TArchive;
+class TFileSource;
 
 class TBackupJob : public TJob {
 public:
@@ -29,6 +30,9 @@ public:
     // registry exports (when asked), the program archive, the data archive
     // and the target, with their log lines.
     TOpResult PackBackup(const std::string& target, bool withRegistryExports);
+    // Where the packed files are read (tests make a file fail); nullptr, the
+    // default, is the file system. Not owned.
+    void SetFileSource(TFileSource* source) { fSource = source; }
 
 private:
     TOpResult Work() override;
@@ -53,7 +57,13 @@ private:
 
     const TActionRequest fRequest;
     std::string fTarget;
+    bool fFilesLeftOut = false;  // a file of the installation is not in the backup (a case twin)
+    TFileSource* fSource = nullptr;
 };
+
+// The line that names a file the backup left out because it differs from a
+// packed one only in case.
+std::string CaseTwinLine(const std::string& leftOut, const std::string& listed);
 
 // The result of the archive engine's MakeBackupErr or RestoreBackupErr
 // (1 complete, 0 unfinished, -1 an error, -2 cancelled) as a job's.

@@ -1,8 +1,10 @@
 #include "app/command_line_mode.h"
 
+#include "app/dead_leftovers.h"
 #include "app/korvi_tresorio.h"
 #include "app/restore_job.h"
 #include "framework/cmdline.h"
+#include "framework/folders.h"
 
 namespace tresorio {
 
@@ -36,6 +38,7 @@ TCmdLineMode ReadCmdLineMode() {
 TOpResult RunVerifyMode(TKorviTresorio& presenter, const std::string& file) {
     // An installation left half restored fails the run whatever the check finds.
     const TOpResult recovered = TRecoverJob(presenter).Run();
+    RemoveDeadLeftovers(presenter, {StandardFoldersInitialized() ? DefaultBackupDir() : std::string()});
     // "/verify /database" looks into the backed-up database as well.
     const bool database = CmdLineQV().IsThereSwitch("DATABASE");
     const TOpResult result = TVerifyJob(presenter, file, ProcessOperation(), database).Run();

@@ -1,6 +1,7 @@
 #include "app/go_command.h"
 
 #include "app/backup_job.h"
+#include "app/dead_leftovers.h"
 #include "app/korvi_tresorio.h"
 #include "app/restore_job.h"
 #include "files/file_utils.h"
@@ -8,6 +9,7 @@
 #include "framework/folders.h"
 #include "framework/operation.h"
 #include "platform/file_system.h"
+#include "platform/path.h"
 
 namespace tresorio {
 
@@ -39,10 +41,18 @@ void RunProcedure(TKorviTresorio& p, const TActionRequest& r, const TActionProce
 
 }  // namespace
 
+std::vector<std::string> LeftoverFolders(const TActionRequest& r) {
+    std::vector<std::string> folders = {r.backupDir};
+    if (!r.targetFile.empty()) folders.push_back(FolderOfPath(r.targetFile));
+    if (StandardFoldersInitialized()) folders.push_back(DefaultBackupDir());
+    return folders;
+}
+
 void RunGoCommandWork(TKorviTresorio& p, const TActionRequest& r, const TActionProcedures& procedures) {
     // Each job forgets a Zrušit of the last action when it starts.
     p.DiscoverInstallation(true, true);
     TRecoverJob(p).Run();
+    RemoveDeadLeftovers(p, LeftoverFolders(r));
     const std::string work = FreshBackupTempDir();
     try {
         CheckDirWritable(work, true);
@@ -51,7 +61,10 @@ void RunGoCommandWork(TKorviTresorio& p, const TActionRequest& r, const TActionP
         // A procedure reports into the TErr; nothing may skip the clean-up.
     }
     DeleteFilesByMask(work, "*.7z", true);
-    p.ErrLink().HandleError();
+    // Asked to close (or Ctrl+C): the program ends as it was asked to, with
+    // no box to answer; what the cut action recorded is in the log.
+    if (ProcessCancel().ClosingRaised()) p.ErrLink().ClearError();
+    else p.ErrLink().HandleError();
 }
 
 TActionProcedures ActionProcedures(TOpResult* result) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/window_action.h"
 #include "framework/operation.h"
@@ -33,12 +34,17 @@ TActionProcedures ActionProcedures(TOpResult* result = nullptr);
 // The text of an action that is not available.
 std::string ActionNotAvailableText(int action);
 
+// The folders where a killed action of `request` may have left temporary
+// files: the backup folder, the named file's folder, the default backup folder.
+std::vector<std::string> LeftoverFolders(const TActionRequest& request);
+
 // Runs the Go command for `request`: DiscoverInstallation, an unfinished
-// restore rolled back (TRecoverJob), the working folder deleted and made
+// restore rolled back (TRecoverJob), what a killed copy left removed
+// (RemoveDeadLeftovers), the working folder deleted and made
 // again and tested for writing, the procedure (after a restore the
 // installation is discovered again), then whatever happened the "*.7z" files
 // of the working folder deleted and the errors collected in the presenter's
-// TErr shown.
+// TErr shown (dropped, being in the log, once closing was confirmed).
 void RunGoCommandWork(TKorviTresorio& presenter, const TActionRequest& request, const TActionProcedures& procedures);
 
 // The Go command with the action's own job, the action controls disabled

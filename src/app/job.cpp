@@ -14,10 +14,15 @@ TOpResult TJob::Run() {
     // A Zrušit of the last action does not stop this one; closing stays.
     if (fOp.cancel) fOp.cancel->ResetCancel();
     TOpResult result = TOpResult::orFailed;
-    try {
-        result = Work();
-    } catch (const std::exception& e) {
-        Err().AddErrorException(e);
+    {
+        // "Zrušit" can be pressed while the phases run, except in the steps
+        // that must not be cut.
+        TCancellableWorkScope cancellable;
+        try {
+            result = Work();
+        } catch (const std::exception& e) {
+            Err().AddErrorException(e);
+        }
     }
     if (const std::string subject = OutcomeSubject(); !subject.empty())
         ReportActionOutcome(subject, result, Err(), fFailure);

@@ -208,6 +208,7 @@ void TBackupReadingJob::TellFailedParts(const std::vector<TUnpackJob>& jobs) {
     for (size_t i = 0; i < jobs.size(); ++i) {
         if (jobs[i].result != 0) continue;
         anyFailed = true;
+        if (jobs[i].verdict.cause == TUnpackCause::ucDamaged) fPartDamaged = true;
         if (jobs[i].verdict.cause == TUnpackCause::ucDamaged && DamagedInBackupFile(i))
             AddFailureLine(UnpackVerdictLine(jobs[i].verdict, SourceWhat(fBackupFile)));
         else
@@ -280,6 +281,9 @@ static std::string SwapFailureLine(const TSwapResult& r) {
     if (IsFileInUseError(r.sysError)) line = "Chyba: " + UnpackFileFailureText(r.file, r.sysError);
     else line = "Chyba: " + r.file + " nelze nahradit: " + SysErrorText(r.sysError);
     if (r.rolledBack) return line + "; instalace vrácena do stavu před obnovou.";
+    // No rollback ran and none failed: the swap stopped before its first move.
+    if (r.rollbackFile.empty() && !r.cut) return line + "; instalace nebyla změněna.";
+    if (r.rollbackFile.empty()) return line + "; obnova byla přerušena, vrátí ji příští spuštění programu.";
     return line + "; obnovu nelze vrátit (" + r.rollbackFile + ": " + SysErrorText(r.rollbackError) +
            "), vrátí ji příští spuštění programu.";
 }
@@ -366,6 +370,9 @@ TOpResult TRestoreJob::SwapParts(const std::vector<TSwapPart>& parts, bool data,
         TellHalfRestored(fInst, r);
         return TOpResult::orFailed;
     }
+    // The moves filled folders that were there before: they get their
+    // stored times again, as an unpacking over them would leave them.
+    for (const TSwapPart& part : parts) SevenZipReader::RestoreFolderTimes(part.archive, part.target);
     AppendToLastLogLine(programs ? "OK" : "Vynecháno");
     return TOpResult::orDone;
 }
@@ -490,8 +497,9 @@ TOpResult TVerifyJob::Work() {
         AddLogLine("2" + of + "Kontrola částí zálohy...");
         sound = UnpackBackupParts(true) == TOpResult::orDone;
         if (sound) AppendToLastLogLine("OK");
-        // In a test nothing is written: what stops it is the backup or a cancel.
-        damaged = !sound;
+        // In a test nothing is written: what stops it is the backup, a
+        // method this program cannot read, or a cancel.
+        damaged = !sound && fPartDamaged;
     }
     // The bytes are those packed; whether they make a database that opens is Firebird's to say.
     if (sound && fDatabase && !CancelWasRaised() && CheckDatabase(work) == 0) sound = false, damaged = true;

@@ -47,6 +47,8 @@ protected:
     TOpResult UnpackBackupParts(bool testOnly);
     // Where the parts found by UnpackBackupFile lie: the data, the programs.
     TArchiveSpan fDataPart, fBinPart;
+    // A part failed because it is damaged (not only unreadable here).
+    bool fPartDamaged = false;
 
 private:
     // Both staging folders made for this user alone; failed with its line when one cannot be.

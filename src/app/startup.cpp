@@ -94,6 +94,10 @@ void HandleStartWait() {
     std::string value;
     if (!CmdLineQV().GetCmdValueEx("startwait", value)) return;
     TStartWait wait = ParseStartWait(value, ProgramName());
+    if (wait.Capped)
+        GlobalLog(nullptr, 0,
+                  "StartupWaiting: zadáno " + Trim(value.substr(0, value.find(';'))) + " s, čeká se nejvýše " +
+                      std::to_string(static_cast<int>(kStartWaitMaxSeconds)) + " s");
     GlobalLog(nullptr, 0, "StartupWaiting miliseconds: " + std::to_string(wait.Ms));
     if (wait.Ask) {
         // The dialogs are not installed yet: the question takes its default
@@ -138,7 +142,12 @@ TStartWait ParseStartWait(const std::string& value, const std::string& programNa
     char* end = nullptr;
     double s = secs.empty() ? 0.0 : std::strtod(secs.c_str(), &end);
     if (secs.empty() || !end || *end != '\0' || !std::isfinite(s) || s < 0) s = 0;
-    if (s > 86400.0) s = 86400.0;  // a day is plenty; keeps the milliseconds in range
+    // A wait longer than that is a mistyped value: the shop would see no
+    // program for hours.
+    if (s > kStartWaitMaxSeconds) {
+        w.Capped = true;
+        s = kStartWaitMaxSeconds;
+    }
     w.Ms = static_cast<uint32_t>(std::llround(s * 1000.0));
     std::string modes = parts[1];
     for (size_t p = 0; p <= modes.size();) {
@@ -159,8 +168,9 @@ uint32_t ParseCloseWaitSeconds(const std::string& value) {
     return static_cast<uint32_t>(std::stoul(v));
 }
 
-std::string CommandLineHelpText() {
-    return "Nápověda k příkazovému řádku Tresorio\r\n\r\n/?\t\tNápověda\r\n/backup\tRežim zálohování (má "
+std::string CommandLineHelpText(const std::string& version) {
+    const std::string heading = "Nápověda k příkazovému řádku Tresorio" + (version.empty() ? "" : " " + version);
+    return heading + "\r\n\r\n/?\t\tNápověda\r\n/backup\tRežim zálohování (má "
            "přednost před /restore)\r\n/restore\t\tRežim obnovy\r\n/file:<filename>\tCílový/zdrojový "
            "soubor\r\n\t\t\r\n\t\t<filename> je název souboru včetně plné cesty\r\n";
 }

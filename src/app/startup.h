@@ -43,10 +43,13 @@ void ResetFrameworkShutdown();
 // "/startwait:<seconds>;<modes>;<question>": seconds may have decimals (a
 // comma counts as the point); "1" among the comma-separated modes asks the
 // question (default "Spustit aplikaci <program>?") instead of sleeping. A text
-// that is not a number, or a negative one, waits 0 ms.
+// that is not a number, or a negative one, waits 0 ms; a longer wait than
+// kStartWaitMaxSeconds waits that long (Capped).
+inline constexpr double kStartWaitMaxSeconds = 900.0;
 struct TStartWait {
     uint32_t Ms = 0;
     bool Ask = false;
+    bool Capped = false;
     std::string Question;
 };
 TStartWait ParseStartWait(const std::string& value, const std::string& programName);
@@ -59,6 +62,6 @@ std::string FormatDiskSize(uint64_t bytes);
 std::string LowDiskSpaceText(const std::string& drive, uint64_t freeBytes, uint64_t minimumBytes);
 
 // The help text of "/?".
-std::string CommandLineHelpText();
+std::string CommandLineHelpText(const std::string& version = "");
 
 }  // namespace tresorio

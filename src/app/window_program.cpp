@@ -14,7 +14,7 @@ int RunWindowProgram(const TWindowProgram& program) {
         std::unique_ptr<TQVWinMessages> box = program.makeDialogs();
         TMessageBoxData data;
         data.title = "Tresorio";
-        data.text = CommandLineHelpText() + kVerifyHelpLine;
+        data.text = CommandLineHelpText(program.version) + kVerifyHelpLine;
         box->ShowMessageBox(data);
         CloseInstanceObjects();
         return 0;

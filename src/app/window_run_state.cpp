@@ -21,6 +21,11 @@ TCloseStep TWindowRunState::CloseRequested(bool running) {
     return TCloseStep::csCancelAndHide;
 }
 
+bool TWindowRunState::CancelEnabled(bool running) const {
+    const TCancelSource& cancel = ProcessCancel();
+    return running && CancelPossible() && !cancel.CancelRaised() && !cancel.ClosingRaised();
+}
+
 TCmdLineStart TWindowRunState::FirstActivation(bool selectorEnabled, bool running, const std::string& caption) {
     TCmdLineStart s;
     if (fCmdLineHandled || !selectorEnabled || running) return s;

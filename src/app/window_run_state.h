@@ -40,6 +40,13 @@ public:
     // now (the close was confirmed, or the command-line mode ran it).
     bool ActionEnded() const { return fCloseWhenDone; }
 
+    // Whether "Zrušit" is enabled: an action runs on the worker (`running`),
+    // what its job does now can be cut (CancelPossible: never while the
+    // services start again, the restore's swap or gbak's renames run), and
+    // nobody has asked it to stop yet. A view asks it when the action starts
+    // and ends and whenever CancelPossible changes.
+    bool CancelEnabled(bool running) const;
+
     // The window became active: the command-line mode, once, and never while
     // the action selector is disabled or an action runs. `caption`: the
     // window's caption now.

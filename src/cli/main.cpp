@@ -39,7 +39,7 @@ enum ExitCode { exDone = 0, exFailed = 1, exUsage = 2, exCancelled = 3, exAlread
 
 // The help text with the line ends a POSIX terminal expects.
 std::string HelpForTerminal() {
-    std::string text = tresorio::CommandLineHelpText() + tresorio::kVerifyHelpLine;
+    std::string text = tresorio::CommandLineHelpText(TRESORIO_VERSION) + tresorio::kVerifyHelpLine;
     for (size_t pos; (pos = text.find("\r\n")) != std::string::npos;) text.erase(pos, 1);
     return text;
 }

@@ -124,6 +124,9 @@ bool TFirebirdSys::RunTool(TFbTool tool, const std::string& params, std::vector<
     exec.ExtraEnvironment = {{"ISC_USER", fDBConData.db_user()}, {"ISC_PASSWORD", password}};
     const bool ok = exec.ExecProcessEasy(FirebirdBinPath + FbToolFileName(tool), params);
     exitCode = exec.nExitCode;
+    // The wait gave up on "Zrušit" or a confirmed close (the runner recorded
+    // which); the program runs on to its own end.
+    fToolRunCancelled = !ok && (exec.ResultErrCode == kErrAborted || exec.ResultErrCode == kErrAppClosing);
     return ok;
 }
 
@@ -132,6 +135,12 @@ bool TFirebirdSys::RunChecked(TFbTool tool, const TFbParams& params, const std::
     if (FirebirdBinPath.empty()) return false;
     uint32_t exitCode = 0;
     bool result = RunTool(tool, runParams, StdOutputStringsLink, exitCode);
+    // A run the operator cut short is no failure of the tool: the runner's
+    // error says it was stopped, and nothing reads like a damaged database.
+    if (fToolRunCancelled) {
+        LogLine(FbToolCancelledText(tool));
+        return false;
+    }
     if (result && exitCode != 0) {
         AddError(kErrFbExitCode, FbToolExitCodeText(tool, exitCode));
         result = false;

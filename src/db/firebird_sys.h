@@ -137,6 +137,7 @@ protected:
 private:
     std::string fGBakVersionFolder;  // the folder fGBak30 was read for
     bool fGBak30 = true;
+    bool fToolRunCancelled = false;  // the last RunTool's wait gave up on a cancel
 };
 
 }  // namespace tresorio

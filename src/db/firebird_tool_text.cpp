@@ -71,6 +71,10 @@ std::string FbToolFailedText(TFbTool tool) {
     return std::string(Names(tool).exe) + " vrátil chybný výsledek nebo neexistuje.";
 }
 
+std::string FbToolCancelledText(TFbTool tool) {
+    return std::string(Names(tool).exe) + " nebyl dokončen: přerušeno uživatelem.";
+}
+
 std::string FbFolderNotFoundText(const std::string& serverService) {
     return "Nenalezena složka Firebird (je služba " + serverService + " nainstalovaná?)";
 }

@@ -31,6 +31,8 @@ std::string FbToolStartLine(TFbTool tool, const std::string& logParams);
 // Error 116's text for an exit code; error 105's text.
 std::string FbToolExitCodeText(TFbTool tool, uint32_t exitCode);
 std::string FbToolFailedText(TFbTool tool);
+// The log line of a run the operator cut short.
+std::string FbToolCancelledText(TFbTool tool);
 // Error 115's text when the tool folder is not found.
 std::string FbFolderNotFoundText(const std::string& serverService);
 

@@ -51,7 +51,8 @@ bool StopKorviServerService(TErr* err, bool noQuestion, bool logoutClients, bool
         clients = ReadLoggedClients();
     }
     if (!clients.empty()) {
-        if (!err) return false;
+        // The operator cut the logout short: no error of clients that stay.
+        if (!err || CancelOrClosing()) return false;
         err->AddError(kErrServerClientsLoggedIn, "Jsou přihlášení klienti " + clients);
         if (!noQuestion) err->HandleError();
         return false;

@@ -270,7 +270,9 @@ bool StopServiceWait(TErr* err, const std::string& name, bool deleteService, boo
         if (!h && GetLastErrorQV() == winerr::kServiceDoesNotExist) return true;
         if (h) ok = StopAndWaitService(*h, deleteService, force);
     }
-    if (!ok && err) err->AddGetLastError(nullptr, deleteService ? kErrServiceDelete : kErrServiceStop, name, true, "");
+    // A wait the operator cut short is no service that cannot be stopped.
+    if (!ok && err && !CancelOrClosing())
+        err->AddGetLastError(nullptr, deleteService ? kErrServiceDelete : kErrServiceStop, name, true, "");
     return ok;
 }
 

@@ -52,7 +52,7 @@ std::string FindSfxModule() {
 
 // What the progress shows while a file is packed or unpacked.
 std::string FileProgressText(const std::string& file) {
-    return "7Zip zpracování " + NameOfPath(ToNativePath(file));
+    return "7Zip zpracování " + NameOfPath(NativeFileName(file));
 }
 
 // The archive name with its extension replaced by ".exe".
@@ -75,8 +75,10 @@ std::string StoredName(const std::string& file, const std::string& rootDir) {
         if (name.size() >= 2 && name[1] == ':') name = name.substr(2);
         while (!name.empty() && IsPathDelimiter(name[0])) name.erase(0, 1);
     }
-    for (char& c : name)
-        if (c == '\\') c = '/';
+    // Stored with "/" between folders; a "\" in a POSIX name is a letter.
+    if (kPathDelimiter != '/')
+        for (char& c : name)
+            if (c == kPathDelimiter) c = '/';
     return name;
 }
 
@@ -219,10 +221,13 @@ void TArchive::WriteLibraryLogLine() {
                   SevenZipReader::LibraryVersion() + " (7z reader)");
 }
 
+TQuestions& TArchive::Questions() const { return Operation.questions ? *Operation.questions : DialogQuestions(); }
+
+bool TArchive::MayAsk() const { return !(CommonBackupOptions & cbNoInteract) && Questions().CanAsk(); }
+
 TProblemAnswer TArchive::AskFileProblem(const void* owner, const std::string& problem,
                                         const std::string& skipQuestion, const std::string& stopQuestion) {
-    TQuestions& questions = Operation.questions ? *Operation.questions : DialogQuestions();
-    return questions.FileProblem(TFileProblem{owner, problem, skipQuestion, stopQuestion, this});
+    return Questions().FileProblem(TFileProblem{owner, problem, skipQuestion, stopQuestion, this});
 }
 
 // Whether the cancel source asks to stop; remembered for the library
@@ -257,7 +262,7 @@ bool TArchive::OnExtractOverwrite(const std::string& fileName) {
     bool doOverwrite = true;
     while (!CanWriteFile(fileName)) {
         std::string problem = "Nelze zapsat soubor " + fileName;
-        if (CommonBackupOptions & cbNoInteract) RaiseQVError(this, 2, problem);
+        if (!MayAsk()) RaiseQVError(this, 2, problem);
         TProblemAnswer a = AskFileProblem(nullptr, problem, "Pokračovat na další soubor - výsledek nebude kompletní?",
                                           "Skutečně přerušit dearchivaci?");
         if (a == TProblemAnswer::qaRetry) continue;
@@ -304,7 +309,8 @@ TArchive::TSourceKind TArchive::ClassifySource(const std::string& name, const st
 bool TArchive::AddSource(const std::string& name, const std::string& rootDir, std::vector<SevenZipSource>& sources) {
     for (;;) {
         std::string problem;
-        if (!Source().CanRead(name))
+        int sysError = 0;
+        if (!Source().CanRead(name, sysError))
             problem = "Nelze číst soubor " + name;
         else if (TFileInfo info; !Source().GetInfo(name, info))
             problem = "Soubor neexistuje: " + name;
@@ -314,7 +320,8 @@ bool TArchive::AddSource(const std::string& name, const std::string& rootDir, st
             if (kind != TSourceKind::Skip) sources.push_back(std::move(src));
             return true;
         }
-        if (CommonBackupOptions & cbNoInteract) RaiseQVError(this, 2, problem);
+        // Nobody to ask: the file fails the backup, with the system's reason.
+        if (!MayAsk()) RaiseQVError(this, 2, sysError ? problem + ": " + SysErrorText(sysError) : problem);
         TProblemAnswer a = AskFileProblem(OwnerWin, problem, "Pokračovat na další soubor - archiv nebude kompletní?",
                                           "Skutečně přerušit archivaci?");
         if (a == TProblemAnswer::qaRetry) continue;
@@ -335,6 +342,8 @@ int TArchive::CollectSources(const std::string& rootDir, std::vector<SevenZipSou
         ProcessCanceled = true;
         return szeUserCanceled;
     }
+    // A folder that could not be read would leave its files out unseen.
+    if (!fFileList.ListingProblem().empty()) RaiseQVError(this, 2, fFileList.ListingProblem());
     sources.reserve(names.size());
     for (const std::string& name : names)
         if (!name.empty() && !AddSource(name, rootDir, sources)) return szeUserCanceled;
@@ -479,7 +488,7 @@ std::string UnpackFailureText(const SevenZipStatus& status) {
     const char* text = SevenZipErrorText(libErr);
     std::string msg = *text ? std::string("7zip ") + text : fmt::format("7zip chyba č. {}", libErr);
     // The operator learns which item was refused and why, not only the log.
-    if (status.refused) msg += " - odmítnutá položka " + status.file + ": " + status.detail;
+    if (status.refused) msg += " - odmítnutá položka " + ItemNameForDisplay(status.file) + ": " + status.detail;
     return msg;
 }
 

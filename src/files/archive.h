@@ -41,8 +41,11 @@ enum TMakeBackupOption : unsigned {
     mbAbortIsError = 8,  // an operator cancel is error 104
 };
 enum TCommonBackupOption : unsigned {
-    cbNoAbort = 1,     // the stop button is disabled during the operation
-    cbNoInteract = 2,  // never ask: a file problem is an error at once
+    cbNoAbort = 1,  // the stop button is disabled during the operation
+    // Never ask: a file problem is an error at once. An engine whose
+    // questions nobody can answer (Operation.questions->CanAsk() false:
+    // tresorio-cli, a scheduled run) acts as with it set.
+    cbNoInteract = 2,
 };
 enum TRestoreBackupOption : unsigned { rbDummy = 1 };
 
@@ -164,6 +167,9 @@ private:
 
     TProgressAbort AbortMode() const;
     void WriteLibraryLogLine();
+    TQuestions& Questions() const;
+    // Whether a file problem is asked: not with cbNoInteract, nor when nobody can answer.
+    bool MayAsk() const;
     TProblemAnswer AskFileProblem(const void* owner, const std::string& problem, const std::string& skipQuestion,
                                   const std::string& stopQuestion);
     bool StopRequested();

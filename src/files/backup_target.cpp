@@ -47,6 +47,12 @@ std::string CheckBackupTarget(const std::string& target) {
     }
     if (name.empty() || partTooLong)
         return "Chyba: název cílového souboru " + target + " není platný (prázdný nebo příliš dlouhý).";
+    // "x.7z:stream" would be written into a data stream of x.7z, "NUL" to a device.
+    if (DirNamesFollowWindowsRules()) {
+        const std::string why = WindowsNameRefusal(name);
+        if (!why.empty()) return "Chyba: název cílového souboru " + target + " není platný (" + why + ").";
+    }
+    if (folder.empty()) return "Chyba: cílový soubor " + target + " není zadán s celou cestou.";
     TFileInfo info;
     if (FsGetInfo(target, info) && info.IsSymLink())
         return "Chyba: cílový soubor " + target + " je symbolický odkaz; zálohu nelze zapsat místo něj.";

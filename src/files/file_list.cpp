@@ -10,6 +10,7 @@
 
 #include "files/mask.h"
 #include "framework/display_name.h"
+#include "framework/err.h"
 #include "framework/log_time.h"
 #include "framework/app_closing.h"
 #include "framework/folders.h"
@@ -195,7 +196,7 @@ private:
 class TFileList::Builder {
 public:
     Builder(TFileList& owner, std::vector<std::string>& target)
-        : fOwner(owner), fTarget(target), fIndex(target, DirNamesCaseSensitive()) {
+        : fOwner(owner), fTarget(target), fIndex(target, owner.CaseSensitiveNames) {
         fDead.assign(target.size(), 0);
     }
     ~Builder() { Compact(); }
@@ -240,6 +241,9 @@ bool TFileList::Builder::ProcessEntry(const std::string& rawEntry, int mark) {
     if (fOwner.FileTemplate.empty()) w.FilesProcFileOpts |= fpfoNoFileDetails;
     proc.FileProcObj = [this](TFilesProcFile& walk) { AddOneFile(walk); };
     proc.ProcessFiles();
+    if (!w.UnreadableFolder().empty() && fOwner.fListingProblem.empty())
+        fOwner.fListingProblem =
+            "Nelze číst složku " + w.UnreadableFolder() + ": " + SysErrorText(w.UnreadableFolderError());
     return !fStopped;
 }
 
@@ -266,10 +270,17 @@ void TFileList::Builder::AddOneFile(TFilesProcFile& walk) {
 
     if (walk.UserPar == 1) {
         if (!fOwner.CheckContainLists(fullName)) return;  // filtered out: no progress either
-        if (fIndex.Find(line) == TLineIndex::kNone) {
+        const uint32_t listed = fIndex.Find(line);
+        if (listed == TLineIndex::kNone) {
             fTarget.push_back(std::move(line));
             fDead.push_back(0);
             fIndex.Append(static_cast<uint32_t>(fTarget.size() - 1));
+        } else if (fTarget[listed] != line) {
+            // Another file, named as the listed one but for case: one name
+            // here, so it cannot come back beside it.
+            GlobalLog(nullptr, 0, "Vynechán soubor " + line + ": liší se od " + fTarget[listed] +
+                                      " jen velikostí písmen");
+            fOwner.CaseTwinsLeftOut.emplace_back(line, fTarget[listed]);
         }
     } else {
         const uint32_t removed = fIndex.RemoveFirst(line);
@@ -361,6 +372,8 @@ void TFileList::ApplyTemplate(std::string& line,
 bool TFileList::PrepareFileList(std::vector<std::string>* externalListLink) {
     fExternalStringsLink = externalListLink;
     fPrepareStopped = false;
+    CaseTwinsLeftOut.clear();
+    fListingProblem.clear();
     if (!(PrepareOpts & pflDontClearList)) {
         fFileList.clear();
         if (fExternalStringsLink) fExternalStringsLink->clear();

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "files/file_processor.h"
+#include "platform/dir_walk.h"
 
 namespace tresorio {
 
@@ -70,6 +71,10 @@ public:
     bool PrepareFileList(std::vector<std::string>* externalListLink = nullptr);
     // Whether the last PrepareFileList ended because of a stop request.
     bool PrepareStopped() const { return fPrepareStopped; }
+    // The first folder the last PrepareFileList could not read, as the
+    // operator reads it ("Nelze číst složku " + folder + ": " + the system's
+    // reason); "" when every folder was read. The list lacks its files.
+    const std::string& ListingProblem() const { return fListingProblem; }
     // Empties the four entry lists, makes `pathAndMask` the only include
     // entry, then PrepareFileList.
     bool PrepareFileListEasy(const std::string& pathAndMask,
@@ -103,6 +108,13 @@ public:
     std::string FileTemplate;
     int ExcludeAttrib = waDirectory;
     int HasOneOfAttrib = waAnyAttrib;
+    // Whether two names that differ only in case are two files (the file
+    // system's own rule; tests play the other). Where they are one, a
+    // folder that holds both anyway (a folder made case-sensitive, a share)
+    // gives only the first to the list: the other is named, with the one
+    // listed, in CaseTwinsLeftOut and in a log line.
+    bool CaseSensitiveNames = DirNamesCaseSensitive();
+    std::vector<std::pair<std::string, std::string>> CaseTwinsLeftOut;  // (left out, listed), of the last PrepareFileList
 
 private:
     class Builder;
@@ -115,6 +127,7 @@ private:
     uint64_t fAddFilesLastTC64 = 0;
     std::vector<std::string>* fExternalStringsLink = nullptr;
     bool fPrepareStopped = false;
+    std::string fListingProblem;
 };
 
 // Splits a file-list entry into its folder part (ending with "/", or "")

@@ -8,6 +8,7 @@
 #include "framework/log.h"
 #include "framework/name_mask.h"
 #include "platform/dir_walk.h"
+#include "platform/last_error.h"
 #include "platform/path.h"
 #include "platform/text.h"
 
@@ -109,6 +110,8 @@ void TFilesProcFile::ClearOwn() {
     fActualFileWriteSec = 0;
     fActualFileWriteNsec = 0;
     fActualFileWriteTimeKnown = false;
+    fUnreadableFolder.clear();
+    fUnreadableFolderError = 0;
     NewerThanOnly = 0;
     OlderThanOnly = 0;
     ExcludeAttrib = waDirectory;
@@ -301,6 +304,11 @@ void TFileProcessor::ProcessDir() {
             w.fActualFileWriteTimeKnown = false;
             if (w.ProcessingStopped()) return;
             w.fActualFileName.clear();
+        }
+        // A folder that is there but cannot be read is no empty folder.
+        if (const int error = reader.Error(); error != 0 && !IsNotFoundError(error) && w.fUnreadableFolder.empty()) {
+            w.fUnreadableFolder = w.fActualSearchPath;
+            w.fUnreadableFolderError = error;
         }
     }
     if (filter.recurse) {

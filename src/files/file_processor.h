@@ -208,6 +208,12 @@ public:
     // Attribute bits (TWalkAttr) of the current file, and whether it is a link.
     int ActualFileAttrib() const { return fActualFileAttrib; }
     bool ActualFileIsLink() const { return fActualFileIsLink; }
+    // The first folder of the walk that exists but could not be listed (or
+    // whose listing broke off), with the system's error number: its files
+    // are not in the walk, which is therefore incomplete. "" and 0 when
+    // every folder was read; a folder that is not there has no entries.
+    const std::string& UnreadableFolder() const { return fUnreadableFolder; }
+    int UnreadableFolderError() const { return fUnreadableFolderError; }
 
     double NewerThanOnly = 0;
     double OlderThanOnly = 0;
@@ -232,6 +238,8 @@ private:
     int64_t fActualFileWriteSec = 0;   // as the file system keeps it; converted on demand
     uint32_t fActualFileWriteNsec = 0;
     bool fActualFileWriteTimeKnown = false;
+    std::string fUnreadableFolder;
+    int fUnreadableFolderError = 0;
 };
 
 enum TFileProcessorOpt : unsigned { fpoProcessSubItems = 1 };

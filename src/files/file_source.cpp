@@ -1,6 +1,7 @@
 #include "files/file_source.h"
 
 #include "files/file_utils.h"
+#include "platform/last_error.h"
 
 namespace tresorio {
 namespace {
@@ -23,7 +24,12 @@ std::unique_ptr<TSourceFile> TFileSource::Open(const std::string& path, int& sys
     return f;
 }
 
-bool TFileSource::CanRead(const std::string& path) { return CanReadFile(path); }
+bool TFileSource::CanRead(const std::string& path, int& sysError) {
+    SetLastErrorQV(0);
+    if (CanReadFile(path)) return true;
+    sysError = GetLastErrorQV();
+    return false;
+}
 
 bool TFileSource::GetInfo(const std::string& path, TFileInfo& info) { return FsGetInfo(path, info); }
 

@@ -25,8 +25,9 @@ public:
     virtual ~TFileSource() = default;
     // The file opened for reading; nullptr with the reason in `sysError`.
     virtual std::unique_ptr<TSourceFile> Open(const std::string& path, int& sysError);
-    // The checks before packing: readable (as CanReadFile) and present.
-    virtual bool CanRead(const std::string& path);
+    // The check before packing: readable (as CanReadFile); when not, the
+    // system's reason in `sysError` (0 when it tells none).
+    virtual bool CanRead(const std::string& path, int& sysError);
     // The entry itself, a link not followed (FsGetInfo).
     virtual bool GetInfo(const std::string& path, TFileInfo& info);
 };

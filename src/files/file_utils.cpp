@@ -89,14 +89,14 @@ bool DeleteFilesByMask(const std::string& dir, const std::string& mask, bool cle
 }
 
 bool DeleteFileChecked(const std::string& file) {
-    std::string f = ToNativePath(file);
+    std::string f = NativeFileName(file);
     if (f.empty()) return false;
     FsDeleteFile(f);
     return !FsExists(f);
 }
 
 bool DeleteFileClearRO(const std::string& file, bool clearReadOnly) {
-    std::string f = ToNativePath(file);
+    std::string f = NativeFileName(file);
     if (clearReadOnly) {
         TFileInfo info;
         if (FsGetInfo(f, info) && (info.attr & faReadOnly)) FsSetReadOnly(f, false);
@@ -117,10 +117,10 @@ bool CopyFileChecked(const std::string& source, const std::string& target, bool 
     return FsCopyFile(src, dst, failIfExists);
 }
 
-bool CanOpenFile(const std::string& file, TOpenMode mode) { return FsCanOpen(ToNativePath(file), mode); }
+bool CanOpenFile(const std::string& file, TOpenMode mode) { return FsCanOpen(NativeFileName(file), mode); }
 
 bool CanWriteFile(const std::string& file) {
-    std::string f = ToNativePath(file);
+    std::string f = NativeFileName(file);
     TFileInfo info;
     if (!FsGetInfo(f, info)) return true;
     // A symbolic link is replaced itself (the new file is renamed over it),
@@ -131,7 +131,7 @@ bool CanWriteFile(const std::string& file) {
 
 int64_t FileSizeOf(const std::string& file, int64_t def) {
     TFileInfo info;
-    if (!FsGetInfo(ToNativePath(file), info) || info.IsDir()) return def;
+    if (!FsGetInfo(NativeFileName(file), info) || info.IsDir()) return def;
     return static_cast<int64_t>(info.size);
 }
 

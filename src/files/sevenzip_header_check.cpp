@@ -158,7 +158,9 @@ bool Decode(const TPackedHeader& h, const std::vector<uint8_t>& packed, std::vec
     if (filters[0].id == LZMA_FILTER_LZMA1) {
         auto* opts = static_cast<lzma_options_lzma*>(filters[0].options);
         filters[0].id = LZMA_FILTER_LZMA1EXT;
-        opts->ext_flags = 0;
+        // An end marker behind the last byte, as libarchive's writer puts
+        // one there, is allowed as 7-Zip allows it.
+        opts->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
         opts->ext_size_low = static_cast<uint32_t>(h.unpackSize);
         opts->ext_size_high = static_cast<uint32_t>(h.unpackSize >> 32);
     }
@@ -172,9 +174,16 @@ bool Decode(const TPackedHeader& h, const std::vector<uint8_t>& packed, std::vec
     s.avail_in = packed.size();
     s.next_out = out.data();
     s.avail_out = out.size();
-    while ((ret = lzma_code(&s, LZMA_FINISH)) == LZMA_OK && (s.avail_out > 0 || s.avail_in > 0)) {
+    // Only the decoder's own end counts: a stream that has given every
+    // byte can still end wrongly (its last bytes, an end marker).
+    while ((ret = lzma_code(&s, LZMA_FINISH)) == LZMA_OK) {
     }
-    const bool full = s.avail_out == 0 && (ret == LZMA_OK || ret == LZMA_STREAM_END);
+    bool ended = ret == LZMA_STREAM_END;
+#ifndef LZMA_FILTER_LZMA1EXT
+    // A decoder not told the size cannot see the end: every byte in, every byte out.
+    if (filters[0].id == LZMA_FILTER_LZMA1) ended = ended || (ret == LZMA_BUF_ERROR && s.avail_in == 0);
+#endif
+    const bool full = s.avail_out == 0 && ended;
     lzma_end(&s);
     return full;
 }
@@ -192,6 +201,7 @@ struct TLayout {
     std::vector<std::optional<uint32_t>> crcs;  // of each folder's unpacked data
     std::vector<std::string> names;
     std::vector<bool> emptyStream;
+    std::vector<std::optional<uint32_t>> attribs;  // Windows attributes, where kept
 };
 
 bool ReadBits(TRecord& r, size_t count, std::vector<bool>& bits);
@@ -298,6 +308,22 @@ bool ReadNames(const std::vector<uint8_t>& data, size_t count, TLayout& l) {
     return l.names.size() == count;
 }
 
+// The items' Windows attributes (each defined or not, stored in the header
+// itself); a form not read here leaves them unknown, which costs no item.
+void ReadAttributes(const std::vector<uint8_t>& data, size_t count, TLayout& l) {
+    TRecord r(data);
+    auto all = r.Byte();
+    std::vector<bool> defined(count, true);
+    if (!all || (*all == 0 && !ReadBits(r, count, defined)) || r.Byte() != 0) return;
+    std::vector<std::optional<uint32_t>> attribs(count);
+    for (size_t i = 0; i < count; ++i) {
+        std::vector<uint8_t> attr;
+        if (defined[i] && !r.Bytes(4, attr)) return;
+        if (defined[i]) attribs[i] = static_cast<uint32_t>(Le(attr.data(), 4));
+    }
+    l.attribs = std::move(attribs);
+}
+
 bool ReadFiles(TRecord& r, TLayout& l) {
     auto count = r.Number();
     if (!count || *count > kMaxUnpackedHeader) return false;
@@ -312,6 +338,7 @@ bool ReadFiles(TRecord& r, TLayout& l) {
         TRecord property(data);
         if (*type == kEmptyStream && !ReadBits(property, static_cast<size_t>(*count), l.emptyStream)) return false;
         if (*type == kName && !ReadNames(data, static_cast<size_t>(*count), l)) return false;
+        if (*type == kWinAttributes) ReadAttributes(data, static_cast<size_t>(*count), l);
     }
     return l.names.size() == l.emptyStream.size();
 }
@@ -333,6 +360,226 @@ std::optional<TLayout> ParseLayout(const std::vector<uint8_t>& header) {
     const size_t withData = static_cast<size_t>(std::count(l.emptyStream.begin(), l.emptyStream.end(), false));
     if (withData != l.packSizes.size()) return std::nullopt;
     return l;
+}
+
+// The header's structure read the way 7-Zip reads it, whatever its form
+// (solid folders, several coders, any properties): what 7-Zip refuses as a
+// "Headers Error" is refused here too, since a reader that is more lenient
+// would take such a header for an empty or a shorter archive.
+class TStructure {
+public:
+    explicit TStructure(const std::vector<uint8_t>& header) : fR(header), fSize(header.size()) {}
+    // "" when sound, else what is wrong.
+    std::string Fault();
+
+private:
+    bool Streams(bool main);
+    bool Folder(uint64_t& packed, uint64_t& outs);
+    bool Files();
+    bool Property(uint64_t type, const std::vector<uint8_t>& data);
+    bool Fail(const char* why) { return fWhy = why, false; }
+    // A count that cannot be true of a header of this size.
+    bool Absurd(uint64_t n) const { return n > 8 * static_cast<uint64_t>(fSize) + 8; }
+
+    TRecord fR;
+    size_t fSize;
+    std::string fWhy;
+    uint64_t fSubStreams = 0;  // the data streams they hold
+    uint64_t fFiles = 0, fEmpty = 0;
+};
+
+bool TStructure::Folder(uint64_t& packed, uint64_t& outs) {
+    auto coders = fR.Number();
+    if (!coders || *coders == 0 || *coders > 64) return Fail("folder with no or too many coders");
+    uint64_t ins = 0;
+    outs = 0;
+    for (uint64_t c = 0; c < *coders; ++c) {
+        auto flags = fR.Byte();
+        std::vector<uint8_t> bytes;
+        if (!flags || (*flags & 0xC0) || !fR.Bytes(*flags & 0x0F, bytes)) return Fail("coder cannot be read");
+        uint64_t in = 1, out = 1;
+        if (*flags & 0x10) {
+            auto i = fR.Number(), o = fR.Number();
+            if (!i || !o || *i > 64 || *o > 64) return Fail("coder with too many streams");
+            in = *i, out = *o;
+        }
+        auto n = (*flags & 0x20) ? fR.Number() : std::optional<uint64_t>(0);
+        if (!n || !fR.Bytes(static_cast<size_t>(std::min<uint64_t>(*n, fSize)), bytes) || *n > fSize)
+            return Fail("coder properties cannot be read");
+        ins += in;
+        outs += out;
+    }
+    if (outs == 0 || ins < outs - 1) return Fail("folder whose streams do not bind");
+    for (uint64_t b = 0; b + 1 < outs; ++b) {
+        auto in = fR.Number(), out = fR.Number();
+        if (!in || !out || *in >= ins || *out >= outs) return Fail("bind pair out of range");
+    }
+    packed = ins - (outs - 1);
+    if (packed == 0) return Fail("folder without a packed stream");
+    for (uint64_t i = 0; packed > 1 && i < packed; ++i) {
+        auto index = fR.Number();
+        if (!index || *index >= ins) return Fail("packed stream index out of range");
+    }
+    return true;
+}
+
+bool TStructure::Streams(bool main) {
+    uint64_t packStreams = 0, folderPacked = 0, folders = 0;
+    std::vector<bool> folderCrc;
+    bool packInfo = false, unpackInfo = false;
+    auto id = fR.Byte();
+    std::vector<std::optional<uint32_t>> crcs;
+    if (id == kPackInfo) {
+        packInfo = true;
+        auto pos = fR.Number(), n = fR.Number();
+        if (!pos || !n || Absurd(*n)) return Fail("pack info cannot be read");
+        packStreams = *n;
+        id = fR.Byte();
+        for (uint64_t i = 0; id == kSize && i < packStreams; ++i)
+            if (!fR.Number()) return Fail("pack sizes cannot be read");
+        if (id == kSize) id = fR.Byte();
+        if (id == kCRC && (!ReadDigests(fR, static_cast<size_t>(packStreams), crcs) || !(id = fR.Byte())))
+            return Fail("pack CRCs cannot be read");
+        if (id != kEnd) return Fail("pack info does not end");
+        id = fR.Byte();
+    }
+    std::vector<uint64_t> outs;
+    if (id == kUnPackInfo) {
+        unpackInfo = true;
+        std::optional<uint64_t> n;
+        if (fR.Byte() != kFolder || !(n = fR.Number()) || Absurd(*n) || fR.Byte() != 0)
+            return Fail("folders cannot be read");
+        folders = *n;
+        for (uint64_t f = 0; f < folders; ++f) {
+            uint64_t packed = 0, out = 0;
+            if (!Folder(packed, out)) return false;
+            folderPacked += packed;
+            outs.push_back(out);
+        }
+        if (fR.Byte() != kCodersUnPackSize) return Fail("folders without unpacked sizes");
+        for (uint64_t o : outs)
+            for (uint64_t i = 0; i < o; ++i)
+                if (!fR.Number()) return Fail("unpacked sizes cannot be read");
+        id = fR.Byte();
+        std::vector<std::optional<uint32_t>> digests(folders);
+        if (id == kCRC && (!ReadDigests(fR, static_cast<size_t>(folders), digests) || !(id = fR.Byte())))
+            return Fail("folder CRCs cannot be read");
+        for (const auto& d : digests) folderCrc.push_back(d.has_value());
+        if (id != kEnd) return Fail("folders do not end");
+        id = fR.Byte();
+    }
+    // More packed streams than the folders read is what 7-Zip passes; fewer it refuses.
+    if (packInfo != unpackInfo || packStreams < folderPacked) return Fail("folders lack packed streams");
+    std::vector<uint64_t> sub(folders, 1);
+    if (id == kSubStreamsInfo) {
+        id = fR.Byte();
+        if (id == 0x0D) {  // kNumUnPackStream
+            for (uint64_t& n : sub) {
+                auto v = fR.Number();
+                if (!v || Absurd(*v)) return Fail("stream counts cannot be read");
+                n = *v;
+            }
+            id = fR.Byte();
+        }
+        if (id == kSize) {
+            for (uint64_t n : sub)
+                for (uint64_t i = 1; i < n; ++i)
+                    if (!fR.Number()) return Fail("stream sizes cannot be read");
+            id = fR.Byte();
+        }
+        uint64_t unknownCrcs = 0;
+        for (size_t f = 0; f < sub.size(); ++f) unknownCrcs += sub[f] == 1 && folderCrc[f] ? 0 : sub[f];
+        if (id == kCRC && (Absurd(unknownCrcs) || !ReadDigests(fR, static_cast<size_t>(unknownCrcs), crcs) ||
+                           !(id = fR.Byte())))
+            return Fail("stream CRCs cannot be read");
+        if (id != kEnd) return Fail("stream info does not end");
+        id = fR.Byte();
+    }
+    if (id != kEnd) return Fail("streams info does not end");
+    if (main)
+        for (uint64_t n : sub) fSubStreams += n;
+    return true;
+}
+
+bool TStructure::Property(uint64_t type, const std::vector<uint8_t>& data) {
+    TRecord p(data);
+    std::vector<bool> bits;
+    switch (type) {
+        case kEmptyStream:
+            if (!ReadBits(p, static_cast<size_t>(fFiles), bits)) return Fail("empty-stream bits cut short");
+            fEmpty = static_cast<uint64_t>(std::count(bits.begin(), bits.end(), true));
+            return true;
+        case kEmptyFile:
+        case 0x10:  // kAnti
+            return ReadBits(p, static_cast<size_t>(fEmpty), bits) || Fail("empty-file bits cut short");
+        case kName: {
+            if (!data.empty() && data[0] != 0) return true;  // kept in another stream: not judged here
+            if (data.empty() || data.size() % 2 != 1) return Fail("names cannot be read");
+            uint64_t names = 0;
+            for (size_t i = 1; i + 1 < data.size(); i += 2) names += data[i] == 0 && data[i + 1] == 0;
+            if (names != fFiles || (data.size() > 1 && (data[data.size() - 2] | data[data.size() - 1]) != 0))
+                return Fail("names and items disagree");
+            return true;
+        }
+        case 0x12: case 0x13: case kMTime: case kWinAttributes: case 0x18: {  // times, attributes, start positions
+            auto all = p.Byte();
+            std::vector<bool> defined(static_cast<size_t>(fFiles), true);
+            if (!all || (*all == 0 && !ReadBits(p, defined.size(), defined))) return Fail("item properties cannot be read");
+            auto external = p.Byte();
+            if (!external) return Fail("item properties cut short");
+            if (*external != 0) return true;  // kept in another stream: not judged here
+            const size_t width = type == kWinAttributes ? 4 : 8;
+            const size_t values = static_cast<size_t>(std::count(defined.begin(), defined.end(), true));
+            std::vector<uint8_t> rest;
+            if (!p.Bytes(values * width, rest) || p.Byte()) return Fail("item properties and items disagree");
+            return true;
+        }
+        default: return true;  // kDummy and properties 7-Zip skips
+    }
+}
+
+bool TStructure::Files() {
+    auto n = fR.Number();
+    if (!n || Absurd(*n)) return Fail("item count cannot be read");
+    fFiles = *n;
+    for (;;) {
+        auto type = fR.Number();
+        if (!type) return Fail("item properties cut short");
+        if (*type == kEnd) return true;
+        auto size = fR.Number();
+        std::vector<uint8_t> data;
+        if (!size || *size > fSize || !fR.Bytes(static_cast<size_t>(*size), data)) return Fail("item property cut short");
+        if (!Property(*type, data)) return false;
+    }
+}
+
+std::string TStructure::Fault() {
+    if (fR.Byte() != kHeader) return "no header";
+    auto id = fR.Byte();
+    if (id == 0x02) {  // kArchiveProperties
+        for (auto type = fR.Byte(); type != kEnd; type = fR.Byte()) {
+            auto size = fR.Number();
+            std::vector<uint8_t> data;
+            if (!type || !size || *size > fSize || !fR.Bytes(static_cast<size_t>(*size), data))
+                return "archive properties cut short";
+        }
+        id = fR.Byte();
+    }
+    if (id == 0x03) {  // kAdditionalStreamsInfo
+        if (!Streams(false)) return fWhy;
+        id = fR.Byte();
+    }
+    if (id == kMainStreamsInfo) {
+        if (!Streams(true)) return fWhy;
+        id = fR.Byte();
+    }
+    if (id == kFilesInfo) {
+        if (!Files()) return fWhy;
+        id = fR.Byte();
+    }
+    if (id != kEnd) return "header does not end";
+    if (fFiles - fEmpty != fSubStreams) return "items with data and data streams disagree";
+    return "";
 }
 
 // How far the headers could be judged.
@@ -394,7 +641,12 @@ THeaderRead ReadPlainHeader(TSpanIn& in, std::vector<uint8_t>& header, std::stri
 bool SevenZipHeadersSound(const TArchiveSpan& archive, std::string& why) {
     TSpanIn in(archive);
     std::vector<uint8_t> header;
-    return ReadPlainHeader(in, header, why) != THeaderRead::hrDamaged;
+    const THeaderRead read = ReadPlainHeader(in, header, why);
+    if (read != THeaderRead::hrSound) return read != THeaderRead::hrDamaged;
+    why = TStructure(header).Fault();
+    if (why.empty()) return true;
+    why = kMalformedHeader + why;
+    return false;
 }
 
 namespace {
@@ -466,6 +718,19 @@ bool SevenZipStoredItemSound(const std::string& archivePath, const SevenZipStore
         done += static_cast<uint64_t>(got);
     }
     return crc == *item.crc;
+}
+
+bool SevenZipItemAttributes(const TArchiveSpan& archive, std::vector<std::optional<uint32_t>>& attribs) {
+    attribs.clear();
+    TSpanIn in(archive);
+    std::vector<uint8_t> header;
+    std::string why;
+    if (ReadPlainHeader(in, header, why) != THeaderRead::hrSound) return false;
+    std::optional<TLayout> l = ParseLayout(header);
+    if (!l) return false;
+    attribs = std::move(l->attribs);
+    attribs.resize(l->names.size());
+    return true;
 }
 
 }  // namespace tresorio

@@ -17,8 +17,11 @@ namespace tresorio {
 
 // True when the headers of `archivePath` are sound, or when their form is
 // one this check does not judge (a reader decides then); false with the
-// reason in `why` when a CRC does not match or a header is cut short.
+// reason in `why` when a CRC does not match or a header is cut short, or
+// when a header whose CRCs match is malformed (`why` then starts with
+// kMalformedHeader): counts that disagree, data that no item claims.
 bool SevenZipHeadersSound(const TArchiveSpan& archive, std::string& why);
+inline constexpr const char* kMalformedHeader = "malformed header: ";
 
 // An item of an archive whose data is stored as it is (not compressed):
 // its bytes lie in the archive file from `offset` on.
@@ -54,5 +57,11 @@ bool SevenZipLzma2Items(const TArchiveSpan& archive, uint64_t minSize, std::vect
 // Whether the bytes of a stored item still have the CRC its archive keeps
 // for them (true when it keeps none); false when they cannot be read.
 bool SevenZipStoredItemSound(const std::string& archivePath, const SevenZipStoredItem& item);
+
+// The Windows attributes of the items of `archive`, by their place among all
+// its items (unset where the archive keeps none), its headers checked as
+// SevenZipHeadersSound does. False, as SevenZipStoredItems, for the forms
+// this reading does not judge.
+bool SevenZipItemAttributes(const TArchiveSpan& archive, std::vector<std::optional<uint32_t>>& attribs);
 
 }  // namespace tresorio

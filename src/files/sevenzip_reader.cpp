@@ -4,16 +4,21 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <set>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "files/sevenzip_header.h"
 #include "files/sevenzip_header_check.h"
 #include "files/sevenzip_lzma2_blocks.h"
 #include "files/sevenzip_paths.h"
+#include "files/sevenzip_version.h"
 #include "platform/last_error.h"
 #include "platform/atomic_file.h"
 #include "platform/file_mode.h"
@@ -42,13 +47,41 @@ constexpr uint64_t kBlocksFrom = 16u << 20;
 // times (a damaged or hostile archive) are clamped to it.
 constexpr int64_t kLatestFileTime = 253402300799;
 
-// The library's error number for a libarchive failure message.
-int ClassifyArchiveError(const char* msg) {
-    std::string m = msg ? msg : "";
-    if (ContainsText(m, "CRC") || ContainsText(m, "checksum")) return szeCrcError;
-    if (ContainsText(m, "unsupported") || ContainsText(m, "encrypt") || ContainsText(m, "passphrase"))
-        return szeUnsupportedMethod;
-    return szeDataError;
+// The method id a libarchive message names ("Unknown codec ID: 40109",
+// "Unexpected codec ID: a"); false when it names none.
+bool MethodIdOf(const std::string& msg, uint64_t& id) {
+    const size_t at = FindText(msg, "ID: ");
+    if (at == std::string::npos) return false;
+    size_t pos = at + 4;
+    if (msg.compare(pos, 2, "0x") == 0 || msg.compare(pos, 2, "0X") == 0) pos += 2;
+    id = 0;
+    size_t digits = 0;
+    for (; pos < msg.size() && std::isxdigit(static_cast<unsigned char>(msg[pos])) && digits < 16; ++pos, ++digits)
+        id = id << 4 | static_cast<uint64_t>(std::isdigit(static_cast<unsigned char>(msg[pos]))
+                                                 ? msg[pos] - '0'
+                                                 : std::tolower(static_cast<unsigned char>(msg[pos])) - 'a' + 10);
+    return digits > 0;
+}
+
+// A libarchive failure recorded in `status` (unless one is recorded): a
+// method or an encryption this reader lacks, named where the message lets
+// it be, else a CRC or data error.
+void FailOnLibrary(SevenZipStatus& status, const char* msg, const std::string& file) {
+    if (status.Failed()) return;
+    const std::string m = msg ? msg : "damaged archive";
+    uint64_t id = 0;
+    const bool namesMethod = ContainsText(m, "codec") && MethodIdOf(m, id);
+    const std::string name = namesMethod ? SevenZipMethodName(id) : "";
+    const bool encrypted = ContainsText(m, "encrypt") || ContainsText(m, "passphrase") || ContainsText(m, "crypto") ||
+                           name == "7zAES";
+    if (encrypted || ContainsText(m, "codec") || ContainsText(m, "unsupported") || ContainsText(m, "not supported")) {
+        status.Fail(szeUnsupportedMethod, 0, file, m);
+        status.encrypted = encrypted;
+        if (!encrypted) status.method = !name.empty() ? name : namesMethod ? fmt::format("{:#x}", id) : "";
+        return;
+    }
+    const bool crc = ContainsText(m, "CRC") || ContainsText(m, "checksum");
+    status.Fail(crc ? szeCrcError : szeDataError, 0, file, m);
 }
 
 // An archive that lies inside another file, handed to the library by its
@@ -146,8 +179,36 @@ SevenZipItemKind KindOfEntry(archive_entry* e) {
         case AE_IFREG: return SevenZipItemKind::File;
         case AE_IFDIR: return SevenZipItemKind::Dir;
         case AE_IFLNK: return SevenZipItemKind::Link;
+        // Attributes with the POSIX permission bits but no file type (0644,
+        // as some 7z writers store them): 7-Zip takes an item that is no
+        // folder for a file, and so do we.
+        case 0: return SevenZipItemKind::File;
         default: return SevenZipItemKind::Other;
     }
+}
+
+// A folder's stored time: its cleaned relative name, seconds and nanoseconds.
+struct TFolderTime {
+    std::string rel;
+    int64_t sec = 0;
+    uint32_t nsec = 0;
+};
+
+// The time stored for a folder item `rel`, when it has one.
+bool FolderTimeOf(archive_entry* e, const std::string& rel, TFolderTime& time) {
+    if (rel.empty() || !archive_entry_mtime_is_set(e)) return false;
+    time.rel = rel;
+    time.sec = std::clamp<int64_t>(archive_entry_mtime(e), -kLatestFileTime, kLatestFileTime);
+    const long nsec = archive_entry_mtime_nsec(e);
+    time.nsec = static_cast<uint32_t>(nsec >= 0 && nsec < 1000000000 ? nsec : 0);
+    return true;
+}
+
+// The folders get their stored times once everything in them is written,
+// as 7-Zip gives them; a time that cannot be set leaves the folder's own,
+// as 7-Zip leaves it.
+void ApplyFolderTimes(const std::string& dest, const std::vector<TFolderTime>& times) {
+    for (const TFolderTime& t : times) FsSetFileTime(JoinPath(dest, SlashesToNative(t.rel)), t.sec, t.nsec);
 }
 
 // Every step below the target folder is taken relative to open folder
@@ -182,6 +243,7 @@ private:
     // skip it.
     bool ReopenAfterCurrent(TOpenArchive& opened, const TArchiveSpan& archivePath);
     int TestEntry(archive* a, archive_entry* e, const std::string& name);
+    int AllFilesDealtWith(const TArchiveSpan& archivePath);
     int ExtractLink(archive_entry* e, const TDirHandle& dir, const std::string& leaf, const std::string& target,
                     const std::string& name);
     bool Progress(archive* a, const std::string& file, uint64_t doneFile, bool force);
@@ -207,8 +269,12 @@ private:
     uint64_t fLastPosition = 0;  // the archive bytes last reported: positions never go back
     std::string fArchiveFile;    // the file that holds the archive
     std::map<size_t, SevenZipLzma2Item> fBlockItems;  // by their place among the items
+    std::vector<std::optional<uint32_t>> fAttribs;    // Windows attributes, by the same places
     size_t fEntry = 0;           // the place of the current item
     bool fReopen = false;        // the current item was decoded here, not by the library
+    size_t fFilesListed = 0;     // the archive's files so far
+    size_t fFilesDone = 0;       // of them written, tested or left out by the caller
+    std::vector<TFolderTime> fFolderTimes;  // of the folders unpacked, set at the end
 };
 
 bool ExtractSession::Progress(archive* a, const std::string& file, uint64_t doneFile, bool force) {
@@ -310,8 +376,7 @@ int ExtractSession::CopyData(archive* a, TAtomicFile* out, const std::string& ta
         // warning; the data is wrong all the same, so it must not replace
         // the file on disk.
         if (r != ARCHIVE_OK) {
-            const char* msg = archive_error_string(a);
-            fStatus.Fail(ClassifyArchiveError(msg), 0, name, msg ? msg : "damaged archive");
+            FailOnLibrary(fStatus, archive_error_string(a), name);
             return 0;
         }
         // A hole: 7z has none, but a reader may hand out sparse blocks.
@@ -351,6 +416,7 @@ int ExtractSession::ExtractFile(archive* a, archive_entry* e, const TDirHandle& 
         long nsec = archive_entry_mtime_nsec(e);
         out.SetTime(sec, static_cast<uint32_t>(nsec >= 0 && nsec < 1000000000 ? nsec : 0));
     }
+    if (fEntry < fAttribs.size() && fAttribs[fEntry]) out.SetAttributes(*fAttribs[fEntry] & (faHidden | faSysFile));
     if (!out.Commit(false, true, sysErr)) {
         fStatus.Fail(szeCouldNotCreateFile, sysErr, target, "cannot replace the file");
         return 0;
@@ -386,8 +452,13 @@ TOpenArchive ExtractSession::OpenArchive(const TArchiveSpan& archivePath) {
     const uint64_t total = archivePath.Whole() ? info.size : archivePath.size;
     // The headers' CRCs, every one of them, before the library reads a header.
     std::string headerWhy;
-    if (!SevenZipHeadersSound(archivePath, headerWhy)) {
+    if (!SevenZipVersionSound(archivePath, headerWhy)) {
         fStatus.Fail(szeCrcError, 0, archivePath.Name(), headerWhy);
+        return {};
+    }
+    if (!SevenZipHeadersSound(archivePath, headerWhy)) {
+        const bool malformed = headerWhy.rfind(kMalformedHeader, 0) == 0;
+        fStatus.Fail(malformed ? szeDataError : szeCrcError, 0, archivePath.Name(), headerWhy);
         return {};
     }
     int err = 0;
@@ -400,6 +471,8 @@ TOpenArchive ExtractSession::OpenArchive(const TArchiveSpan& archivePath) {
     std::vector<SevenZipLzma2Item> inBlocks;
     if (SevenZipLzma2Items(archivePath, kBlocksFrom, inBlocks))
         for (SevenZipLzma2Item& item : inBlocks) fBlockItems[item.entry] = std::move(item);
+    // Hidden and system come from the header itself (the library passes on only read-only).
+    if (!fTestOnly) SevenZipItemAttributes(archivePath, fAttribs);
     fArchiveFile = archivePath.path;
     std::string why;
     TOpenArchive a = OpenSevenZip(archivePath, why);
@@ -415,7 +488,8 @@ TOpenArchive ExtractSession::OpenArchive(const TArchiveSpan& archivePath) {
 // A test of one item: its data read through (so its CRC is checked), a link
 // checked to stay inside; 1 sound, 0 damaged, -1 cancelled.
 int ExtractSession::TestEntry(archive* a, archive_entry* e, const std::string& name) {
-    if (archive_entry_filetype(e) != AE_IFREG) return 1;
+    if (KindOfEntry(e) != SevenZipItemKind::File) return 1;
+    ++fFilesDone;
     int res = CopyData(a, nullptr, name, name);
     if (res != 1) return res;
     return Progress(a, name, static_cast<uint64_t>(archive_entry_size(e)), false) ? 1 : Cancelled();
@@ -433,17 +507,26 @@ int ExtractSession::ExtractEntry(archive* a, archive_entry* e) {
         fStatus.Refuse(name, why);
         return 0;
     }
+    // Devices, fifos and sockets are never restored, and never left out
+    // without a word either.
+    if (kind == SevenZipItemKind::Other) {
+        fStatus.Refuse(name, "není soubor, složka ani symbolický odkaz");
+        return 0;
+    }
+    if (kind == SevenZipItemKind::File) ++fFilesListed;
     if (fTestOnly) return TestEntry(a, e, name);
     const std::string target = TargetOf(rel);
-    const auto type = archive_entry_filetype(e);
-    if (type == AE_IFDIR) return FolderOf(rel, name) ? 1 : 0;
-    if (type != AE_IFREG && type != AE_IFLNK) return 1;  // devices, fifos: never restored
+    if (kind == SevenZipItemKind::Dir) {
+        if (TFolderTime time; FolderTimeOf(e, rel, time)) fFolderTimes.push_back(std::move(time));
+        return rel.empty() || FolderOf(rel, name) ? 1 : 0;
+    }
     size_t slash = rel.rfind('/');
     const std::string relDir = slash == std::string::npos ? "" : rel.substr(0, slash);
     const std::string leaf = rel.substr(slash == std::string::npos ? 0 : slash + 1);
     const TDirHandle* dir = FolderOf(relDir, name);
     if (!dir) return 0;
-    if (!fEvents.OnDoExtract(target)) return 1;
+    // A file the caller leaves out counts as dealt with.
+    if (!fEvents.OnDoExtract(target)) return ++fFilesDone, 1;
     if (fCancel) return Cancelled();
     const TFileKind present = dir->KindOf(leaf);
     if (present == TFileKind::fkDir) {
@@ -453,12 +536,24 @@ int ExtractSession::ExtractEntry(archive* a, archive_entry* e) {
     if (present != TFileKind::fkNone) {
         bool overwrite = fEvents.OnOverwrite(target);
         if (fCancel) return Cancelled();
-        if (!overwrite) return 1;
+        if (!overwrite) return ++fFilesDone, 1;
     }
-    int res = type == AE_IFLNK ? ExtractLink(e, *dir, leaf, target, name)
-                               : ExtractFile(a, e, *dir, leaf, target, name);
+    int res = kind == SevenZipItemKind::Link ? ExtractLink(e, *dir, leaf, target, name)
+                                             : ExtractFile(a, e, *dir, leaf, target, name);
     if (res != 1) return res;
+    if (kind == SevenZipItemKind::File) ++fFilesDone;
     return Progress(a, target, static_cast<uint64_t>(archive_entry_size(e)), false) ? 1 : Cancelled();
+}
+
+// Every file the archive lists was written, tested or left out by the
+// caller: an archive whose files all went nowhere is no unpacking.
+int ExtractSession::AllFilesDealtWith(const TArchiveSpan& archivePath) {
+    if (fFilesListed > 0 && fFilesDone == 0) {
+        fStatus.Fail(szeDataError, 0, archivePath.Name(), "none of the archive's files was read");
+        return 0;
+    }
+    ApplyFolderTimes(fDest, fFolderTimes);
+    return 1;
 }
 
 int ExtractSession::Run(const TArchiveSpan& archivePath) {
@@ -470,12 +565,11 @@ int ExtractSession::Run(const TArchiveSpan& archivePath) {
         if (fCancel) return Cancelled();
         archive_entry* e = nullptr;
         int r = archive_read_next_header(a.get(), &e);
-        if (r == ARCHIVE_EOF) return 1;
+        if (r == ARCHIVE_EOF) return AllFilesDealtWith(archivePath);
         if (r < ARCHIVE_WARN) {
-            const char* msg = archive_error_string(a.get());
             // A file that libarchive takes for no 7z archive at all fails here
             // on its first header.
-            fStatus.Fail(ClassifyArchiveError(msg), 0, archivePath.Name(), msg ? msg : "damaged archive");
+            FailOnLibrary(fStatus, archive_error_string(a.get()), archivePath.Name());
             return 0;
         }
         int res = ExtractEntry(a.get(), e);
@@ -536,8 +630,13 @@ bool SevenZipReader::UnpackedSize(const TArchiveSpan& archivePath, uint64_t& byt
     }
 }
 
-bool SevenZipReader::ListItems(const TArchiveSpan& archivePath, std::map<std::string, SevenZipItemKind>& items) {
-    items.clear();
+namespace {
+
+// Each item of `archivePath` as an unpacking would take it, its name
+// checked and cleaned (`rel`), nothing decoded: `each(entry, kind, rel)`.
+// False when it cannot be read as 7z or an item would be refused.
+bool ForEachItem(const TArchiveSpan& archivePath,
+                 const std::function<void(archive_entry*, SevenZipItemKind, const std::string&)>& each) {
     ScopedUtf8Locale utf8;
     std::string why;
     TOpenArchive a = OpenSevenZip(archivePath, why);
@@ -545,21 +644,43 @@ bool SevenZipReader::ListItems(const TArchiveSpan& archivePath, std::map<std::st
     SevenZipItemCheck check;
     for (;;) {
         archive_entry* e = nullptr;
-        int r = archive_read_next_header(a.get(), &e);
+        const int r = archive_read_next_header(a.get(), &e);
         if (r == ARCHIVE_EOF) return true;
         if (r < ARCHIVE_WARN) return false;
         const char* raw = archive_entry_pathname_utf8(e);
         if (!raw) raw = archive_entry_pathname(e);
         const SevenZipItemKind kind = KindOfEntry(e);
         std::string rel;
-        if (!check.Check(SevenZipNameFromUtf8(raw ? raw : ""), kind,
+        if (kind == SevenZipItemKind::Other ||
+            !check.Check(SevenZipNameFromUtf8(raw ? raw : ""), kind,
                          kind == SevenZipItemKind::Link ? LinkValueOf(e) : "", rel, why))
             return false;
-        for (size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1))
-            items[rel.substr(0, slash)] = SevenZipItemKind::Dir;
-        items[rel] = kind;
+        each(e, kind, rel);
         if (archive_read_data_skip(a.get()) < ARCHIVE_WARN) return false;
     }
+}
+
+}  // namespace
+
+bool SevenZipReader::ListItems(const TArchiveSpan& archivePath, std::map<std::string, SevenZipItemKind>& items) {
+    items.clear();
+    return ForEachItem(archivePath, [&](archive_entry*, SevenZipItemKind kind, const std::string& rel) {
+        for (size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1))
+            items[rel.substr(0, slash)] = SevenZipItemKind::Dir;
+        if (!rel.empty()) items[rel] = kind;  // "" is the target folder itself
+    });
+}
+
+bool SevenZipReader::RestoreFolderTimes(const TArchiveSpan& archivePath, const std::string& destDir) {
+    std::vector<TFolderTime> times;
+    const bool read = ForEachItem(archivePath, [&](archive_entry* e, SevenZipItemKind kind, const std::string& rel) {
+        if (TFolderTime time; kind == SevenZipItemKind::Dir && FolderTimeOf(e, rel, time)) times.push_back(time);
+    });
+    if (!read) return false;
+    std::string dest = destDir;
+    while (dest.size() > 1 && IsPathDelimiter(dest.back())) dest.pop_back();
+    ApplyFolderTimes(dest, times);
+    return true;
 }
 
 std::string SevenZipReader::LibraryVersion() { return archive_version_details(); }

@@ -77,6 +77,12 @@ public:
     // be read as 7z or an item would be refused.
     static bool ListItems(const TArchiveSpan& archivePath, std::map<std::string, SevenZipItemKind>& items);
 
+    // Gives the folders below `destDir` the times the folder items of
+    // `archivePath` store (as Extract gives them at its end), for folders
+    // that were filled again after it. False when it cannot be read as 7z
+    // or an item would be refused.
+    static bool RestoreFolderTimes(const TArchiveSpan& archivePath, const std::string& destDir);
+
     // "libarchive 3.6.2 ..." for the log.
     static std::string LibraryVersion();
 

@@ -2,6 +2,7 @@
 // numbers and texts the archive engine reports) and the system error of the
 // last failed file read or write.
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace tresorio {
@@ -28,6 +29,10 @@ struct SevenZipStatus {
     std::string detail;        // a technical description for the log
     bool sourceFailed = false; // a file to be packed could not be opened or read
     bool refused = false;      // an archive item was refused (`detail` says why)
+    // szeUnsupportedMethod: the method this reader lacks ("Deflate64"; ""
+    // when unknown), or the archive is encrypted.
+    std::string method;
+    bool encrypted = false;
 
     void Clear() { *this = SevenZipStatus{}; }
     // Records a failure unless one is already recorded (the first cause counts).
@@ -52,5 +57,9 @@ struct SevenZipStatus {
 
 // "Success", "File not found", ... for the numbers 0 to 11; "" for others.
 const char* SevenZipErrorText(int code);
+
+// The name 7-Zip gives the coder of method id `id` (0x040109 "Deflate64",
+// 0x0A "ARM64"); "" for an id it has no name for.
+std::string SevenZipMethodName(uint64_t id);
 
 }  // namespace tresorio

@@ -176,7 +176,7 @@ bool TStagedSwap::Prepare(TSwapResult& result) {
         std::map<std::string, SevenZipItemKind> items;
         if (!SevenZipReader::ListItems(p.archive, items)) {
             result.file = p.archive.Name();
-            result.refusal = "the part's archive cannot be listed";
+            result.refusal = "archiv části zálohy nelze přečíst";
             return false;
         }
         int err = 0;
@@ -185,7 +185,7 @@ bool TStagedSwap::Prepare(TSwapResult& result) {
         if (!d || !CollectSteps(d->staging, "", i, items, fSteps, refused, err)) {
             result.file = WithSlash(p.target) + SlashesToNative(refused);
             result.sysError = refused.empty() || err ? err : 0;
-            if (!result.sysError) result.refusal = "the staged entry is not what the backup holds";
+            if (!result.sysError) result.refusal = "rozbalená položka se liší od zálohy";
             return false;
         }
     }
@@ -231,7 +231,7 @@ bool TStagedSwap::MoveStep(const Step& step, std::string& movedWhole, TSwapResul
     // The staged entry is still what was checked against the archive.
     if (static_cast<int>(sp.KindOf(leaf)) != step.kind) {
         result.file = path;
-        result.refusal = "the staged entry changed its kind";
+        result.refusal = "rozbalená položka se mezitím změnila";
         return false;
     }
     const TFileKind present = tp.KindOf(leaf);

@@ -58,6 +58,13 @@ TUnpackVerdict CheckBackupSource(const std::string& path) {
 TUnpackVerdict VerdictOfStatus(const SevenZipStatus& status, const std::string& archive) {
     if (!status.Failed()) return {};
     if (status.errCode == szeUserCanceled) return Verdict(TUnpackCause::ucCancelled, "");
+    // Not damaged: the backup may be sound, only not for this reader.
+    if (status.errCode == szeUnsupportedMethod && status.lastError == 0) {
+        TUnpackVerdict v = Verdict(status.encrypted ? TUnpackCause::ucEncrypted : TUnpackCause::ucUnsupportedMethod,
+                                   status.file);
+        v.method = status.method;
+        return v;
+    }
     if (status.lastError != 0) {
         if (IsNoRoomError(status.lastError)) return Verdict(TUnpackCause::ucNoRoom, status.file, status.lastError);
         if (status.file == archive) return Verdict(TUnpackCause::ucNotReadable, archive, status.lastError);
@@ -97,6 +104,11 @@ std::string UnpackVerdictLine(const TUnpackVerdict& v, const std::string& what) 
             return "Chyba: " + what + " nelze rozbalit, soubor " + v.file + " nelze zapsat" + Reason(v.sysError) + ".";
         case TUnpackCause::ucCancelled: return "Přerušeno uživatelem.";
         case TUnpackCause::ucDamaged: return "Chyba: " + what + " nelze rozbalit (poškozen).";
+        case TUnpackCause::ucUnsupportedMethod:
+            return "Chyba: " + what + " nelze rozbalit: obsahuje data zabalená metodou" + (v.method.empty() ? "" : " " + v.method) +
+                   ", kterou tento program neumí číst.";
+        case TUnpackCause::ucEncrypted:
+            return "Chyba: " + what + " nelze rozbalit: obsahuje zašifrovaná data a šifrování 7z tento program neumí číst.";
     }
     return "";
 }

@@ -22,6 +22,8 @@ enum class TUnpackCause {
     ucWriteFailed,  // the system refused to write a file of it
     ucCancelled,    // the operator stopped it
     ucDamaged,      // the archive's data or header is wrong
+    ucUnsupportedMethod,  // packed by a method this program cannot read (`method` names it)
+    ucEncrypted,          // encrypted in a way this program cannot read
 };
 
 struct TUnpackVerdict {
@@ -30,6 +32,7 @@ struct TUnpackVerdict {
     std::string file;   // the file or folder concerned (no room: the folder)
     uint64_t need = 0;  // no room: the bytes needed and those free
     uint64_t free = 0;
+    std::string method;  // ucUnsupportedMethod: the method's name, "" when unknown
     bool Ok() const { return cause == TUnpackCause::ucNone; }
 };
 

@@ -59,8 +59,28 @@ void AppInfoDialogHandler(Sender sender, const std::string& msg, const std::stri
     MsgInfo(sender, msg, title.empty() ? ApplicationTitle() : title, displayOptions, msgData);
 }
 
+namespace {
+
+// The system errors an operator meets most (a held file, a full disk, a
+// missing or protected folder), in Czech whatever the system's language:
+// a Windows in English, and Wine, would otherwise speak English in Czech
+// lines.
+std::string CzechSystemErrorText(int n) {
+    if (n == 0) return "";
+    if (IsFileInUseError(n)) return "soubor používá jiný program (chyba sdílení)";
+    if (IsNoRoomError(n)) return "na disku není dost místa";
+    if (n == kErrAccessDenied) return "přístup odepřen";
+    if (n == kErrDirNotEmpty) return "složka není prázdná";
+    if (n == kErrNotFound) return "soubor nebyl nalezen";
+    if (n == kErrPathNotFound) return "cesta nebyla nalezena";
+    return "";
+}
+
+}  // namespace
+
 std::string SysErrorText(int n) {
-    std::string text = SystemErrorMessage(n);
+    std::string text = CzechSystemErrorText(n);
+    if (text.empty()) text = SystemErrorMessage(n);
     for (size_t pos; (pos = text.find("\r\n")) != std::string::npos;) text.replace(pos, 2, " ");
     if (text.empty()) text = "Error";
     return text + " [" + std::to_string(n) + "]";

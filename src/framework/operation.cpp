@@ -4,12 +4,32 @@
 // cancel source: the dependency runs one way.
 #include "framework/operation.h"
 
+#include <mutex>
+
 #include "framework/dialogs.h"
 
 namespace tresorio {
 namespace {
 
 thread_local int tIgnoreDepth = 0;
+thread_local int tWorkDepth = 0;
+
+std::atomic<bool> gCancelPossible{false};
+std::mutex gListenerLock;
+std::function<void(bool)> gListener;
+
+// Only the thread that runs cancellable work (or has just left it) decides;
+// scopes on other threads leave the state alone.
+void UpdateCancelPossible() {
+    const bool possible = tWorkDepth > 0 && tIgnoreDepth == 0;
+    if (gCancelPossible.exchange(possible) == possible) return;
+    std::function<void(bool)> listener;
+    {
+        std::lock_guard lock(gListenerLock);
+        listener = gListener;
+    }
+    if (listener) listener(possible);
+}
 
 // The platform message box's type and button numbers (Win32 numbering).
 constexpr unsigned kMbYesNoCancel = 0x03, kMbIconQuestion = 0x20;
@@ -27,6 +47,7 @@ public:
     bool YesNo(Sender sender, const std::string& text, bool defaultYes, const std::string& title) override {
         return MsgBoxYN(sender, text, defaultYes, title);
     }
+    bool CanAsk() const override { return DialogHandlerRegistered(dkUni); }
 };
 
 }  // namespace
@@ -48,9 +69,30 @@ bool TCancelSource::ClosingRaised() const { return fClosing.load(); }
 bool TCancelSource::StopRequested() const { return !CancelIgnored() && (fCancel.load() || fClosing.load()); }
 bool TCancelSource::Closing() const { return !CancelIgnored() && fClosing.load(); }
 
-TIgnoreCancelScope::TIgnoreCancelScope() { ++tIgnoreDepth; }
-TIgnoreCancelScope::~TIgnoreCancelScope() { --tIgnoreDepth; }
+TIgnoreCancelScope::TIgnoreCancelScope() {
+    ++tIgnoreDepth;
+    if (tWorkDepth > 0) UpdateCancelPossible();
+}
+TIgnoreCancelScope::~TIgnoreCancelScope() {
+    --tIgnoreDepth;
+    if (tWorkDepth > 0) UpdateCancelPossible();
+}
 bool CancelIgnored() { return tIgnoreDepth > 0; }
+
+TCancellableWorkScope::TCancellableWorkScope() {
+    ++tWorkDepth;
+    UpdateCancelPossible();
+}
+TCancellableWorkScope::~TCancellableWorkScope() {
+    --tWorkDepth;
+    UpdateCancelPossible();
+}
+bool CancelPossible() { return gCancelPossible.load(); }
+
+void SetCancelPossibleListener(std::function<void(bool)> listener) {
+    std::lock_guard lock(gListenerLock);
+    gListener = std::move(listener);
+}
 
 TCancelSource& ProcessCancel() {
     static TCancelSource source;

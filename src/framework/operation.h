@@ -15,6 +15,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "framework/sender.h"
@@ -75,6 +76,23 @@ public:
 // True on a thread inside a TIgnoreCancelScope.
 bool CancelIgnored();
 
+// While alive, the calling thread runs work that a cancel may cut (a job);
+// its TIgnoreCancelScopes mark the steps that must not be cut. Scopes nest.
+class TCancellableWorkScope {
+public:
+    TCancellableWorkScope();
+    ~TCancellableWorkScope();
+    TCancellableWorkScope(const TCancellableWorkScope&) = delete;
+    TCancellableWorkScope& operator=(const TCancellableWorkScope&) = delete;
+};
+// Whether what runs now can be cut: a thread is inside a
+// TCancellableWorkScope and outside every TIgnoreCancelScope.
+bool CancelPossible();
+// Process-wide state: the one listener told of each change of CancelPossible()
+// (the new value, on the thread of the work that changed it); set by the
+// window that shows "Zrušit", nullptr removes it.
+void SetCancelPossibleListener(std::function<void(bool possible)> listener);
+
 // Where an operation reports how far it is. Total < 0: unknown (a running
 // indicator); position and total in the operation's own unit (bytes, files,
 // milliseconds). An empty text leaves the text shown.
@@ -103,6 +121,11 @@ public:
     virtual TProblemAnswer FileProblem(const TFileProblem& problem) = 0;
     // A yes/no question; `defaultYes` is the answer when nobody can answer.
     virtual bool YesNo(Sender sender, const std::string& text, bool defaultYes, const std::string& title = "") = 0;
+    // Whether someone is there to answer. A run nobody watches (tresorio-cli,
+    // a scheduler) answers every question with its default, so a file
+    // problem would read as the operator's stop: such a run turns the
+    // problem into an error with its reason instead.
+    virtual bool CanAsk() const { return true; }
 };
 
 // The three things an operation is handed. Every member is borrowed.
@@ -133,7 +156,8 @@ TProgressSink& ProcessProgress();
 // platform message box "problem\r\n\r\nOpakovat?" with Yes, No and Cancel
 // (a box that cannot be shown answers Cancel), No confirmed by the skip
 // question, Cancel by the stop question, either refused meaning "try again";
-// yes/no through MsgBoxYN.
+// yes/no through MsgBoxYN. It can ask while a handler shows the platform
+// message box (the window's); without one every answer is automatic.
 TQuestions& DialogQuestions();
 
 // The operation the framework's own calls stand for: the process cancel, the

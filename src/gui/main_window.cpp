@@ -105,6 +105,7 @@ TMainWindow::TMainWindow(TWindowHooks hooks, QWidget* parent)
 }
 
 TMainWindow::~TMainWindow() {
+    SetCancelPossibleListener(nullptr);
     ProgressBase.reset();
     fRunner.reset();
 }
@@ -243,7 +244,7 @@ QWidget* TMainWindow::BuildRunColumn() {
     btnRefresh = new QToolButton(GroupBox3);
     btnRefresh->setObjectName("btnRefresh");
     btnRefresh->setText("?");
-    btnRefresh->setToolTip(QString::fromUtf8("Obnovit data o instalované verzi"));
+    btnRefresh->setToolTip(QString::fromUtf8("Obnovit data o instalované verzi (Tresorio " TRESORIO_VERSION ")"));
     btnRefresh->setFixedSize(20, 20);
     logCell->addWidget(mmLog, 0, 0);
     logCell->addWidget(btnRefresh, 0, 0, Qt::AlignTop | Qt::AlignRight);
@@ -280,8 +281,13 @@ void TMainWindow::BindProgress() {
         btnCancel->show();
     });
     ProgressBase = std::make_unique<TProgressBase>();
-    // The progress object manages the button's enabled state, not its visibility.
-    ProgressBase->ShowPBAssignEventsqvPB(fBarView.get(), fCancelView.get(), true, false, fTextView.get());
+    // The progress object takes the button's clicks and leaves its state
+    // alone: "Zrušit" is enabled in every phase of a job that can be cut,
+    // not only while the archive engine asks for it.
+    ProgressBase->ShowPBAssignEventsqvPB(fBarView.get(), fCancelView.get(), false, false, fTextView.get());
+    SetCancelPossibleListener([this](bool) {
+        QMetaObject::invokeMethod(btnCancel, [this] { UpdateCancelButton(); }, Qt::QueuedConnection);
+    });
 }
 
 }  // namespace tresorio::gui

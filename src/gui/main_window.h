@@ -122,6 +122,8 @@ private:
     // false when an action already runs.
     bool RunOnWorker(std::function<void()> work);
     void ActionFinished();
+    // "Zrušit" enabled as the run state says (TWindowRunState::CancelEnabled).
+    void UpdateCancelButton();
     TActionRequest Snapshot() const;
     QString SelectedBackup() const;
 

@@ -76,10 +76,14 @@ bool TMainWindow::RunOnWorker(std::function<void()> work) {
     btnGO->show();
     SetActionControlsEnabled(false);
     fRunner->Start(std::move(work), [this] { ActionFinished(); });
+    UpdateCancelButton();
     return true;
 }
 
+void TMainWindow::UpdateCancelButton() { btnCancel->setEnabled(fRunState.CancelEnabled(ActionRunning())); }
+
 void TMainWindow::ActionFinished() {
+    UpdateCancelButton();
     btnGO->setEnabled(true);
     SetActionControlsEnabled(true);
     GroupBox1Click();

@@ -42,8 +42,8 @@ struct TDirEntryStat {
 
 class TDirReader {
 public:
-    // Opens `folder` (with or without a trailing "/"); IsOpen is false when it
-    // cannot be listed or is "".
+    // Opens `folder` (with or without a trailing "/", of any length); IsOpen
+    // is false when it cannot be listed or is "".
     explicit TDirReader(const std::string& folder);
     ~TDirReader();
     TDirReader(const TDirReader&) = delete;
@@ -57,6 +57,9 @@ public:
     // Windows keeps them with the entry; on POSIX a name that starts with "."
     // is hidden and nothing is a system file.
     uint32_t HiddenSystemAttributes() const { return fHiddenSystem; }
+    // Why the folder could not be opened or its listing broke off (the
+    // system's error number); 0 while nothing failed.
+    int Error() const { return fError; }
     // Details of the entry `name` of this folder, links followed unless
     // followLinks is false. False when the entry is gone, cannot be examined,
     // or (followed) is a dangling link.
@@ -65,6 +68,7 @@ public:
 private:
     void* fHandle = nullptr;
     uint32_t fHiddenSystem = 0;
+    int fError = 0;
 };
 
 // Details of `path`, links followed; false when it cannot be examined.
@@ -79,5 +83,8 @@ bool DirCurrentFolder(std::string& folder);
 // Whether the file system tells names apart by case (whole file names then
 // compare exactly).
 bool DirNamesCaseSensitive();
+// Whether file names follow Windows' rules (device names such as CON, no
+// trailing dot or blank, none of <>:"|?*, a colon naming a data stream).
+bool DirNamesFollowWindowsRules();
 
 }  // namespace tresorio

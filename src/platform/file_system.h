@@ -92,9 +92,12 @@ bool FsAppendToFile(const std::string& path, const std::string& data, uint32_t c
 bool FsProveNewFile(const std::string& path);
 
 // Attributes. FsSetReadOnly(true) takes the write permission from everyone;
-// (false) gives it back to the owner. FsSetFileTime sets the last-write time.
+// (false) gives it back to the owner. FsSetFileTime sets the last-write time
+// of a file or a folder (a link at `path` itself is not followed on POSIX),
+// in milliseconds or to the nanosecond the system keeps.
 bool FsSetReadOnly(const std::string& path, bool readOnly);
 bool FsSetFileTime(const std::string& path, int64_t mtimeMs);
+bool FsSetFileTime(const std::string& path, int64_t sec, uint32_t nsec);
 
 // Share-mode opens, the way Windows answers them: the file is opened with the
 // access asked for and closed again at once. The exclusive forms also fail while

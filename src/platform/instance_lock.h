@@ -24,6 +24,13 @@ std::string InstanceObjectDir(TInstanceScope scope);
 std::string InstanceObjectPath(TInstanceScope scope, const std::string& prefix, const std::string& name,
                                const std::string& extension);
 
+// On Windows, whether TRESORIO_LOCK_DIR's text is added to the names of the
+// kernel objects, so that test programs running side by side each have their
+// own. Off unless a test program turns it on: a shipped program's single
+// instance holds whatever its environment says. (POSIX always takes the
+// folder, which its tests and the demo name.)
+void SetInstanceNamesFromEnvironment(bool on);
+
 // Held from Acquire until destroyed. Several processes hold it at once; each
 // learns whether another one held it when it arrived.
 class InstanceLock {

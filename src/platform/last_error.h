@@ -20,6 +20,8 @@ inline constexpr int kErrNotFolder = 267;     // ERROR_DIRECTORY
 inline constexpr int kErrLinkRefused = 1921;  // ERROR_CANT_RESOLVE_FILENAME
 inline constexpr int kErrInUse = 32;          // ERROR_SHARING_VIOLATION
 inline constexpr int kErrLocked = 33;         // ERROR_LOCK_VIOLATION
+inline constexpr int kErrPathNotFound = 3;    // ERROR_PATH_NOT_FOUND
+inline constexpr int kErrDirNotEmpty = 145;   // ERROR_DIR_NOT_EMPTY
 #else
 inline constexpr int kErrNotFound = ENOENT;
 inline constexpr int kErrAccessDenied = EACCES;
@@ -31,6 +33,8 @@ inline constexpr int kErrNotFolder = ENOTDIR;
 inline constexpr int kErrLinkRefused = ELOOP;
 inline constexpr int kErrInUse = ETXTBSY;
 inline constexpr int kErrLocked = EBUSY;
+inline constexpr int kErrPathNotFound = ENOENT;
+inline constexpr int kErrDirNotEmpty = ENOTEMPTY;
 #endif
 // A missing file or a missing folder on the way to it.
 bool IsNotFoundError(int n);

@@ -10,6 +10,14 @@ std::string ToNativePath(std::string path) {
     return path;
 }
 
+std::string NativeFileName(std::string path) {
+#ifdef _WIN32
+    return ToNativePath(std::move(path));
+#else
+    return path;
+#endif
+}
+
 std::string SlashesToNative(std::string rel) {
     for (char& c : rel)
         if (c == '/') c = kPathDelimiter;

@@ -25,8 +25,13 @@ inline std::string ExecutableFileName(const std::string& base) { return base; }
 // "/" or "\": either delimits a path written in a text.
 inline bool IsPathDelimiter(char c) { return c == '/' || c == '\\'; }
 
-// Every "\" and "/" as the native delimiter.
+// Every "\" and "/" as the native delimiter: for a text that names a path
+// (a mask, a setting, a path in a configuration file), where either counts.
 std::string ToNativePath(std::string path);
+// A name as the file system takes it: on Windows "/" as "\"; on POSIX as it
+// is, since a name a folder listing or an archive gave may hold a "\" as a
+// letter and is never split there.
+std::string NativeFileName(std::string path);
 // A relative name with "/" between its parts (an archive's item name) with
 // the native delimiter instead; a "\" stays, as a POSIX name may hold one.
 std::string SlashesToNative(std::string rel);

@@ -18,7 +18,9 @@
 #include "platform/process_launcher_args.h"
 #include "platform/system_info.h"
 #include "platform/text.h"
+#include "app/action_outcome.h"
 #include "support/archive_names.h"
+#include "support/faulty_file_source.h"
 #include "support/procedure_fixture.h"
 
 namespace tresorio {
@@ -157,6 +159,56 @@ TEST_F(BackupTest, FailedPackLeavesNoTargetAndKeepsAnOlderFile) {
     EXPECT_EQ(view.text.find("2/3 Záloha dat...OK"), std::string::npos);
     EXPECT_EQ(view.Lines().back(), "Chyba při provádění.");
     EXPECT_EQ(presenter.starts, 1);
+}
+
+// A file another program holds: the window asks about it (here: Cancel,
+// then Yes to the stop) and the backup ends as the operator's cancel; a run
+// nobody can answer (tresorio-cli registers no question box) fails instead,
+// naming the file and the system's reason in its error and in the event
+// log's entry. Nothing is skipped: no target is written.
+TEST_F(BackupTest, HeldFileIsAQuestionInTheWindowAndANamedErrorUnattended) {
+    struct Case {
+        const char* run;
+        unsigned dialogKinds;
+        int result;
+        TEventKind event;
+    };
+    const Case cases[] = {{"window", kAllDialogKinds, -1, TEventKind::ekWarning},
+                          {"unattended", kMessageDialogKinds, 0, TEventKind::ekError}};
+    const std::string held = tree.Path("data/Data/Server/config.xml");
+    constexpr int kIdCancel = 2;
+    test::FaultyFileSource source;
+    source.locked.insert(held);
+    std::vector<TActionOutcome> outcomes;
+    SetActionOutcomeReceiver([&](const TActionOutcome& o) { outcomes.push_back(o); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.run);
+        RegisterWinMessages(std::make_unique<test::PromptDialogs>(dialogs, proposed), c.dialogKinds);
+        dialogs.platformTexts.clear();
+        dialogs.platformAnswers = {kIdCancel};
+        dialogs.answers = {true};  // "Skutečně přerušit archivaci?" Yes
+        presenter.ErrLink().ClearError();
+        outcomes.clear();
+        request.targetFile = tree.Path("out/b.7z");
+        tree.Dir("out");
+        TBackupJob job(presenter, request);
+        job.SetFileSource(&source);
+        EXPECT_EQ(ToInt(job.Run()), c.result) << view.text;
+        EXPECT_FALSE(std::filesystem::exists(tree.Path("out/b.7z")));
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].kind, c.event);
+        if (c.result == -1) {
+            EXPECT_EQ(dialogs.platformTexts, (std::vector<std::string>{"Nelze číst soubor " + held +
+                                                                        "\r\n\r\nOpakovat?"}));
+            continue;
+        }
+        EXPECT_TRUE(dialogs.platformTexts.empty());
+        const std::string reason = "Nelze číst soubor " + held + ": " + SysErrorText(EBUSY);
+        EXPECT_EQ(presenter.ErrLink().XLastErrorExtraText(), reason);
+        EXPECT_NE(outcomes[0].text.find(reason), std::string::npos) << outcomes[0].text;
+        EXPECT_EQ(view.Lines().back(), "Chyba při provádění.");
+    }
+    SetActionOutcomeReceiver({});
 }
 
 // A cancel from any source raised in any phase ends the backup: the

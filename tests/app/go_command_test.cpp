@@ -5,10 +5,11 @@
 
 #include <gtest/gtest.h>
 
-
 #include "app/korvi_tresorio.h"
 #include "files/temp_dir.h"
+#include "framework/app_closing.h"
 #include "framework/dialogs.h"
+#include "framework/operation.h"
 #include "platform/path.h"
 #include "support/discoverable_installation.h"
 #include "support/recording_dialogs.h"
@@ -80,6 +81,23 @@ TEST_F(GoCommandTest, ARestoreIsFollowedByDiscoveryAndErrorsAreShownOnce) {
     EXPECT_TRUE(presenter.ErrLink().NoError());
     // Two lines name the installation at each discovery; the second keeps the pane.
     EXPECT_EQ(LinesWith(install.Dir()), 4);
+}
+
+// Closing was confirmed while the action ran: the program ends as asked,
+// with no box of what the cut action recorded (the log has it).
+TEST_F(GoCommandTest, AfterAConfirmedCloseNoErrorsAreShown) {
+    TActionProcedures procedures;
+    procedures.run[waBackupToFile] = [](TKorviTresorio& p, const TActionRequest&) {
+        SetApplicationClosing(true);  // "Probíhá záloha / obnova. Přerušit?" answered Yes
+        p.ErrLink().AddError(124, "");
+    };
+    presenter.ErrLink().AssignMessages(MsgError, nullptr, nullptr);  // what start-up installs
+    TActionRequest request;
+    request.action = waBackupToFile;
+    RunGoCommandWork(presenter, request, procedures);
+    ProcessCancel().Reset();
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
+    EXPECT_TRUE(presenter.ErrLink().NoError());
 }
 
 TEST_F(GoCommandTest, AMissingProcedureSaysSo) {

@@ -4,7 +4,9 @@
 // part that leaves every file as it was, and the staging helpers on their own.
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #endif
@@ -494,6 +496,25 @@ TEST_F(RestoreTest, RollbackWhoseServicesWillNotStopKeepsTheJournal) {
     EXPECT_TRUE(SwapJournalPresent(tree.Path("prog/")));
 }
 
+// A swap that fails before its first move (here its journal cannot be
+// written) names the file and the reason and says that nothing changed.
+TEST_F(RestoreTest, ASwapThatFailsBeforeItsFirstMoveSaysNothingChanged) {
+    ChangeInstallation();
+    request.userRestoreMode = true;
+    dialogs.answers = {true, true, true};  // the confirmation, then the two parts
+    // Once the parts are unpacked (at the question about the data part), a
+    // folder takes the journal's name.
+    dialogs.inside = [&] {
+        dialogs.inside = [&] { fs::create_directories(tree.Path("prog/.tresorio-restore/swap.journal")); };
+    };
+    EXPECT_EQ(RestoreFromFile(), 0);
+    const std::string journal = tree.Path("prog/.tresorio-restore/swap.journal");
+    EXPECT_NE(view.text.find("Chyba: " + journal + " nelze nahradit: "), std::string::npos) << view.text;
+    EXPECT_NE(view.text.find("; instalace nebyla změněna."), std::string::npos) << view.text;
+    EXPECT_EQ(view.text.find("[0]"), std::string::npos) << view.text;
+    EXPECT_EQ(test::ReadText(tree.Path("prog/Korvi.exe")), "newer program");
+}
+
 // A swap whose rollback fails too keeps its journal; a backup then packs
 // nothing and a restore changes nothing, neither touching the services.
 TEST_F(RestoreTest, UnfinishedSwapStopsBackupAndRestore) {
@@ -739,6 +760,122 @@ TEST_F(RestoreTest, CancelInEachPhaseLeavesTheInstallationUntouchedOrSwapped) {
     }
     ProcessCancel().Reset();
 }
+
+#ifndef _WIN32
+// On Linux "\" is a letter of a file name, not a delimiter: files and a
+// folder whose names hold one are backed up and restored under those names,
+// next to the files the split names would have meant.
+TEST_F(RestoreTest, NamesWithABackslashMakeTheRoundTripOnLinux) {
+    tree.File("data/a\\b.txt", "one file");
+    tree.File("data/a/b.txt", "another file");
+    tree.File("data/log\\x\\today.log", "not in the log folder");
+    tree.File("prog/Back\\slash/in\\folder.txt", "deep");
+    request.action = waBackupToFile;
+    request.targetFile = backup;
+    ASSERT_EQ(BackupToFile(), 1) << view.text;
+    const Tree program = Snapshot(tree.Path("prog")), data = Snapshot(tree.Path("data"));
+    fs::remove(tree.Path("data/a\\b.txt"));
+    fs::remove_all(tree.Path("prog/Back\\slash"));
+    tree.File("data/a/b.txt", "changed");
+    request.action = waRestoreFromFile;
+    view.text.clear();
+    ASSERT_EQ(RestoreFromFile(), 1) << view.text;
+    EXPECT_EQ(Snapshot(tree.Path("data")), data);
+    Tree restored = Snapshot(tree.Path("prog"));
+    EXPECT_EQ(restored["Back\\slash/in\\folder.txt"], "deep");
+    EXPECT_EQ(restored.count("Back/"), 0u);
+}
+
+// A chain of folders below `root` whose full name is longer than one system
+// call takes: made, written, read and removed one step at a time, relative
+// to the folder above, as no call can take the whole name.
+class DeepChain {
+public:
+    DeepChain(std::string root, size_t depth) : fRoot(std::move(root)) {
+        for (size_t i = 0; i < depth; ++i) fFolders.push_back(std::string(200, char('a' + i % 26)));
+    }
+    std::string FullName() const {
+        std::string p = fRoot;
+        for (const std::string& f : fFolders) p += "/" + f;
+        return p + "/" + kFile;
+    }
+    bool Write(const std::string& text) const {
+        int fd = Folder(true);
+        if (fd < 0) return false;
+        int f = ::openat(fd, kFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ::close(fd);
+        if (f < 0) return false;
+        const bool ok = ::write(f, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::close(f);
+        return ok;
+    }
+    std::string Read() const {
+        int fd = Folder(false);
+        if (fd < 0) return "<no folder>";
+        int f = ::openat(fd, kFile, O_RDONLY | O_CLOEXEC);
+        ::close(fd);
+        if (f < 0) return "<no file>";
+        std::string text(4096, '\0');
+        const ssize_t n = ::read(f, text.data(), text.size());
+        ::close(f);
+        text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        return text;
+    }
+    // Removes the file and the folders, the deepest first.
+    void Remove() const {
+        for (size_t keep = fFolders.size(); keep-- > 0;) {
+            int fd = Folder(false, keep + 1);
+            if (fd < 0) continue;
+            ::unlinkat(fd, kFile, 0);
+            ::close(fd);
+            int parent = Folder(false, keep);
+            if (parent < 0) continue;
+            ::unlinkat(parent, fFolders[keep].c_str(), AT_REMOVEDIR);
+            ::close(parent);
+        }
+    }
+
+private:
+    static constexpr const char* kFile = "hluboko.txt";
+    // The folder `levels` steps below the root (all of them by default).
+    int Folder(bool create, size_t levels = SIZE_MAX) const {
+        int fd = ::open(fRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (size_t i = 0; fd >= 0 && i < std::min(levels, fFolders.size()); ++i) {
+            if (create) ::mkdirat(fd, fFolders[i].c_str(), 0755);
+            int next = ::openat(fd, fFolders[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+        }
+        return fd;
+    }
+    std::string fRoot;
+    std::vector<std::string> fFolders;
+};
+
+// A file whose full name is longer than PATH_MAX is backed up and restored
+// like any other, never left out of the backup in silence.
+TEST_F(RestoreTest, FileDeeperThanPathMaxMakesTheRoundTripOnLinux) {
+    tree.Dir("data/hluboko");
+    const DeepChain deep(tree.Path("data/hluboko"), 22);
+    ASSERT_GT(deep.FullName().size(), size_t(PATH_MAX));
+    ASSERT_TRUE(deep.Write("deep data"));
+    request.action = waBackupToFile;
+    request.targetFile = backup;
+    const int backedUp = BackupToFile();
+    deep.Remove();
+    ASSERT_EQ(backedUp, 1) << view.text;
+    const std::string stored = deep.FullName().substr(tree.Path("data/").size());
+    const std::vector<std::string> names = Names(BackupTempDir() + kBackupDataArchive);
+    EXPECT_NE(std::find(names.begin(), names.end(), stored), names.end());
+    request.action = waRestoreFromFile;
+    view.text.clear();
+    const int restored = RestoreFromFile();
+    const std::string text = deep.Read();
+    deep.Remove();
+    ASSERT_EQ(restored, 1) << view.text;
+    EXPECT_EQ(text, "deep data");
+}
+#endif
 
 }  // namespace
 }  // namespace tresorio

@@ -389,6 +389,15 @@ TEST_F(ServiceSequenceTest, StopServerAsksAndReportsUnlessTold) {
     Add(kServer, kServiceStopped);
     EXPECT_TRUE(StopKorviServerService(&err, true, false, false, false));
     EXPECT_EQ(err.XLastError(), kErrServerClientsLoggedIn);  // nothing to stop: nothing cleared
+    // The operator cut the logout short: the clients that stay are no error.
+    Add(kServer);
+    reg.SetClients("ORM_1");
+    TErr cut;
+    ProcessCancel().RequestCancel();
+    EXPECT_FALSE(StopKorviServerService(&cut, true, true, false, false));
+    ProcessCancel().Reset();
+    EXPECT_TRUE(cut.NoError()) << cut.EStr();
+    EXPECT_EQ(sm().Get(kServer).state, kServiceRunning);
 }
 
 }  // namespace

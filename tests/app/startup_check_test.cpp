@@ -80,6 +80,15 @@ TEST_F(StartupCheckTest, StartWaitSleepsAndCloseWaitWaitsAtTheEnd) {
     EXPECT_EQ(clock.clock.Slept(), 5000u);
 }
 
+TEST_F(StartupCheckTest, AnEndlessStartWaitIsCappedWithALogLine) {
+    ResetCmdLineQV("tresorio /startwait:99999999999999999999");
+    CreateInstanceObjects("startup-test");
+    ASSERT_TRUE(StartupCheck(options));
+    EXPECT_EQ(clock.clock.Slept(), 900000u);
+    EXPECT_TRUE(LogHas("StartupWaiting: zadáno 99999999999999999999 s, čeká se nejvýše 900 s"));
+    FrameworkShutdown();
+}
+
 TEST_F(StartupCheckTest, LocaleComesFromTheSettingsIni) {
     ResetCmdLineQV("tresorio");
     CreateInstanceObjects("startup-test");

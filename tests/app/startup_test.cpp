@@ -28,7 +28,10 @@ TEST(StartupTest, StartWaitValues) {
         {"abc", 0, false, "Spustit aplikaci tresorio?"},
         {"-5", 0, false, "Spustit aplikaci tresorio?"},
         {"", 0, false, "Spustit aplikaci tresorio?"},
-        {"1e300", 86400000, false, "Spustit aplikaci tresorio?"},
+        // Capped at a quarter of an hour: longer is a mistyped value.
+        {"1e300", 900000, false, "Spustit aplikaci tresorio?"},
+        {"99999999999999999999", 900000, false, "Spustit aplikaci tresorio?"},
+        {"900", 900000, false, "Spustit aplikaci tresorio?"},
         {"nan", 0, false, "Spustit aplikaci tresorio?"},
     };
     for (const Case& c : cases) {
@@ -36,6 +39,7 @@ TEST(StartupTest, StartWaitValues) {
         EXPECT_EQ(w.Ms, c.ms) << c.value;
         EXPECT_EQ(w.Ask, c.ask) << c.value;
         EXPECT_EQ(w.Question, c.question) << c.value;
+        EXPECT_EQ(w.Capped, c.ms == 900000 && std::string(c.value) != "900") << c.value;
     }
 }
 
@@ -60,6 +64,8 @@ TEST(StartupTest, HelpText) {
     std::string help = CommandLineHelpText();
     EXPECT_EQ(help.rfind("Nápověda k příkazovému řádku Tresorio\r\n\r\n/?\t\tNápověda\r\n", 0), 0u);
     EXPECT_NE(help.find("/backup\tRežim zálohování (má přednost před /restore)\r\n"), std::string::npos);
+    // The programs name their version in the heading.
+    EXPECT_EQ(CommandLineHelpText("1.2.3").rfind("Nápověda k příkazovému řádku Tresorio 1.2.3\r\n\r\n/?", 0), 0u);
 }
 
 TEST(InstanceObjectsTest, PairsOfTheInformationBlock) {

@@ -16,7 +16,7 @@ ChildRun RunCli(const std::vector<std::string>& args) {
 }
 
 const char* const kHelp =
-    "Nápověda k příkazovému řádku Tresorio\n"
+    "Nápověda k příkazovému řádku Tresorio " TRESORIO_VERSION "\n"
     "\n"
     "/?\t\tNápověda\n"
     "/backup\tRežim zálohování (má přednost před /restore)\n"

@@ -3,7 +3,7 @@
 # in the pane, after its first line (which names the action), in order, but
 # for the lines that name paths; the services it starts again (the numbered
 # ORM clients stay stopped: the program never starts them again); and the
-# check of lines in order.
+# check of lines in order; and the event log's entries as Wine prints them.
 korvi_backup_lines=(
   "Zastavuji službu: KorviNetService"
   "Zastavuji službu: Klient Korvi Order"
@@ -34,4 +34,17 @@ file_lines_in_order() {  # FILE LINE...
     n=$(WANT=$line awk -v from="$n" '{ sub(/\r+$/, "") } NR > from && $0 == ENVIRON["WANT"] { print NR; exit }' "$file")
     [[ -n $n ]] || { echo "  missing in order: $line"; return 1; }
   done
+}
+
+# The entries a program wrote to the event log, one "TYPE MESSAGE TEXT" line
+# each (TYPE 0004 information, 0002 warning, 0001 error), from its
+# output under WINEDEBUG=-all,+eventlog,fixme+advapi: Wine keeps no event
+# log, it prints each ReportEventW call, its type and message number on one
+# line and its text (escaped, cut after about 290 characters) on the next.
+event_entries() {  # OUTPUT_FILE
+  perl -CO -ne '
+    if (/fixme:advapi:ReportEventW \([^,]*,0x(\w+),0x\w+,0x(\w+),/) { ($type, $id) = ($1, $2); next }
+    next unless /:eventlog:ReportEventW L"(.*)"(?:\.\.\.)?\r?$/;
+    (my $text = $1) =~ s/\\([0-9a-f]{4})|\\(.)/defined $1 ? chr(hex $1) : $2/ge;
+    print "$type $id $text\n";' "$1"
 }

@@ -176,6 +176,61 @@ case_verify() {
   [[ $rc == 1 ]] && out_has verify-damaged "Záloha je poškozená." || { show verify-damaged; fail "a damaged backup verified"; }
 }
 
+# Names Windows cannot hold, each in the data part of a backup made with 7zz
+# on the host: /verify refuses what the restore would refuse, and the restore
+# changes nothing. POSIX holds these names: Windows only.
+case_windows_names() {
+  [[ $platform == windows ]] || { echo "   (names POSIX holds)"; return 0; }
+  local h=$work/hostile name i=0
+  local names=(CON NUL AUX.txt COM1 LPT1 'CONIN$' PRN 'x.' 'x ' '...' 'a<b' 'a>b' 'a|b' 'a?b' 'a*b' 'a"b'
+    $'ridici\x01znak' 'ok.txt:stream' 'Data:stream' '::$DATA' 'Server/CONFIG.XML')
+  for name in "${names[@]}"; do
+    i=$((i + 1))
+    rm -rf "$h" && mkdir -p "$h/data/Data/Server" "$h/bin" "$h/outer"
+    printf '<config/>' >"$h/data/Data/Server/config.xml"
+    printf 'x' >"$h/data/Data/$name"
+    printf '[Korvi]\r\n' >"$h/bin/korvi.ini"
+    (cd "$h/data" && 7zz a -bd ../outer/KorviData.7z . >/dev/null)
+    (cd "$h/bin" && 7zz a -bd ../outer/KorviBin.7z . >/dev/null)
+    rm -f "$demo/Zalohy/nazvy.7z"
+    (cd "$h/outer" && 7zz a -bd -mx0 "$demo/Zalohy/nazvy.7z" KorviBin.7z KorviData.7z >/dev/null)
+    cli "verify-names-$i" /verify "/filename:$(file "$demo/Zalohy/nazvy.7z")"
+    if [[ $rc != 1 ]] || out_has "verify-names-$i" "Záloha je v pořádku."; then
+      show "verify-names-$i"; fail "a backup holding Data/$(printf %q "$name") verified"
+    fi
+    # The error names the item refused (control characters shown escaped).
+    grep -q 'odmítnutá položka Data/' "$work/verify-names-$i.err" ||
+      { show "verify-names-$i"; fail "the refusal of Data/$(printf %q "$name") names no item"; }
+  done
+  # The last of them (a case twin) restored: refused, nothing changed.
+  local before after
+  before=$(snapshot)
+  cli restore-names /restore "/filename:$(file "$demo/Zalohy/nazvy.7z")"
+  [[ $rc == 1 ]] || { show restore-names; fail "the restore of a case twin ended with $rc"; }
+  after=$(snapshot)
+  [[ $after == "$before" ]] || { diff <(echo "$before") <(echo "$after"); fail "the refused restore changed the installation"; }
+  check "services running after the refused restore" running_again
+  rm -rf "$h" "$demo/Zalohy/nazvy.7z"
+}
+
+# A folder of the data part holds config.xml and CONFIG.XML (Wine lists the
+# host's folder as it is): the backup names the one it leaves out and does
+# not close as done. Windows only: POSIX packs both.
+case_case_twins() {
+  [[ $platform == windows ]] || { echo "   (POSIX packs both)"; return 0; }
+  local server=$prog/KorviData/Data/Server
+  printf '<twin/>' >"$server/CONFIG.XML"
+  cli backup-twins /backup "/filename:$(file "$demo/Zalohy/dvojcata.7z")"
+  rm -f "$server/CONFIG.XML"
+  [[ $rc == 1 ]] || fail "the backup with a case twin ended with $rc"
+  grep -q 'CONFIG.XML nebyl zálohován: liší se od souboru .*config.xml jen velikostí písmen' "$work/backup-twins.txt" ||
+    grep -q 'config.xml nebyl zálohován: liší se od souboru .*CONFIG.XML jen velikostí písmen' "$work/backup-twins.txt" ||
+    { show backup-twins; fail "the backup did not name the twin it left out"; }
+  check "the twin backup's last line" last_line backup-twins "Chyba při provádění."
+  check "services running after the twin backup" running_again
+  rm -f "$demo/Zalohy/dvojcata.7z"
+}
+
 case_damaged_restore() {
   local before
   before=$(snapshot)
@@ -206,6 +261,90 @@ case_restore() {
   tr -d '\r' <"$prog/korvi.ini" | grep -qiF "UserDataDirectory=$data" ||
     { cat "$prog/korvi.ini"; fail "korvi.ini does not name the data folder $data"; }
   check "services running after the restore" running_again
+}
+
+# Backups of this installation as other 7z tools make them, from the trees
+# of the backup made here: those that can be read are restored whole, the
+# others are refused with their true cause, by the check and by the restore
+# alike, before the installation is touched.
+case_foreign_backups() {
+  local f=$work/foreign z=$demo/Zalohy gen=(python3 "$root/tests/files/foreign_7z.py")
+  rm -rf "$f" && mkdir -p "$f/parts" "$f/bin" "$f/data"
+  { 7zz x -bd -o"$f/parts" "$z/zaloha.7z" && 7zz x -bd -o"$f/bin" "$f/parts/KorviBin.7z" &&
+      7zz x -bd -o"$f/data" "$f/parts/KorviData.7z"; } >/dev/null || { fail "the backup could not be taken apart"; return; }
+  mk() { rm -rf "${f:?}/$1" && mkdir -p "$f/$1"; }
+  pack() { (cd "$2" && 7zz a -bd "${@:3}" "$1" . >/dev/null); }  # ARCHIVE TREE SWITCHES...
+  outer() { 7zz a -bd -mx=0 "$z/$1.7z" "$f/$1/KorviBin.7z" "$f/$1/KorviData.7z" >/dev/null; }
+  {
+    # A Python 7z library's layout throughout: modes without a file type, solid LZMA2.
+    mk py && "${gen[@]}" solid-mode "$f/bin" "$f/py/KorviBin.7z" && "${gen[@]}" solid-mode "$f/data" "$f/py/KorviData.7z" &&
+      "${gen[@]}" solid-mode "$f/py" "$z/py.7z" &&
+      mk pybad && cp "$f/py/KorviBin.7z" "$f/pybad/" &&
+      "${gen[@]}" solid-mode "$f/data" "$f/pybad/KorviData.7z" --bad-crc && "${gen[@]}" solid-mode "$f/pybad" "$z/pybad.7z" &&
+      # libarchive's writer throughout: headers ending in an end marker, "./" items.
+      mk bsd && (cd "$f/bin" && bsdtar --format 7zip -cf "$f/bsd/KorviBin.7z" .) &&
+      (cd "$f/data" && bsdtar --format 7zip -cf "$f/bsd/KorviData.7z" .) && (cd "$f/bsd" && bsdtar --format 7zip -cf "$z/bsd.7z" .) &&
+      mk malformed && cp "$f/parts/KorviBin.7z" "$f/malformed/" && "${gen[@]}" stray-name "$f/malformed/KorviData.7z" &&
+      outer malformed &&
+      mk d64 && cp "$f/parts/KorviBin.7z" "$f/d64/" && pack "$f/d64/KorviData.7z" "$f/data" -m0=Deflate64 && outer d64 &&
+      mk riscv && cp "$f/parts/KorviData.7z" "$f/riscv/" && pack "$f/riscv/KorviBin.7z" "$f/bin" -mf=RISCV && outer riscv &&
+      7zz a -bd -mf=ARM64 "$z/arm64.7z" "$f/parts/KorviBin.7z" "$f/parts/KorviData.7z" >/dev/null &&
+      7zz a -bd -pheslo -mhe=on "$z/encrypted.7z" "$f/parts/KorviBin.7z" "$f/parts/KorviData.7z" >/dev/null
+  } || { fail "the foreign backups could not be made"; return; }
+  local unreadable=" nelze rozbalit: obsahuje data zabalená metodou" damaged=" nelze rozbalit (poškozen)."
+  local -a cases=(
+    # backup file|the line that tells the cause ("" = sound; "*..." = ends so)|the check's closing line
+    "py||Záloha je v pořádku."
+    "bsd||Záloha je v pořádku."
+    "pybad|Chyba: část zálohy KorviData$damaged|Záloha je poškozená."
+    "malformed|Chyba: část zálohy KorviData$damaged|Záloha je poškozená."
+    "d64|Chyba: část zálohy KorviData$unreadable Deflate64, kterou tento program neumí číst.|Zálohu nelze ověřit."
+    "riscv|Chyba: část zálohy KorviBin$unreadable RISCV, kterou tento program neumí číst.|Zálohu nelze ověřit."
+    "arm64|*$unreadable ARM64, kterou tento program neumí číst.|Zálohu nelze ověřit."
+    "encrypted|* nelze rozbalit: obsahuje zašifrovaná data a šifrování 7z tento program neumí číst.|Zálohu nelze ověřit."
+  )
+  local c name line verdict before
+  for c in "${cases[@]}"; do
+    IFS='|' read -r name line verdict <<<"$c"
+    has_line() {
+      if [[ $line == \** ]]; then grep -q -- "^Chyba: soubor .*${line#\*}\$" "$work/$1.txt"; else out_has "$1" "$line"; fi
+    }
+    cli "verify-$name" /verify "/filename:$(file "$z/$name.7z")"
+    if [[ -z $line ]]; then
+      [[ $rc == 0 ]] && out_has "verify-$name" "$verdict" || { show "verify-$name"; fail "$name.7z did not verify"; }
+    else
+      [[ $rc == 1 ]] && out_has "verify-$name" "$verdict" && has_line "verify-$name" ||
+        { show "verify-$name"; fail "the check of $name.7z told no such cause: $line, $verdict"; }
+    fi
+    grep -q "poškozen" "$work/verify-$name.txt" && [[ $verdict != "Záloha je poškozená." ]] &&
+      { show "verify-$name"; fail "the check of $name.7z calls it damaged"; }
+    printf 'jiná tiskárna\r\n' >"$prog/KorviData/Data/Print/print.xml"
+    before=$(snapshot)
+    cli "restore-$name" /restore "/filename:$(file "$z/$name.7z")"
+    if [[ -z $line ]]; then
+      [[ $rc == 0 ]] || { show "restore-$name"; fail "the restore of $name.7z ended with $rc"; continue; }
+      check "the restore of $name.7z" lines_in_order "restore-$name" "1/3 Příprava zálohy...OK" "2/3 Obnova dat...OK" \
+        "3/3 Obnova programů...OK" "Dokončeno."
+      check "every program file of $name.7z restored" same_files "$f/bin" "$prog"
+      check "every data file of $name.7z restored" same_files "$f/data" "$prog/KorviData"
+      # A folder the restore filled again has the time the backup stores for it.
+      [[ $(stat -c %Y "$prog/KorviData/Data/Print") == $(stat -c %Y "$f/data/Data/Print") ]] ||
+        fail "the restore of $name.7z left Data/Print without its stored time"
+    else
+      [[ $rc == 1 ]] && has_line "restore-$name" &&
+        lines_in_order "restore-$name" "1/3 Příprava zálohy...chyba" "Chyba při provádění." ||
+        { show "restore-$name"; fail "the restore of $name.7z told no such cause: $line"; }
+      [[ $(snapshot) == "$before" ]] || fail "the refused restore of $name.7z changed the installation"
+    fi
+    check "services running after the restore of $name.7z" running_again
+  done
+}
+
+# Every file of the tree TREE is in FOLDER with the same content; korvi.ini,
+# which a restore corrects, and the files the services write left aside.
+same_files() {  # TREE FOLDER
+  (cd "$1" && find . -type f ! -name '*.log' ! -name '*.fdb' ! -name korvi.ini -print0 | sort -z | xargs -0 sha256sum) |
+    (cd "$2" && sha256sum -c --quiet)
 }
 
 # The installed version below 5.0.0.0 with its Firebird from Firebird\bin: the
@@ -255,6 +394,20 @@ case_killed_backup() {
   [[ ! -e $marker ]] || fail "the marker stayed after the services ran again"
 }
 
+# Windows: FILE held open, shared with nobody, by a helper program until
+# release_file; false when the helper could not open it.
+hold_file() {
+  "$wine" "$build/tests/helpers/win_child.exe" hold "$(file "$1")" 600000 </dev/null >"$work/holder.out" 2>&1 &
+  holder=$!
+  local i
+  for ((i = 0; i < 300; i++)); do grep -qs held "$work/holder.out" && break; sleep 0.1; done
+  grep -qs held "$work/holder.out" || { kill "$holder"; return 1; }
+}
+release_file() {
+  kill "$holder" 2>/dev/null || true
+  wait "$holder" 2>/dev/null || true
+}
+
 # A swap cut by a kill after its first move, rolled back by the next start
 # while another program holds the new file (shared with nobody): the
 # rollback gives up after its tries, the services stay stopped on the half
@@ -268,13 +421,9 @@ case_held_rollback() {
   mv "$exe" "$swap/old-KorviBin/Korvi.exe"
   printf 'nový program\r\n' >"$exe"
   printf 'TRESORIO SWAP 1\npart\t%s\tKorviBin\nstep\t0\t1\tKorvi.exe\nend\n' "$(file "$prog")" >"$swap/swap.journal"
-  "$wine" "$build/tests/helpers/win_child.exe" hold "$(file "$exe")" 120000 </dev/null >"$work/holder.out" 2>&1 &
-  local holder=$! i
-  for ((i = 0; i < 300; i++)); do grep -q held "$work/holder.out" 2>/dev/null && break; sleep 0.1; done
-  grep -q held "$work/holder.out" || { kill "$holder"; fail "the file could not be held"; return; }
+  hold_file "$exe" || { fail "the file could not be held"; return; }
   cli held /verify "/filename:$(file "$demo/Zalohy/zaloha.7z")"
-  kill "$holder" 2>/dev/null || true
-  wait "$holder" 2>/dev/null || true
+  release_file
   [[ $rc == 1 ]] || { show held; fail "a start that left the installation half restored ended with $rc"; }
   grep -qF "instalace zůstala napůl obnovená, služby Korvi proto nebyly spuštěny: soubor $(file "$exe") drží otevřený jiný program; vrácení obnovy dokončí příští spuštění programu." "$work/held.txt" ||
     { show held; fail "the pane does not say which file keeps the installation half restored"; }
@@ -309,7 +458,40 @@ case_service_will_not_stop() {
     fail "the other services were not started again"
 }
 
-all_cases=(backup verify damaged_restore restore firebird_switch killed_backup held_rollback service_will_not_stop)
+# A data file another program holds: the unattended backup fails with exit
+# 1, its output names the file and the reason, the event log's entry carries
+# them, no backup file is made (one held file is no file to skip), and the
+# services run again. On Windows a helper holds the file with share mode 0;
+# Linux has no share modes, so a file nobody may read stands for it there,
+# which the super-user reads all the same (the case is skipped then).
+case_held_file() {
+  local held=$prog/KorviData/Data/Print/print.xml target=$demo/Zalohy/drzeny.7z
+  if [[ $platform == windows ]]; then
+    hold_file "$held" || { fail "the file could not be held"; return; }
+  else
+    ((EUID != 0)) || { echo "   skipped: the super-user reads every file"; return; }
+    chmod 000 "$held"
+  fi
+  WINEDEBUG=-all,+eventlog,fixme+advapi cli held-file /backup "/filename:$(file "$target")"
+  if [[ $platform == windows ]]; then release_file; else chmod 644 "$held"; fi
+  [[ $rc == 1 ]] || { show held-file; fail "a backup with a held file ended with $rc"; }
+  check "the held backup's last line" last_line held-file "Chyba při provádění."
+  local name reason
+  name=$(file "$held")
+  reason=$(tr -d '\r' <"$work/held-file.err" | grep -F "Nelze číst soubor $name: " || true)
+  [[ -n $reason ]] || { show held-file; fail "the output names not the held file and why"; }
+  [[ ! -e $target ]] || fail "a backup file was made although a file could not be read"
+  check "services running after the held backup" running_again
+  if [[ $platform == windows ]]; then
+    local entries
+    entries=$(event_entries "$work/held-file.err")
+    local want="0001 c0000003 Zálohovat do souboru „$(file "$target")“: Chyba při provádění. "
+    [[ $entries == "$want"*"Nelze číst soubor "* ]] ||
+      { echo "$entries"; fail "the event log's entry gives not the reason"; }
+  fi
+}
+
+all_cases=(backup verify windows_names case_twins damaged_restore restore foreign_backups firebird_switch killed_backup held_rollback held_file service_will_not_stop)
 (($#)) || set -- "${all_cases[@]}"
 
 # A port nothing listens on, for the installation's Firebird.

@@ -399,5 +399,25 @@ TEST_F(RestoreCliTest, VerifyWithTheDatabaseFindsWhatTheArchiveCheckCannot) {
     EXPECT_TRUE(OutHas("noserver", "\nZáloha je v pořádku.\n")) << Out("noserver");
 }
 
+// On Linux a "\" is a letter of a file name: tresorio-cli backs such files
+// up (not a cancel after the services were stopped) and puts them back under
+// their own names, not into folders the name would have meant.
+TEST_F(RestoreCliTest, NamesWithABackslashMakeTheRoundTrip) {
+    const std::string data = inst.DataDir() + "Data/a\\b.txt";
+    const std::string program = inst.ProgramDir() + "Reports/Sestava\\2024.fr3";
+    WriteText(data, "jeden soubor\r\n");
+    WriteText(program, "sestava\r\n");
+    const std::string backup = Backup("lomitko.7z");
+    EXPECT_TRUE(OutHas("backup", "\nDokončeno.\n")) << Out("backup");
+    fs::remove(data);
+    fs::remove(program);
+    EXPECT_EQ(Run({"/restore", "/filename:" + backup}, "restore"), 0) << Out("restore") << Err("restore");
+    EXPECT_EQ(ReadText(data), "jeden soubor\r\n");
+    EXPECT_EQ(ReadText(program), "sestava\r\n");
+    EXPECT_FALSE(fs::exists(inst.DataDir() + "Data/a"));
+    EXPECT_FALSE(fs::exists(inst.ProgramDir() + "Reports/Sestava"));
+    EXPECT_TRUE(ServicesRunAgain()) << ServiceProcesses();
+}
+
 }  // namespace
 }  // namespace tresorio

@@ -10,9 +10,11 @@
 #include <filesystem>
 
 #include "db/firebird_files.h"
+#include "db/process_exec.h"
 #include "files/temp_dir.h"
 #include "framework/folders.h"
 #include "framework/log.h"
+#include "framework/operation.h"
 #include "platform/file_system.h"
 #include "framework/dialogs.h"
 #include "support/fake_clock.h"
@@ -162,6 +164,32 @@ TEST_F(FirebirdSysTest, AFailingToolLeavesTheDatabaseAlone) {
     EXPECT_EQ(test::ReadText(db), std::string(3000, 'd'));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree.Path("data")), {}), 1);
     ExpectPasswordInNoLogLine();
+}
+
+// A run the operator cut short ("Zrušit" or a confirmed close) is no failure
+// of gbak: the runner's error says it was stopped, nothing says gbak failed,
+// and the database stays.
+TEST_F(FirebirdSysTest, ACutRunIsNoFailureOfTheTool) {
+    struct Case {
+        const char* name;
+        void (TCancelSource::*raise)();
+        int said;
+    } cases[] = {{"Zrušit", &TCancelSource::RequestCancel, kErrAborted},
+                 {"closing the window", &TCancelSource::RequestClosing, kErrAppClosing}};
+    fb.InitFromData("SYSDBA", kPassword, "127.0.0.1/22705");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        err.ClearError();
+        (ProcessCancel().*c.raise)();
+        std::string report;
+        EXPECT_FALSE(fb.GBakProc(db, report));
+        ProcessCancel().Reset();
+        EXPECT_EQ(err.XFirstError(), c.said);
+        EXPECT_EQ(err.XLastError(), c.said);
+        EXPECT_EQ(err.EStr().find("vrátil chybný výsledek"), std::string::npos) << err.EStr();
+        EXPECT_TRUE(test::LogHas("GBak nebyl dokončen: přerušeno uživatelem."));
+        EXPECT_EQ(test::ReadText(db), std::string(3000, 'd'));
+    }
 }
 
 TEST_F(FirebirdSysTest, RestoreOnlyOnThisComputer) {

@@ -315,6 +315,8 @@ TEST_F(ServiceControlTest, StopServiceWaitGivesUpWhenClosing) {
     clock.closeAt = start + 500;
     EXPECT_FALSE(StopServiceWait(&err, "S", false, true));
     EXPECT_EQ(Elapsed(), 500u);
+    // A wait cut short is no service that cannot be stopped.
+    EXPECT_TRUE(err.NoError()) << err.EStr();
 }
 
 // --- start and wait ---

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "framework/dialogs.h"
 #include "framework/log.h"
@@ -157,18 +158,54 @@ TEST_F(ArchiveTest, EmptyListIsLibraryError10AndWritesNothing) {
     EXPECT_FALSE(fs::exists(out.Path("x.7z")));
 }
 
+// Nobody to ask (cbNoInteract, questions that cannot be asked, or the
+// process's dialogs without a question box, as in tresorio-cli): a file that
+// cannot be read is error 2 with its name and the system's reason, never a
+// stop; no archive is written.
 TEST_F(ArchiveTest, UnreadableFileWithoutQuestionsIsError2) {
+    struct Mute : TQuestions {
+        TProblemAnswer FileProblem(const TFileProblem&) override {
+            ++asked;
+            return TProblemAnswer::qaStop;
+        }
+        bool YesNo(Sender, const std::string&, bool defaultYes, const std::string&) override { return defaultYes; }
+        bool CanAsk() const override { return false; }
+        int asked = 0;
+    };
+    struct Case {
+        const char* run;
+        std::set<std::string> test::FaultyFileSource::*fault;
+        int sysError;
+    };
+    const Case cases[] = {{"cbNoInteract", &test::FaultyFileSource::unreadable, EACCES},
+                          {"mute questions", &test::FaultyFileSource::locked, EBUSY},
+                          {"no question box", &test::FaultyFileSource::locked, EBUSY}};
     src.File("ok.txt", "ok");
     src.File("gone.txt", "secret");
-    source.unreadable.insert(src.Path("gone.txt"));
-    TArchive a;
-    Setup(a, src.Root());
-    a.CommonBackupOptions = cbNoInteract;
-    EXPECT_EQ(Pack(a, out.Path("x.7z")), -1);
-    EXPECT_EQ(err.XLastError(), 2);
-    EXPECT_EQ(err.XLastErrorExtraText(), "Nelze číst soubor " + src.Path("gone.txt"));
-    EXPECT_TRUE(dialogs.texts.empty());
-    EXPECT_FALSE(fs::exists(out.Path("x.7z")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.run);
+        source.unreadable.clear();
+        source.locked.clear();
+        (source.*c.fault).insert(src.Path("gone.txt"));
+        Mute mute;
+        TErr e;
+        TArchive a;
+        Setup(a, src.Root());
+        const std::string run = c.run;
+        if (run == "cbNoInteract") a.CommonBackupOptions = cbNoInteract;
+        if (run == "mute questions") a.Operation.questions = &mute;
+        TServices messagesOnly;
+        messagesOnly.dialogs = std::make_shared<ScriptedDialogs>(dialogs);
+        messagesOnly.dialogKinds = run == "no question box" ? kMessageDialogKinds : kAllDialogKinds;
+        TScopedServices scope(messagesOnly);
+        EXPECT_EQ(MakeBackupErr(a, e, out.Path("x.7z")), -1);
+        EXPECT_EQ(e.XLastError(), 2);
+        EXPECT_EQ(e.XLastErrorExtraText(),
+                  "Nelze číst soubor " + src.Path("gone.txt") + ": " + SysErrorText(c.sysError));
+        EXPECT_TRUE(dialogs.texts.empty());
+        EXPECT_EQ(mute.asked, 0);
+        EXPECT_FALSE(fs::exists(out.Path("x.7z")));
+    }
 }
 
 TEST_F(ArchiveTest, RetryAfterTheProblemIsGonePacksTheFile) {

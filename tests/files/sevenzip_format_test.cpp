@@ -3,9 +3,12 @@
 // items inside the target folder.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "files/sevenzip_header.h"
 #include "files/sevenzip_lzma.h"
 #include "files/sevenzip_paths.h"
+#include "platform/dir_walk.h"
 #include "platform/text.h"
 
 namespace tresorio {
@@ -109,7 +112,14 @@ TEST(SevenZipPaths, ItemsStayInsideTheTarget) {
     } cases[] = {
         {"a.txt", "/t/a.txt"},
         {"sub/dir/b.dll", "/t/sub/dir/b.dll"},
+#ifdef _WIN32
         {"sub\\win\\c.ini", "/t/sub/win/c.ini"},
+#else
+        // On POSIX a "\" is a letter of the name, never a folder.
+        {"sub\\win\\c.ini", "/t/sub\\win\\c.ini"},
+        {"a\\b..", "/t/a\\b.."},
+#endif
+        {"a\\..\\b", ""},
         {"./x/./y", "/t/x/y"},
         {"Účetnictví/příjmy 2024.txt", "/t/Účetnictví/příjmy 2024.txt"},
         {"..a/b..", "/t/..a/b.."},
@@ -119,7 +129,6 @@ TEST(SevenZipPaths, ItemsStayInsideTheTarget) {
         {"c:x.txt", ""},
         {"../evil", ""},
         {"a/../../evil", ""},
-        {"a\\..\\b", ""},
         {"", ""},
         {"./", ""},
     };
@@ -153,6 +162,89 @@ TEST(SevenZipPaths, LinksMayNotPointOut) {
         std::string why;
         EXPECT_EQ(SevenZipLinkStaysInside(c.name, c.value, why), c.ok) << c.name << " -> " << c.value;
     }
+}
+
+// Names Windows cannot hold: refused under Windows' rules (by the check that
+// a test of a backup and its unpacking share), taken under POSIX' rules.
+TEST(SevenZipPaths, WindowsNamesAreRefusedUnderWindowsRules) {
+    const std::string longPath = [] {
+        std::string p;
+        while (p.size() < 32000) p += std::string(200, 'd') + "/";
+        return p + "f.txt";
+    }();
+    const std::string refused[] = {
+        "CON", "NUL", "Data/AUX.txt", "com1", "LPT1", "CONIN$", "prn", "nul .txt", "Data/COM\u00B9.log",
+        "Data/x.", "Data/x ", "...", "Data/a<b", "a>b", "a|b", "a?b", "a*b", "a\"b", "Data/ok\x01.txt",
+        "tab\there", "Data/ok.txt:stream", "Data:stream", "::$DATA", longPath,
+    };
+    TItemNameRules windows;
+    windows.windowsNames = true;
+    for (const std::string& name : refused) {
+        std::string rel, why;
+        SevenZipItemCheck check(windows);
+        EXPECT_FALSE(check.Check(name, SevenZipItemKind::File, "", rel, why)) << ItemNameForDisplay(name);
+        EXPECT_FALSE(why.empty());
+        SevenZipItemCheck posix(TItemNameRules{});
+        EXPECT_TRUE(posix.Check(name, SevenZipItemKind::File, "", rel, why)) << ItemNameForDisplay(name) << why;
+    }
+    for (const char* name : {"CONFIG.XML", "console.txt", "Data/NUL1", "COM10", "a.b.c", ".hidden", "Účty/čč.txt",
+                             "LPT", "auxiliary.dat"}) {
+        std::string rel, why;
+        SevenZipItemCheck check(windows);
+        EXPECT_TRUE(check.Check(name, SevenZipItemKind::File, "", rel, why)) << name << ": " << why;
+    }
+}
+
+// Where case does not count, "DATA/SERVER/CONFIG.XML" beside
+// "Data/Server/config.xml" is one file written twice: refused, naming the
+// first. The same name twice is still one item replacing the other.
+TEST(SevenZipPaths, CaseTwinsAreRefusedWhereCaseDoesNotCount) {
+    TItemNameRules insensitive;
+    insensitive.caseInsensitive = true;
+    struct Case {
+        std::vector<std::pair<const char*, SevenZipItemKind>> items;
+        bool ok;
+    } cases[] = {
+        {{{"Data/Server/config.xml", SevenZipItemKind::File}, {"DATA/SERVER/CONFIG.XML", SevenZipItemKind::File}},
+         false},
+        {{{"Data/Server/config.xml", SevenZipItemKind::File}, {"Data/Server/Config.xml", SevenZipItemKind::File}},
+         false},
+        {{{"Účty/a.txt", SevenZipItemKind::File}, {"ÚČTY/b.txt", SevenZipItemKind::File}}, false},
+        {{{"Data", SevenZipItemKind::Dir}, {"data", SevenZipItemKind::Dir}}, false},
+        {{{"Data/a.txt", SevenZipItemKind::File}, {"Data/a.txt", SevenZipItemKind::File}}, true},
+        {{{"Data", SevenZipItemKind::Dir}, {"Data/a.txt", SevenZipItemKind::File}, {"Data/b.txt", SevenZipItemKind::File}},
+         true},
+    };
+    for (const Case& c : cases) {
+        SevenZipItemCheck check(insensitive), sensitive(TItemNameRules{});
+        bool ok = true, okSensitive = true;
+        std::string rel, why, whySensitive;
+        for (const auto& [name, kind] : c.items) {
+            ok = ok && check.Check(name, kind, "", rel, why);
+            okSensitive = okSensitive && sensitive.Check(name, kind, "", rel, whySensitive);
+        }
+        EXPECT_EQ(ok, c.ok) << c.items.back().first << ": " << why;
+        EXPECT_TRUE(okSensitive) << c.items.back().first << ": " << whySensitive;
+        if (!c.ok) {
+            EXPECT_NE(why.find(std::string(c.items.front().first).substr(0, 4)), std::string::npos) << why;
+        }
+    }
+}
+
+// The rules of the system the program runs on: Windows' on Windows.
+TEST(SevenZipPaths, ThePlatformsOwnRulesApply) {
+    SevenZipItemCheck check;
+    std::string rel, why;
+    const bool refused = !check.Check("Data/CON.txt", SevenZipItemKind::File, "", rel, why);
+    EXPECT_EQ(refused, DirNamesFollowWindowsRules()) << why;
+    SevenZipItemCheck twins;
+    ASSERT_TRUE(twins.Check("Data/config.xml", SevenZipItemKind::File, "", rel, why));
+    EXPECT_EQ(!twins.Check("DATA/CONFIG.XML", SevenZipItemKind::File, "", rel, why), !DirNamesCaseSensitive());
+}
+
+TEST(SevenZipPaths, ControlCharactersAreShownEscaped) {
+    EXPECT_EQ(ItemNameForDisplay("Data/a\x01\tb\x7f.txt"), "Data/a\\x01\\x09b\\x7F.txt");
+    EXPECT_EQ(ItemNameForDisplay("Účty/ok.txt"), "Účty/ok.txt");
 }
 
 }  // namespace

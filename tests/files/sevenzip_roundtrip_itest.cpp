@@ -19,6 +19,7 @@
 #include "framework/progress.h"
 #include "files/sevenzip_reader.h"
 #include "files/sevenzip_writer.h"
+#include "files/unpack_verdict.h"
 #include "support/sevenzip_events.h"
 #include "support/temp_tree.h"
 
@@ -346,6 +347,93 @@ TEST_F(SevenZipRoundTrip, EveryMethodOf7zzIsExtractedByUs) {
         SevenZipStatus st;
         ASSERT_EQ(Unpack(archive, w.Path("x"), st), 1) << st.file << ": " << st.detail;
         ExpectSameTree(tree->Path("src"), w.Path("x"), true);
+    }
+}
+
+// Archives other 7z tools write: each read whole, or refused with its true
+// cause, by a test and by an unpacking alike. The fixtures are made here by
+// the tools themselves and by foreign_7z.py, which writes what a Python 7z
+// library writes and headers that only look sound.
+TEST_F(SevenZipRoundTrip, ForeignArchivesAreReadWholeOrRefusedByTheirCause) {
+    const std::string src = work.Path("src");
+    Write(src + "/a.txt", "alfa\n");
+    Write(src + "/sub/b.bin", Random(20000, 3));
+    Write(src + "/sub/empty.txt", "");
+    const std::string gen = "python3 " + Quote(std::string(TRESORIO_SOURCE_DIR) + "/tests/files/foreign_7z.py");
+    struct Case {
+        const char* name;
+        std::string make;  // run in the source folder; $A is the archive
+        TUnpackCause cause;
+        std::string method;  // the method the line names
+    };
+    const std::vector<Case> cases = {
+        // Mode 0644 without S_IFREG: files all the same.
+        {"mode without a file type", gen + " solid-mode . $A", TUnpackCause::ucNone},
+        {"mode without a file type, wrong CRCs", gen + " solid-mode . $A --bad-crc", TUnpackCause::ucDamaged},
+        // An LZMA header with an end marker, the root folder as an item "./".
+        {"bsdtar", "bsdtar --format 7zip -cf $A .", TUnpackCause::ucNone},
+        {"data that no item claims", gen + " unclaimed-data $A", TUnpackCause::ucDamaged},
+        {"a name of no item", gen + " stray-name $A", TUnpackCause::ucDamaged},
+        {"Deflate64", "7zz a -m0=Deflate64 $A .", TUnpackCause::ucUnsupportedMethod, "Deflate64"},
+        {"ARM64", "7zz a -mf=ARM64 $A .", TUnpackCause::ucUnsupportedMethod, "ARM64"},
+        {"RISC-V", "7zz a -mf=RISCV $A .", TUnpackCause::ucUnsupportedMethod, "RISCV"},
+        {"encrypted", "7zz a -pheslo $A .", TUnpackCause::ucEncrypted},
+        {"encrypted with its names", "7zz a -pheslo -mhe=on $A .", TUnpackCause::ucEncrypted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree w;
+        const std::string archive = w.Path("foreign.7z");
+        ASSERT_EQ(Shell("cd " + Quote(src) + " && A=" + Quote(archive) + " && " + c.make), 0);
+        const int expected = c.cause == TUnpackCause::ucNone ? 1 : 0;
+        NoEvents ev;
+        SevenZipStatus tested, unpacked;
+        EXPECT_EQ(SevenZipReader().Test(archive, ev, tested), expected) << tested.detail;
+        EXPECT_EQ(Unpack(archive, w.Path("x"), unpacked), expected) << unpacked.detail;
+        for (const SevenZipStatus* st : {&tested, &unpacked}) {
+            const TUnpackVerdict v = VerdictOfStatus(*st, archive);
+            EXPECT_EQ(v.cause, c.cause) << st->detail;
+            if (c.cause == TUnpackCause::ucNone) continue;
+            const std::string line = UnpackVerdictLine(v, "soubor x.7z");
+            EXPECT_EQ(line.find("poškozen") != std::string::npos, c.cause == TUnpackCause::ucDamaged) << line;
+            if (!c.method.empty()) EXPECT_NE(line.find(" " + c.method + ","), std::string::npos) << line;
+        }
+        if (expected == 1 && fs::is_directory(w.Path("x"))) ExpectSameTree(src, w.Path("x"), false);
+    }
+    // A fifo is never made, and never left out without a word: it is refused by its name.
+    ASSERT_EQ(Shell("mkfifo " + Quote(src + "/pipe") + " && cd " + Quote(src) + " && 7zz a " +
+                    Quote(work.Path("fifo.7z")) + " ."),
+              0);
+    NoEvents ev;
+    SevenZipStatus tested, unpacked;
+    EXPECT_EQ(SevenZipReader().Test(work.Path("fifo.7z"), ev, tested), 0);
+    EXPECT_EQ(Unpack(work.Path("fifo.7z"), work.Path("fifo"), unpacked), 0);
+    for (const SevenZipStatus* st : {&tested, &unpacked}) {
+        EXPECT_TRUE(st->refused);
+        EXPECT_EQ(st->file, "pipe");
+    }
+}
+
+// Folders stored with their times get them as 7-Zip gives them: once
+// everything in them is written, also over folders that were there.
+TEST_F(SevenZipRoundTrip, FolderTimesAsSevenZipRestoresThem) {
+    const fs::path src = work.Path("src");
+    Write(src / "a" / "b" / "leaf.txt", "leaf\n");
+    Write(src / "a" / "top.txt", "top\n");
+    fs::create_directories(src / "empty");
+    int n = 0;
+    for (const char* dir : {"a/b", "a", "empty"})
+        fs::last_write_time(src / dir, kTime - std::chrono::hours(24 * ++n));
+    const std::string archive = work.Path("folders.7z");
+    ASSERT_EQ(Shell("cd " + Quote(src.string()) + " && 7zz a " + Quote(archive) + " a empty"), 0);
+    ASSERT_EQ(Shell("7zz x -o" + Quote(work.Path("by7zz")) + " " + Quote(archive)), 0);
+    Write(work.Path("ours/a/old.txt"), "there before\n");  // a folder that is filled again
+    SevenZipStatus st;
+    ASSERT_EQ(Unpack(archive, work.Path("ours"), st), 1) << st.detail;
+    for (const char* dir : {"a/b", "a", "empty"}) {
+        SCOPED_TRACE(dir);
+        EXPECT_EQ(fs::last_write_time(work.Path("ours/") + dir), fs::last_write_time(work.Path("by7zz/") + dir));
+        EXPECT_EQ(fs::last_write_time(work.Path("ours/") + dir), fs::last_write_time(src / dir));
     }
 }
 

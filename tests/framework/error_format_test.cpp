@@ -145,8 +145,33 @@ TEST_F(FormatTest, TemplatesFallBackToTheMajorCode) {
 }
 
 TEST(SysErrorText, SystemTextAndNumber) {
-    EXPECT_EQ(SysErrorText(2), SystemErrorMessage(2) + " [2]");
+    EXPECT_EQ(SysErrorText(kErrInvalid), SystemErrorMessage(kErrInvalid) + " [" + std::to_string(kErrInvalid) + "]");
     EXPECT_EQ(SysErrorText(987654), "Error [987654]");
+}
+
+// The errors an operator meets most read Czech whatever the system's
+// language ("Sharing violation. [32]" under an English Windows or Wine).
+TEST(SysErrorText, CommonErrorsReadCzech) {
+    struct Case {
+        int n;
+        const char* text;
+    } cases[] = {
+        {kErrInUse, "soubor používá jiný program (chyba sdílení)"},
+        {kErrLocked, "soubor používá jiný program (chyba sdílení)"},
+        {kErrAccessDenied, "přístup odepřen"},
+        {kErrDirNotEmpty, "složka není prázdná"},
+        {kErrNotFound, "soubor nebyl nalezen"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SysErrorText(c.n), c.text + std::string(" [") + std::to_string(c.n) + "]");
+    // Disk full: ENOSPC and EDQUOT, ERROR_DISK_FULL and ERROR_HANDLE_DISK_FULL.
+    int full = 0;
+    for (int n = 1; n < 200 && !full; ++n)
+        if (IsNoRoomError(n)) full = n;
+    ASSERT_NE(full, 0);
+    EXPECT_EQ(SysErrorText(full), "na disku není dost místa [" + std::to_string(full) + "]");
+    if (kErrPathNotFound != kErrNotFound) {
+        EXPECT_EQ(SysErrorText(kErrPathNotFound), "cesta nebyla nalezena [3]");
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "framework/app_closing.h"
 #include "framework/progress_base.h"
@@ -91,6 +92,44 @@ TEST_F(OperationTest, IgnoreScopeHidesTheCancelOnItsThreadOnly) {
     EXPECT_TRUE(cancel.StopRequested());
     EXPECT_FALSE(GlobalProgress(1, 10, "x"));
     EXPECT_TRUE(GlobalProgressStopped());
+}
+
+// "Zrušit" follows whether the work can be cut: inside a job, outside the
+// steps that must finish; an uncuttable step of another thread (the window's)
+// changes nothing; the listener hears each change once.
+TEST_F(OperationTest, CancelIsPossibleInsideAJobOutsideItsUncuttableSteps) {
+    std::vector<bool> heard;
+    SetCancelPossibleListener([&](bool possible) { heard.push_back(possible); });
+    EXPECT_FALSE(CancelPossible());
+    {
+        TIgnoreCancelScope noJobYet;
+        EXPECT_FALSE(CancelPossible());
+    }
+    {
+        TCancellableWorkScope job;
+        EXPECT_TRUE(CancelPossible());
+        {
+            TCancellableWorkScope nestedJob;
+            EXPECT_TRUE(CancelPossible());
+        }
+        EXPECT_TRUE(CancelPossible());
+        std::thread other([] { TIgnoreCancelScope elsewhere; });
+        other.join();
+        EXPECT_TRUE(CancelPossible());
+        {
+            TIgnoreCancelScope servicesStart;
+            EXPECT_FALSE(CancelPossible());
+            {
+                TIgnoreCancelScope nested;
+                EXPECT_FALSE(CancelPossible());
+            }
+            EXPECT_FALSE(CancelPossible());
+        }
+        EXPECT_TRUE(CancelPossible());
+    }
+    EXPECT_FALSE(CancelPossible());
+    SetCancelPossibleListener(nullptr);
+    EXPECT_EQ(heard, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST_F(OperationTest, GlobalProgressAndTheCancelSourceAreOneStopRequest) {

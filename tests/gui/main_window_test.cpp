@@ -259,6 +259,50 @@ TEST_F(InstalledWindowTest, GoRunsOnAWorkerAndCancelStopsIt) {
     ProcessCancel().Reset();
 }
 
+// "Zrušit" follows the job: enabled while what it does can be cut, not in a
+// step that must finish (the services started again, the swap, gbak's
+// renames), not once pressed, and not after the job.
+TEST_F(InstalledWindowTest, CancelIsEnabledWhileTheJobCanBeCut) {
+    std::atomic<int> step{0};
+    std::atomic<bool> next{false};
+    auto waitForNext = [&] {
+        while (!next.exchange(false)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    TWindowHooks hooks;
+    hooks.procedures.run[waBackupToFile] = [&](TKorviTresorio& p, const TActionRequest&) {
+        TestJob(p, [&] {
+            step = 1;  // e.g. the services stop
+            waitForNext();
+            {
+                TIgnoreCancelScope mustFinish;
+                step = 2;
+                waitForNext();
+            }
+            step = 3;  // e.g. gbak
+            while (!ProcessCancel().StopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return TOpResult::orCancelled;
+        }).Run();
+    };
+    TMainWindow w(hooks);
+    w.show();
+    Click(Child<QRadioButton>(w, "GroupBox1Item2"));
+    Child<TButtonEdit>(w, "e3BackupFileName")->setText("/z/x.7z");
+    auto* cancel = Child<QPushButton>(w, "btnCancel");
+    EXPECT_FALSE(cancel->isEnabled());
+    Click(Child<QPushButton>(w, "btnGO"));
+    ASSERT_TRUE(WaitFor([&] { return step == 1 && cancel->isEnabled(); }));
+    next = true;
+    ASSERT_TRUE(WaitFor([&] { return step == 2 && !cancel->isEnabled(); }));
+    next = true;
+    ASSERT_TRUE(WaitFor([&] { return step == 3 && cancel->isEnabled(); }));
+    Click(cancel);
+    EXPECT_FALSE(cancel->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return !w.ActionRunning(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(cancel->isEnabled());
+    ProcessCancel().Reset();
+}
+
 // A step without a known length shows the bar busy; once the action has
 // ended the bar is empty again, not busy.
 TEST_F(MainWindowTest, AfterAnActionTheBarIsEmptyNotBusy) {

@@ -30,8 +30,12 @@ public:
         if (!file || cut == shrinking.end()) return file;
         return std::make_unique<Shrunk>(std::move(file), cut->second);
     }
-    bool CanRead(const std::string& path) override {
-        return !unreadable.count(path) && !locked.count(path) && TFileSource::CanRead(path);
+    bool CanRead(const std::string& path, int& sysError) override {
+        if (unreadable.count(path) || locked.count(path)) {
+            sysError = unreadable.count(path) ? EACCES : EBUSY;
+            return false;
+        }
+        return TFileSource::CanRead(path, sysError);
     }
 
 private:

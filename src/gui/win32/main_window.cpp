@@ -83,6 +83,7 @@ TWin32MainWindow::TWin32MainWindow(TActionProcedures procedures)
 TWin32MainWindow::~TWin32MainWindow() {
     // Nothing of the window may be reached once it goes: the worker has ended
     // and what it posted to the window is dropped.
+    SetCancelPossibleListener(nullptr);
     fRunner.Wait();
     DiscardPostedWork();
     SetTaskBarProgress(nullptr);
@@ -209,7 +210,7 @@ void TWin32MainWindow::CreateRunColumn() {
     mmLog.Create(fHwnd, idLog);
     btnRefresh.Create(fHwnd, "?", idRefresh);
     fTips.Create(fHwnd);
-    fTips.Add(btnRefresh, "Obnovit data o instalované verzi");
+    fTips.Add(btnRefresh, "Obnovit data o instalované verzi (Tresorio " TRESORIO_VERSION ")");
     ProgressBar2.Create(fHwnd, idProgress);
     lblMainInfo.Create(fHwnd, "", SS_LEFT | SS_ENDELLIPSIS);
     ThemeBut.Create(fHwnd, "", idTheme);
@@ -300,8 +301,11 @@ void TWin32MainWindow::BindProgress() {
         btnCancel.SetEnabled(false);
     });
     ProgressBase = std::make_unique<TProgressBase>();
-    // The progress object manages the button's enabled state, not its visibility.
-    ProgressBase->ShowPBAssignEventsqvPB(fBarView.get(), fCancelView.get(), true, false, fTextView.get());
+    // The progress object takes the button's clicks and leaves its state
+    // alone: "Zrušit" is enabled in every phase of a job that can be cut,
+    // not only while the archive engine asks for it.
+    ProgressBase->ShowPBAssignEventsqvPB(fBarView.get(), fCancelView.get(), false, false, fTextView.get());
+    SetCancelPossibleListener([this](bool) { PostToWindowThread([this] { UpdateCancelButton(); }); });
 }
 
 void TWin32MainWindow::Show() {

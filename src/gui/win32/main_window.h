@@ -99,6 +99,8 @@ private:
     void VerifySelectedBackup(bool database);
     bool RunOnWorker(std::function<void()> work);
     void ActionFinished();
+    // "Zrušit" enabled as the run state says (TWindowRunState::CancelEnabled).
+    void UpdateCancelButton();
     void CloseAsked();
     void RunCommandLineMode();
     void TargetFileChooser();

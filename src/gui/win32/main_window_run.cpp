@@ -51,10 +51,14 @@ bool TWin32MainWindow::RunOnWorker(std::function<void()> work) {
     btnGO.SetEnabled(false);
     SetActionControlsEnabled(false);
     fRunner.Start(std::move(work), [this] { ActionFinished(); });
+    UpdateCancelButton();
     return true;
 }
 
+void TWin32MainWindow::UpdateCancelButton() { btnCancel.SetEnabled(fRunState.CancelEnabled(fRunner.Running())); }
+
 void TWin32MainWindow::ActionFinished() {
+    UpdateCancelButton();
     btnGO.SetEnabled(true);
     SetActionControlsEnabled(true);
     GroupBox1Click();

@@ -2,6 +2,7 @@
 
 #include "platform/civil_date.h"
 #include "platform/file_system.h"
+#include "platform/posix/long_path_posix.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -56,7 +57,12 @@ bool StatxAt(int dirFd, const char* name, int flags, TDirEntryStat& st) {
 
 TDirReader::TDirReader(const std::string& folder) {
     if (folder.empty()) return;
-    fHandle = opendir(folder.c_str());
+    const int fd = OpenLongPath(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) fHandle = fdopendir(fd);
+    if (!fHandle) {
+        fError = errno ? errno : EIO;
+        if (fd >= 0) close(fd);
+    }
 }
 
 TDirReader::~TDirReader() {
@@ -69,7 +75,10 @@ bool TDirReader::Next(std::string& name, TDirEntryKind& kind) {
     for (;;) {
         errno = 0;
         struct dirent* e = readdir(d);
-        if (!e) return false;
+        if (!e) {
+            if (errno != 0) fError = errno;
+            return false;
+        }
         const char* n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
         switch (e->d_type) {
@@ -97,12 +106,15 @@ bool TDirReader::Stat(const std::string& name, TDirEntryStat& st, bool followLin
 }
 
 bool DirStatPath(const std::string& path, TDirEntryStat& st) {
-    return StatxAt(AT_FDCWD, path.c_str(), 0, st);
+    TPathAt at;
+    return ResolvePathAt(path, at) && StatxAt(at.dirFd, at.name.c_str(), 0, st);
 }
 
 bool DirIsFolder(const std::string& path) {
     struct stat s {};
-    return !path.empty() && stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
+    TPathAt at;
+    return !path.empty() && ResolvePathAt(path, at) && fstatat(at.dirFd, at.name.c_str(), &s, 0) == 0 &&
+           S_ISDIR(s.st_mode);
 }
 
 bool DirCurrentFolder(std::string& folder) {
@@ -123,5 +135,6 @@ std::string DirCurrentFolder() {
 }
 
 bool DirNamesCaseSensitive() { return true; }
+bool DirNamesFollowWindowsRules() { return false; }
 
 }  // namespace tresorio

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "platform/atomic_file.h"
+#include "platform/posix/long_path_posix.h"
 #include "platform/posix/unique_fd.h"
 
 namespace tresorio {
@@ -193,39 +194,46 @@ int HeldOpenByOtherFd(int fd, bool countLocks) {
     return held;
 }
 
+// lstat (or, with `follow`, stat) of a name of any length.
+int StatLong(const std::string& path, struct stat& st, bool follow) {
+    TPathAt at;
+    if (!ResolvePathAt(path, at)) return -1;
+    return ::fstatat(at.dirFd, at.name.c_str(), &st, follow ? 0 : AT_SYMLINK_NOFOLLOW);
+}
+
 }  // namespace
 
 bool FsGetInfo(const std::string& path, TFileInfo& info) {
     info = TFileInfo{};
     struct stat st;
-    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return false;
+    if (path.empty() || StatLong(path, st, false) != 0) return false;
     FillInfo(BaseName(path), st, info);
     return true;
 }
 
 bool FsExists(const std::string& path) {
     struct stat st;
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+    return !path.empty() && StatLong(path, st, false) == 0;
 }
 
 bool FsIsDir(const std::string& path) {
     struct stat st;
-    return !path.empty() && ::lstat(StripTrailingSlashes(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.empty() && StatLong(StripTrailingSlashes(path), st, false) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool FsIsFile(const std::string& path) {
     struct stat st;
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !path.empty() && StatLong(path, st, false) == 0 && S_ISREG(st.st_mode);
 }
 
 bool FsDirExists(const std::string& path) {
     struct stat st;
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.empty() && StatLong(path, st, true) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool FsFileExists(const std::string& path) {
     struct stat st;
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !path.empty() && StatLong(path, st, true) == 0 && S_ISREG(st.st_mode);
 }
 
 bool FsCreateDir(const std::string& dir) {
@@ -380,19 +388,23 @@ bool FsSetReadOnly(const std::string& path, bool readOnly) {
 }
 
 bool FsSetFileTime(const std::string& path, int64_t mtimeMs) {
+    const int64_t sec = mtimeMs >= 0 ? mtimeMs / 1000 : -((-mtimeMs + 999) / 1000);
+    return FsSetFileTime(path, sec, static_cast<uint32_t>((mtimeMs - sec * 1000) * 1000000));
+}
+
+bool FsSetFileTime(const std::string& path, int64_t sec, uint32_t nsec) {
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
-    int64_t sec = mtimeMs >= 0 ? mtimeMs / 1000 : -((-mtimeMs + 999) / 1000);
     times[1].tv_sec = static_cast<time_t>(sec);
-    times[1].tv_nsec = static_cast<long>((mtimeMs - sec * 1000) * 1000000);
+    times[1].tv_nsec = static_cast<long>(nsec);
     return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool FsCanOpen(const std::string& path, TOpenMode mode) {
     bool write = mode == TOpenMode::omReadWriteExclusive || mode == TOpenMode::omReadWriteShared;
     int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    UniqueFd fd(::open(path.c_str(), flags));
+    UniqueFd fd(OpenLongPath(path, flags));
     if (!fd.Valid()) return false;
     struct stat st;
     if (::fstat(fd.Get(), &st) != 0) return false;
@@ -409,7 +421,7 @@ bool FsCanOpen(const std::string& path, TOpenMode mode) {
 }
 
 int FsHeldOpenByOther(const std::string& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    UniqueFd fd(OpenLongPath(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.Valid()) return -1;
     return HeldOpenByOtherFd(fd.Get(), true);
 }

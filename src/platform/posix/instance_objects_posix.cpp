@@ -158,6 +158,9 @@ private:
 
 }  // namespace
 
+// The folder is the objects' place on POSIX: always taken.
+void SetInstanceNamesFromEnvironment(bool) {}
+
 std::string InstanceObjectDir(TInstanceScope scope) {
     const char* over = std::getenv("TRESORIO_LOCK_DIR");
     if (over && over[0]) return over;

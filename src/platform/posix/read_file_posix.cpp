@@ -1,6 +1,7 @@
 #include "platform/read_file.h"
 
 #include "platform/file_system.h"
+#include "platform/posix/long_path_posix.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,7 +25,7 @@ bool TReadFile::Open(const std::string& path, int& sysError) {
     Close();
     // Opening a fifo for reading would wait for a writer: it opens at once
     // and is then told apart as no plain file.
-    fFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    fFd = OpenLongPath(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fFd < 0) {
         sysError = errno ? errno : EIO;
         return false;

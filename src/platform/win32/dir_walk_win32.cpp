@@ -39,6 +39,7 @@ TDirReader::TDirReader(const std::string& folder) {
                                nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (s->find == INVALID_HANDLE_VALUE) {
         // An empty folder still lists "." and ".."; a failure here is no folder.
+        fError = static_cast<int>(GetLastError());
         delete s;
         return;
     }
@@ -56,7 +57,10 @@ bool TDirReader::Next(std::string& name, TDirEntryKind& kind) {
     auto* s = static_cast<FindState*>(fHandle);
     if (!s) return false;
     for (;;) {
-        if (!s->pending && !FindNextFileW(s->find, &s->data)) return false;
+        if (!s->pending && !FindNextFileW(s->find, &s->data)) {
+            if (const DWORD e = GetLastError(); e != ERROR_NO_MORE_FILES) fError = static_cast<int>(e);
+            return false;
+        }
         s->pending = false;
         const std::wstring_view n = s->data.cFileName;
         if (n == L"." || n == L"..") continue;
@@ -98,5 +102,6 @@ std::string DirCurrentFolder() {
 }
 
 bool DirNamesCaseSensitive() { return false; }
+bool DirNamesFollowWindowsRules() { return true; }
 
 }  // namespace tresorio

@@ -215,15 +215,20 @@ bool FsSetReadOnly(const std::string& path, bool readOnly) {
 }
 
 bool FsSetFileTime(const std::string& path, int64_t mtimeMs) {
-    TWinHandle h(CreateFileW(WidePath(path).c_str(), FILE_WRITE_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!h.Valid()) return false;
     int64_t sec = mtimeMs / 1000, ms = mtimeMs % 1000;
     if (ms < 0) {
         ms += 1000;
         --sec;
     }
-    const FILETIME ft = FileTimeFromUnix(sec, static_cast<uint32_t>(ms) * 1000000u);
+    return FsSetFileTime(path, sec, static_cast<uint32_t>(ms) * 1000000u);
+}
+
+bool FsSetFileTime(const std::string& path, int64_t sec, uint32_t nsec) {
+    // The backup semantics open folders as well as files.
+    TWinHandle h(CreateFileW(WidePath(path).c_str(), FILE_WRITE_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h.Valid()) return false;
+    const FILETIME ft = FileTimeFromUnix(sec, nsec);
     return SetFileTime(h.Get(), nullptr, nullptr, &ft) != 0;
 }
 

@@ -1,15 +1,18 @@
 // The single-instance mutex and the shared block as named kernel objects:
 // "Global\..." for one per machine, "Local\..." for one per session. Their
 // security descriptor lets every user's copy (another session's too) open
-// them. A process that dies releases its handles, so a killed copy never
-// keeps the next one from starting. Nothing fails open: an object that can
-// be neither created nor opened is an error.
+// them, the shared block only to read unless it is the program's own account
+// or an administrator. A process that dies releases its handles, so a killed
+// copy never keeps the next one from starting. Nothing fails open: an object
+// that can be neither created nor opened is an error.
 #include "platform/instance_lock.h"
 #include "platform/shared_block.h"
 #include "platform/system_info.h"
 #include "platform/win32/wide.h"
 
 #include <sddl.h>
+
+#include <atomic>
 
 namespace tresorio {
 namespace {
@@ -24,19 +27,41 @@ std::string SafeName(const std::string& name) {
     return out;
 }
 
-// Everyone may use the object; only its creator's rights differ. A null
-// DACL would also let anyone change the object's security, which this
-// descriptor does not.
-class EveryoneSecurity {
+// The SDDL text of the process's own account ("" when it cannot be read).
+std::wstring OwnAccountSid() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return L"";
+    TWinHandle owned(token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::string buf(size, '\0');
+    if (size == 0 || !GetTokenInformation(token, TokenUser, buf.data(), size, &size)) return L"";
+    wchar_t* text = nullptr;
+    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buf.data())->User.Sid, &text)) return L"";
+    std::wstring sid(text);
+    LocalFree(text);
+    return sid;
+}
+
+// The security of the objects. A null DACL would also let anyone change the
+// object's security, which these descriptors do not. The mutex: everyone may
+// use it (another user's copy must learn that it is there). The shared
+// block: the program's own account, the system and the administrators may
+// write it, everyone else may only read it, so that another user cannot
+// forge the first copy's user and time.
+class ObjectSecurity {
 public:
-    EveryoneSecurity() {
-        ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;GRGWGX;;;WD)(A;;GA;;;SY)(A;;GA;;;BA)",
-                                                             SDDL_REVISION_1, &fSd, nullptr);
+    explicit ObjectSecurity(bool everyoneWrites) {
+        std::wstring sddl = everyoneWrites ? L"D:(A;;GRGWGX;;;WD)" : L"D:(A;;GR;;;WD)";
+        const std::wstring own = everyoneWrites ? L"" : OwnAccountSid();
+        if (!own.empty()) sddl += L"(A;;GA;;;" + own + L")";
+        sddl += L"(A;;GA;;;SY)(A;;GA;;;BA)";
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &fSd, nullptr);
         fAttributes.nLength = sizeof fAttributes;
         fAttributes.lpSecurityDescriptor = fSd;
         fAttributes.bInheritHandle = FALSE;
     }
-    ~EveryoneSecurity() { LocalFree(fSd); }
+    ~ObjectSecurity() { LocalFree(fSd); }
     SECURITY_ATTRIBUTES* Get() { return fSd ? &fAttributes : nullptr; }
 
 private:
@@ -88,15 +113,21 @@ private:
 
 }  // namespace
 
-// The object namespace of a scope. TRESORIO_LOCK_DIR (tests) adds its text to
-// every name, so that a test's objects are its own.
+namespace {
+std::atomic<bool> gNamesFromEnvironment{false};
+}  // namespace
+
+void SetInstanceNamesFromEnvironment(bool on) { gNamesFromEnvironment = on; }
+
+// The object namespace of a scope. In test programs TRESORIO_LOCK_DIR adds
+// its text to every name, so that a test's objects are its own.
 std::string InstanceObjectDir(TInstanceScope scope) {
     return scope == TInstanceScope::isGlobal ? "Global\\" : "Local\\";
 }
 
 std::string InstanceObjectPath(TInstanceScope scope, const std::string& prefix, const std::string& name,
                                const std::string& extension) {
-    const std::string over = EnvironmentValue("TRESORIO_LOCK_DIR");
+    const std::string over = gNamesFromEnvironment ? EnvironmentValue("TRESORIO_LOCK_DIR") : std::string();
     std::string object = InstanceObjectDir(scope) + prefix + SafeName(name) + SafeName(extension);
     if (!over.empty()) object += "_" + SafeName(over);
     return object;
@@ -107,7 +138,7 @@ std::unique_ptr<InstanceLock> InstanceLock::Acquire(TInstanceScope scope, const 
     const char* prefix = scope == TInstanceScope::isGlobal ? "MUTEX_QVAPP_GLOBAL_" : "MUTEX_QVAPP_LOCAL_";
     const std::string object = InstanceObjectPath(scope, prefix, name, "");
     const std::wstring w = Wide(object);
-    EveryoneSecurity security;
+    ObjectSecurity security(true);
     TWinHandle h(CreateMutexW(security.Get(), FALSE, w.c_str()));
     DWORD code = GetLastError();
     bool existed = h.Valid() && code == ERROR_ALREADY_EXISTS;
@@ -129,7 +160,7 @@ std::unique_ptr<SharedBlock> SharedBlock::Open(TInstanceScope scope, const std::
     const char* prefix = scope == TInstanceScope::isGlobal ? "SHAREDMEM_QVAPP_GLOBAL_" : "SHAREDMEM_QVAPP_LOCAL_";
     const std::string object = InstanceObjectPath(scope, prefix, name, "");
     const std::wstring w = Wide(object);
-    EveryoneSecurity security;
+    ObjectSecurity security(false);
     TWinHandle h(CreateFileMappingW(INVALID_HANDLE_VALUE, security.Get(), PAGE_READWRITE, 0, kSize, w.c_str()));
     DWORD code = GetLastError();
     bool created = h.Valid() && code != ERROR_ALREADY_EXISTS, writable = h.Valid();

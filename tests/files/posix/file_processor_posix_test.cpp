@@ -4,11 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <functional>
 
 #include <gtest/gtest.h>
 
+#include "files/archive.h"
 #include "files/file_processor.h"
+#include "framework/err.h"
 #include "support/temp_tree.h"
 
 namespace tresorio {
@@ -62,8 +66,36 @@ TEST_F(FileProcessorPosixTest, UnreadableFolderYieldsNothing) {
     if (geteuid() == 0) GTEST_SKIP() << "the super-user reads every folder";
     tree.File("locked/x.txt");
     tree.Mode("locked", 0);
-    const auto files = FilesOfWalk(tree.Root(), "*.txt");
+    TFileProcessor p;
+    p.FileProcessorOpts = fpoProcessSubItems;
+    p.FilesProcFile().SetPathAndMask(tree.Root(), "*.txt");
+    std::vector<std::string> files;
+    p.FileProcObj = [&](TFilesProcFile& s) { files.push_back(s.ActualPathRelativeToRoot() + s.FileName()); };
+    p.ProcessFiles();
     EXPECT_EQ(std::count(files.begin(), files.end(), "locked/x.txt"), 0);
+    // The walk says which folder it could not read and why: it is no empty folder.
+    EXPECT_EQ(p.FilesProcFile().UnreadableFolder(), tree.Path("locked") + "/");
+    EXPECT_EQ(p.FilesProcFile().UnreadableFolderError(), EACCES);
+}
+
+// A backup of a tree with a folder nobody may read fails, naming the folder
+// and the reason, in the window (which asks about files, not folders) and
+// unattended alike; no archive is written.
+TEST_F(FileProcessorPosixTest, UnreadableFolderFailsTheBackupWithItsName) {
+    if (geteuid() == 0) GTEST_SKIP() << "the super-user reads every folder";
+    tree.File("locked/x.txt");
+    tree.Mode("locked", 0);
+    TArchive a;
+    a.FileList().RootDir = tree.Root();
+    a.FileList().IncludeList() = {"*.*"};
+    a.MakeBackupOptions = mbRecurseDir;
+    TErr err;
+    TempTree out;
+    EXPECT_EQ(MakeBackupErr(a, err, out.Path("x.7z")), -1);
+    EXPECT_EQ(err.XLastError(), 2);
+    EXPECT_EQ(err.XLastErrorExtraText(), "Nelze číst složku " + tree.Path("locked") + "/: " + SysErrorText(EACCES));
+    EXPECT_FALSE(std::filesystem::exists(out.Path("x.7z")));
+    tree.Mode("locked", 0755);
 }
 
 }  // namespace

@@ -236,7 +236,7 @@ TEST(SevenZipHostile, RefusedItemIsNamedInTheErrorText) {
     EXPECT_EQ(err.XLastError(), 2);
     const std::string text = err.XLastErrorExtraText();
     EXPECT_NE(text.find("../escaped.txt"), std::string::npos) << text;
-    EXPECT_NE(text.find("leads out of the target folder"), std::string::npos) << text;
+    EXPECT_NE(text.find("vede ven z cílové složky"), std::string::npos) << text;
     EXPECT_FALSE(fs::exists(t.Path("escaped.txt")));
 }
 

@@ -94,19 +94,6 @@ start_window() {  # style [arguments of the program]
 
 drive() { "$wine" "$driver" "$@" </dev/null; }
 
-# The entries a program wrote to the event log, one "TYPE MESSAGE TEXT" line
-# each (TYPE 0004 information, 0002 warning, 0001 error), from its
-# output under WINEDEBUG=-all,+eventlog,fixme+advapi: Wine keeps no event
-# log, it prints each ReportEventW call, its type and message number on one
-# line and its text (escaped, cut after about 290 characters) on the next.
-event_entries() {  # OUTPUT_FILE
-  perl -CO -ne '
-    if (/fixme:advapi:ReportEventW \([^,]*,0x(\w+),0x\w+,0x(\w+),/) { ($type, $id) = ($1, $2); next }
-    next unless /:eventlog:ReportEventW L"(.*)"(?:\.\.\.)?\r?$/;
-    (my $text = $1) =~ s/\\([0-9a-f]{4})|\\(.)/defined $1 ? chr(hex $1) : $2/ge;
-    print "$type $id $text\n";' "$1"
-}
-
 stop_window() {
   drive wait-window 30 close wait-gone 30 || fail "the window did not close"
   wait "$window_pid" || true

@@ -4,7 +4,9 @@
 # "Spusť" on the Korvi demo installation, whose services stop and start again,
 # read back from the pane and its file checked; the command-line mode's
 # backup, a backup stopped with "Zrušit", a picture of the window per style,
-# the tip of "?", a change of dpi, the event log's entries of both programs,
+# "Zrušit" while the clients log out, the services stop and gbak runs, and
+# closing during gbak, on the demo installation; the tip of "?", a change of
+# dpi, the event log's entries of both programs,
 # and closing while a backup runs (the question, No) and the end of the
 # session (no question, the backup stopped).
 #
@@ -55,6 +57,36 @@ made=("$backups"/*.7z)
   fail "the backup does not hold exactly KorviBin.7z and KorviData.7z"
 stop_window
 rm -f "$backups"/*.7z
+
+step "Zrušit while the clients log out, while the services stop and while gbak runs, and closing during gbak"
+# Each ends the backup as a cancel without a box (the close: the window goes),
+# with no backup and the services running again. The logout first: the
+# clients are logged in only until one is carried out.
+for phase in "Odhlašuji klienty Korvi Order" "Zastavuji službu: Klient Korvi Order" "Provedení Firebird GBAK" close; do
+  echo "-- $phase"
+  # The numbered clients too: a backup never starts them again.
+  korvi start >/dev/null || fail "the demo installation's services did not start"
+  start_window "Golden Graphite"
+  if [ "$phase" = close ]; then
+    # "#6": the Yes button (IDYES) of the system's box.
+    drive wait-window 60 click "Spusť" answer OK 60 wait-log "Provedení Firebird GBAK" 180 close answer "#6" 30 \
+      wait-gone 180 >"$work/zrusit.out" || { cat "$work/zrusit.out"; fail "closing during gbak"; }
+    wait "$window_pid" || true
+    ! grep '^box:' "$work/zrusit.out" || fail "closing during gbak showed a box"
+  else
+    drive wait-window 60 click "Spusť" answer OK 60 wait-log "$phase" 180 wait-enabled "Zrušit" 5 click "Zrušit" \
+      wait-log "Přerušeno uživatelem." 180 wait-enabled "Spusť" 60 no-box log >"$work/zrusit.out" ||
+      { cat "$work/zrusit.out"; fail "Zrušit at \"$phase\""; }
+    ! grep -q "vrátil chybný výsledek" "$work/zrusit.out" || fail "a cut gbak reads as its failure"
+    stop_window
+  fi
+  made=("$backups"/*.7z)
+  [ ${#made[@]} -eq 0 ] || fail "a cancelled backup left ${made[*]}"
+  korvi status >"$work/services.txt"
+  for s in "${korvi_restarted_services[@]}"; do
+    grep -qx "$s RUNNING" "$work/services.txt" || { cat "$work/services.txt"; fail "$s does not run again"; }
+  done
+done
 window_settings=
 
 step "the demo installation removed (its services stopped and deleted); the smallest installation from here on"
@@ -134,7 +166,9 @@ start_window "Golden Graphite"
 out=$(drive wait-window 60 tip "?" size "" size "Nastavení >>" dpi 120 size "" size "Nastavení >>" | tr -d '\r') ||
   { echo "$out"; fail "the tip or the change of dpi"; }
 echo "$out"
-grep -qx 'tip: Obnovit data o instalované verzi' <<<"$out" || fail "\"?\" has not its tip"
+# The tip names the project's version.
+version=$(sed -n 's/^project(tresorio VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../../CMakeLists.txt")
+grep -qx "tip: Obnovit data o instalované verzi (Tresorio $version)" <<<"$out" || fail "\"?\" has not its tip"
 read -r -a size <<<"$(sed -n 's/^size //p' <<<"$out" | tr '\n' ' ')"  # window, button; then both again
 [ "${size[4]} ${size[5]}" = "$(sed -n 's/^suggested //p' <<<"$out")" ] ||
   fail "the window did not take the suggested rectangle"
