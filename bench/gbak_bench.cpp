@@ -1,6 +1,9 @@
 // Times the gbak round trip of TFirebirdSys (backup, restore to a new file,
 // swap, rotation) on a demo installation's database against a plain
-// "gbak -b" + "gbak -c" of the same file through the same server.
+// "gbak -b" + "gbak -c" of the same file through the same server; then the
+// pieces that prove the database: the check of a restored file before the
+// swap, the portable gbak backup (BinBackup) and the read-only validation of
+// a copy (gfix -v -full -n), each on its own.
 //
 //   scripts/demo/korvi-demo.sh create /tmp/bench-demo --size-mb 100
 //   scripts/demo/korvi-demo.sh start /tmp/bench-demo
@@ -14,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "db/firebird_sys.h"
 #include "files/file_utils.h"
@@ -79,9 +83,25 @@ int main(int argc, char** argv) {
                    std::system((env + tools + "gbak" + se + "-c '" + fbk + "' '" + copy + "'").c_str()) == 0;
         },
         ok);
+    if (!ok) std::printf("plain gbak failed\n");
+    std::string problem;
+    const double check = Seconds(
+        [&] {
+            problem = fb.RestoredDatabaseProblem(copy, db);
+            return problem.empty();
+        },
+        ok);
+    if (!ok) std::printf("the check failed: %s\n", problem.c_str());
+    std::vector<std::string> found;
+    const double validate = Seconds([&] { return fb.ValidateReadOnly(copy, found) == 1; }, ok);
+    if (!ok) std::printf("the validation failed\n");
+    FsDeleteFile(fbk);
+    const double portable = Seconds([&] { return fb.BinBackup(db, fbk); }, ok);
+    if (!ok) std::printf("BinBackup failed: %s\n", err.EStr().c_str());
+    std::printf("check before the swap:   %.2f s\nportable gbak -b:        %.2f s (%s)\ngfix -v -full -n:        %.2f s\n",
+                check, portable, FormatByteSize(kByteSizeFormat, FileSizeOf(fbk, 0)).c_str(), validate);
     FsDeleteFile(fbk);
     FsDeleteFile(copy);
-    if (!ok) std::printf("plain gbak failed\n");
     std::string report;
     const double ours = Seconds([&] { return fb.GBakProc(db, report); }, ok);
     if (!ok) std::printf("GBakProc failed: %s\n", err.EStr().c_str());

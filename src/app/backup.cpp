@@ -8,6 +8,7 @@
 #include "app/go_command.h"
 #include "app/services_restart.h"
 #include "app/window_settings.h"
+#include "db/firebird_files.h"
 #include "db/firebird_sys_visual.h"
 #include "db/process_exec.h"
 #include "files/archive.h"
@@ -142,11 +143,15 @@ TOpResult TBackupJob::StoppedPhases() {
     if (fRequest.settings.GBAKBefore) RunGbak();
     // A cancel during gbak ends the backup: nothing is packed.
     if (StopRequested()) return TOpResult::orCancelled;
+    const bool portable = !ReadPortableDatabaseSetting() || WritePortableDatabase();
+    if (StopRequested()) return TOpResult::orCancelled;
     if (const TOpResult stopped = StopServices(); stopped != TOpResult::orDone) {
         AddLogLine("Záloha se nepovedla!!!");
         return stopped;
     }
-    return PackBackup(fTarget, true);
+    const TOpResult packed = PackBackup(fTarget, true);
+    // A backup without the portable database it was asked for is not done.
+    return packed == TOpResult::orDone && !portable ? TOpResult::orFailed : packed;
 }
 
 void TBackupJob::RunGbak() {
@@ -155,7 +160,30 @@ void TBackupJob::RunGbak() {
     fb.InitFirebirdKorvi();
     fb.InitFromConfig(fInst.KorviDirDATAName + SlashesToNative("Data/Server/config.xml"));
     fb.FirebirdSysOpts = fsoSilent | fsoDontStopFB;
-    fb.DoDBBak(fb.DBConData().db_filename());
+    // The backup goes on with the live database; the pane says why it stayed.
+    if (!fb.DoDBBak(fb.DBConData().db_filename()) && !fb.RestoredCheckFailure.empty())
+        AddLogLine(fb.RestoredCheckFailure);
+}
+
+bool TBackupJob::WritePortableDatabase() {
+    AddLogLine("Přenosná záloha databáze (gbak -b)...");
+    TFirebirdSysKorvi fb(&Err(), nullptr);
+    fb.InitFirebirdKorvi();
+    fb.InitFromConfig(fInst.KorviDirDATAName + SlashesToNative("Data/Server/config.xml"));
+    fb.FirebirdSysOpts = fsoSilent | fsoDontStopFB | fsoDontHandleError | fsoDontShowOKDone;
+    const std::string database = fb.DBConData().db_filename();
+    const std::string portable = FbFileNames(database).Portable;
+    // The last one goes first: a backup never carries an older database as this one's.
+    FsDeleteFile(portable);
+    if (!database.empty() && fb.EnsureFirebirdRunning() && fb.DoDBBinDataBackup(nullptr, database, portable) == 1 &&
+        FsIsFile(portable)) {
+        AppendToLastLogLine("OK");
+        return true;
+    }
+    FsDeleteFile(portable);
+    AppendToLastLogLine("chyba");
+    AddFailureLine("Chyba: přenosnou zálohu databáze " + portable + " nelze vytvořit, záloha ji neobsahuje.");
+    return false;
 }
 
 void TBackupJob::ExportRegistryKeys() {

@@ -1,7 +1,9 @@
 // The backup as one job: the target settled (in a folder: the prefix asked
 // and the name generated; none given: the file chooser), checked before any
 // service stops; then the services stopped, optionally GBAK rewriting the
-// database, the registry keys exported, the program folder and the data
+// database, optionally a gbak backup of it (D/N.portable.fbk, which the data
+// part carries so that a newer Firebird can restore it), the registry keys
+// exported, the program folder and the data
 // folder packed at once into two inner archives in the working folder, both
 // packed into the target file, and the services started again however it
 // ended. A cancel in any phase ends it with "Přerušeno uživatelem." and no
@@ -45,6 +47,10 @@ private:
     // The body between the stop and the start again.
     TOpResult StoppedPhases();
     void RunGbak();
+    // [General] PortableDatabase: gbak -b of the live database into
+    // D/N.portable.fbk, replacing the last one. False with its line when it
+    // could not be made (then no stale one is left behind either).
+    bool WritePortableDatabase();
     void ExportRegistryKeys();
     TOpResult PackParts(const std::string& work, std::string excludeMasks);
     void SetUpPack(TArchive& archive, const std::string& root, const std::string& excludeMasks) const;

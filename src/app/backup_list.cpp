@@ -1,5 +1,6 @@
 #include "app/backup_list.h"
 
+#include "app/korvi_tresorio.h"
 #include "app/startup.h"
 #include "files/file_utils.h"
 #include "framework/dialogs.h"
@@ -54,6 +55,12 @@ bool DeleteBackupAsked(const std::string& folder, const std::string& name) {
 std::string BackupEntryDetails(const TBackupEntry& entry) {
     return FormatDiskSize(static_cast<uint64_t>(entry.size)) + "  " +
            FormatDateTimeQV("DD.MM.YYYY HH:NN", UnixMsToDateTime(entry.mtimeMs));
+}
+
+std::vector<TBackupListMenuItem> BackupListMenuItems(bool entrySelected) {
+    return {{TBackupListCommand::blcDelete, "&Odstranit zálohu (i z disku)", entrySelected},
+            {TBackupListCommand::blcVerify, kVerifyBackupMenuText, entrySelected},
+            {TBackupListCommand::blcVerifyDatabase, kVerifyDatabaseMenuText, entrySelected}};
 }
 
 }  // namespace tresorio

@@ -31,6 +31,16 @@ std::string DeleteBackupQuestion(const std::string& name);
 // the list (Yes), whether or not the file could be deleted; no message follows.
 bool DeleteBackupAsked(const std::string& folder, const std::string& name);
 
+// The backup list's context menu, in both windows: its items in order, each
+// acting only on a selected entry.
+enum class TBackupListCommand { blcDelete, blcVerify, blcVerifyDatabase };
+struct TBackupListMenuItem {
+    TBackupListCommand command;
+    const char* text;  // the caption
+    bool enabled;
+};
+std::vector<TBackupListMenuItem> BackupListMenuItems(bool entrySelected);
+
 // "12,3 MB  15.12.2026 11:20": what the list shows beside a backup's name.
 std::string BackupEntryDetails(const TBackupEntry& entry);
 

@@ -39,7 +39,9 @@ TOpResult RunVerifyMode(TKorviTresorio& presenter, const std::string& file) {
     // An installation left half restored fails the run whatever the check finds.
     const TOpResult recovered = TRecoverJob(presenter).Run();
     RemoveDeadLeftovers(presenter, {StandardFoldersInitialized() ? DefaultBackupDir() : std::string()});
-    const TOpResult result = TVerifyJob(presenter, file).Run();
+    // "/verify /database" looks into the backed-up database as well.
+    const bool database = CmdLineQV().IsThereSwitch("DATABASE");
+    const TOpResult result = TVerifyJob(presenter, file, ProcessOperation(), database).Run();
     presenter.ErrLink().HandleError();
     return recovered == TOpResult::orFailed ? TOpResult::orFailed : result;
 }

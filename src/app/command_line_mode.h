@@ -29,7 +29,9 @@ inline const char* const kVerifyWithActionText =
     "Přepínač /verify nelze použít spolu s /backup ani /restore: kontrola zálohy se spouští samostatně.";
 
 // The line of "/verify" below the help text, in both front ends.
-inline const char* const kVerifyHelpLine = "/verify\t\tKontrola zálohy bez obnovy\r\n";
+inline const char* const kVerifyHelpLine =
+    "/verify\t\tKontrola zálohy bez obnovy\r\n"
+    "/verify /database\tKontrola zálohy i databáze v ní (Firebird gfix, jen pro čtení)\r\n";
 
 inline const char* const kNoTargetFileText = "Nebyl zadán cílový soubor!";
 inline const char* const kNoSourceFileText = "Nebyl zadán zdrojový soubor!";
@@ -38,8 +40,9 @@ inline const char* const kNoSourceFileText = "Nebyl zadán zdrojový soubor!";
 TCmdLineMode ReadCmdLineMode();
 
 // "/verify" as both front ends run it: an unfinished restore rolled back
-// first (TRecoverJob), then the backup `file` read through (TVerifyJob) and
-// the collected errors shown once. Done: sound; failed: damaged or not
+// first (TRecoverJob), then the backup `file` read through (TVerifyJob; with
+// the switch /database its database validated too) and the collected errors
+// shown once. Done: sound; failed: damaged or not
 // checked, or the unfinished restore could not be rolled back; cancelled.
 TOpResult RunVerifyMode(TKorviTresorio& presenter, const std::string& file);
 

@@ -16,6 +16,7 @@
 namespace tresorio {
 
 inline const char* const kVerifyBackupMenuText = "Ověřit zálohu";
+inline const char* const kVerifyDatabaseMenuText = "Ověřit i databázi";
 inline const char* const kBackupSoundText = "Záloha je v pořádku.";
 inline const char* const kBackupDamagedText = "Záloha je poškozená.";
 // What an installation with a swap that could not be rolled back is told

@@ -473,16 +473,19 @@ TOpResult TRestoreJob::Work() {
     return closed;
 }
 
-TVerifyJob::TVerifyJob(TKorviTresorio& installation, std::string file, const TOperation& operation)
-    : TBackupReadingJob(installation, operation), fFile(std::move(file)) {}
+TVerifyJob::TVerifyJob(TKorviTresorio& installation, std::string file, const TOperation& operation, bool database)
+    : TBackupReadingJob(installation, operation), fFile(std::move(file)), fDatabase(database) {}
 
-std::string TVerifyJob::OutcomeSubject() const { return ActionSubject(kVerifyBackupMenuText, fFile); }
+std::string TVerifyJob::OutcomeSubject() const {
+    return ActionSubject(fDatabase ? kVerifyDatabaseMenuText : kVerifyBackupMenuText, fFile);
+}
 
 TOpResult TVerifyJob::Work() {
     AddLogLine("Kontrola zálohy: " + fFile);
     const std::string work = FreshBackupTempDir();
+    const std::string of = fDatabase ? "/3 " : "/2 ";
     bool sound = false, damaged = false;
-    AddLogLine("1/2 Rozbalení zálohy...");
+    AddLogLine("1" + of + "Rozbalení zálohy...");
     const TUnpackVerdict unpacked = UnpackBackupFile(fFile, work);
     if (!unpacked.Ok()) {
         AppendToLastLogLine("chyba");
@@ -491,13 +494,15 @@ TOpResult TVerifyJob::Work() {
         damaged = unpacked.cause == TUnpackCause::ucDamaged;
     } else {
         AppendToLastLogLine("OK");
-        AddLogLine("2/2 Kontrola částí zálohy...");
+        AddLogLine("2" + of + "Kontrola částí zálohy...");
         sound = UnpackBackupParts(true) == TOpResult::orDone;
         if (sound) AppendToLastLogLine("OK");
         // In a test nothing is written: what stops it is the backup, a
         // method this program cannot read, or a cancel.
         damaged = !sound && fPartDamaged;
     }
+    // The bytes are those packed; whether they make a database that opens is Firebird's to say.
+    if (sound && fDatabase && !CancelWasRaised() && CheckDatabase(work) == 0) sound = false, damaged = true;
     DeleteFolderTree(work, true);
     // A check the operator stopped says so rather than calling the backup damaged.
     const bool cancelled = unpacked.cause == TUnpackCause::ucCancelled || CancelWasRaised();
@@ -510,16 +515,17 @@ TOpResult TVerifyJob::Work() {
     return result;
 }
 
-TOpResult VerifyListedBackup(TKorviTresorio& inst, const std::string& folder, const std::string& name) {
+TOpResult VerifyListedBackup(TKorviTresorio& inst, const std::string& folder, const std::string& name, bool database) {
     if (name.empty()) return TOpResult::orFailed;
-    TVerifyJob job(inst, BackupFilePath(folder, name));
+    TVerifyJob job(inst, BackupFilePath(folder, name), ProcessOperation(), database);
     const TOpResult result = job.Run();
     // What was found follows the verdict in the same box.
     const std::string found = inst.ErrLink().EStr();
     inst.ErrLink().ClearError();
-    if (result == TOpResult::orDone) MsgInfo(&inst, kBackupSoundText);
+    const std::string db = job.DatabaseText().empty() ? "" : "\r\n" + job.DatabaseText();
+    if (result == TOpResult::orDone) MsgInfo(&inst, kBackupSoundText + db);
     if (result == TOpResult::orFailed)
-        MsgError(&inst, 0, job.VerdictText() + (found.empty() ? "" : "\r\n" + found), "", false, false);
+        MsgError(&inst, 0, job.VerdictText() + db + (found.empty() ? "" : "\r\n" + found), "", false, false);
     return result;
 }
 

@@ -93,19 +93,36 @@ private:
     std::string fSource;
 };
 
+// With `database` ("Ověřit i databázi", /verify /database) the check goes
+// on into the database: once the archive is sound, the database file of the
+// data part is unpacked into the private temporary folder (room checked
+// first) and validated read-only by the product's Firebird (gfix -v -full -n
+// through the server), then deleted. A database that does not validate or
+// open fails the check; one that cannot be checked (no Firebird here, no
+// server to reach, no room) gives a warning line and leaves the verdict to
+// the archive. Neither the live database nor any service is touched.
 class TVerifyJob : public TBackupReadingJob {
 public:
-    TVerifyJob(TKorviTresorio& installation, std::string file, const TOperation& operation = ProcessOperation());
+    TVerifyJob(TKorviTresorio& installation, std::string file, const TOperation& operation = ProcessOperation(),
+               bool database = false);
     // The closing line once it ran: sound, damaged, not checked or stopped.
     const std::string& VerdictText() const { return fVerdict; }
+    // What the database check said ("" without one).
+    const std::string& DatabaseText() const { return fDatabaseText; }
 
 private:
     // Done: sound; failed: damaged or not checked; cancelled.
     TOpResult Work() override;
     std::string OutcomeSubject() const override;
+    // The database check of the data part: 1 sound, 0 damaged or not
+    // opening, -1 not checked (said as a warning), with its lines.
+    int CheckDatabase(const std::string& work);
+    int ValidateDatabaseCopies(const std::vector<std::string>& copies, const std::string& folder);
 
     const std::string fFile;
+    const bool fDatabase;
     std::string fVerdict;
+    std::string fDatabaseText;
 };
 
 // A restore's swap left unfinished (the program was killed, or its rollback
@@ -135,7 +152,9 @@ private:
 // `folder`, then the verdict in a message box (the information
 // kBackupSoundText, or kBackupDamagedText with what was found); a stopped
 // check shows no box. Failed for no entry.
-TOpResult VerifyListedBackup(TKorviTresorio& installation, const std::string& folder, const std::string& name);
+// `database`: "Ověřit i databázi", the database checked as well.
+TOpResult VerifyListedBackup(TKorviTresorio& installation, const std::string& folder, const std::string& name,
+                             bool database = false);
 
 // Unpacks `archiveFile` into `destFolder`, leaving out the items that
 // `skipMasks` (";"-separated) name; the reasons go to `owner`'s TErr. Done

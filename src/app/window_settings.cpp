@@ -37,6 +37,8 @@ bool ReadUserRestoreMode(bool shiftAndCtrlHeld) {
 
 bool ReadLzma2BlocksSetting() { return ReadIniBool(kGeneral, "LZMA2Blocks", false); }
 
+bool ReadPortableDatabaseSetting() { return ReadIniBool(kGeneral, "PortableDatabase", false); }
+
 std::string ReadThemeSetting() { return ReadIniString(kGeneral, "Theme", kDefaultTheme); }
 
 bool WriteThemeSetting(const std::string& name) { return WriteIniValue(kGeneral, "Theme", name); }

@@ -35,6 +35,10 @@ std::string ReadThemeSetting();
 // "LZMA2Blocks" of [General]: a backup packs its large files (the database)
 // in LZMA2 blocks on every core instead of one LZMA stream. Off unless set.
 bool ReadLzma2BlocksSetting();
+// "PortableDatabase" of [General]: a backup also writes a gbak backup of the
+// database (D/N.portable.fbk) that the data part carries, for a newer
+// Firebird to restore with gbak -c. Off unless set.
+bool ReadPortableDatabaseSetting();
 bool WriteThemeSetting(const std::string& name);
 // The caption of a style in the style menu: "Přepnout na [" + name + "]".
 std::string StyleMenuCaption(const std::string& name);

@@ -1,6 +1,7 @@
 #include "db/firebird_files.h"
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 
 #include "db/short_display_name.h"
@@ -18,7 +19,17 @@ TFbFileNames FbFileNames(const std::string& databaseFile) {
     const std::string stem = folder + (dot == std::string::npos ? name : name.substr(0, dot));
     const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
     return {stem + ".fbk",  stem + ".new" + ext, stem + ".FDBBAK", stem + ".day_first.FDBBAK",
-            stem + ".day_prev.FDBBAK", stem + ".GFIX.FDBBAK"};
+            stem + ".day_prev.FDBBAK", stem + ".GFIX.FDBBAK", stem + ".new.FDBBAK", stem + ".portable.fbk"};
+}
+
+std::string FreeTempName(const std::string& folder, const std::string& base) {
+    for (int i = 0; i <= 65535; ++i) {
+        char suffix[16] = "";
+        if (i > 0) std::snprintf(suffix, sizeof(suffix), ".%03d", i);
+        const std::string name = folder + base + suffix + ".sql";
+        if (!FsExists(name)) return name;
+    }
+    return folder + base + ".sql";
 }
 
 bool MoveFileReplacing(const std::string& from, const std::string& to) {

@@ -13,8 +13,14 @@ struct TFbFileNames {
     std::string DayFirst;  // D/N.day_first.FDBBAK, the first previous database of the day
     std::string DayPrev;   // D/N.day_prev.FDBBAK, the same of the day before
     std::string GFixBak;   // D/N.GFIX.FDBBAK, the copy before a repair
+    std::string NewRejected;  // D/N.new.FDBBAK, a restored database that failed its check
+    std::string Portable;     // D/N.portable.fbk, the gbak backup the backup file carries
 };
 TFbFileNames FbFileNames(const std::string& databaseFile);
+
+// base + suffix + ".sql" in `folder` that does not exist yet: no suffix
+// first, then ".001", ".002", ...
+std::string FreeTempName(const std::string& folder, const std::string& base);
 
 // Moves a file, replacing the target and creating its folder when missing.
 bool MoveFileReplacing(const std::string& from, const std::string& to);

@@ -26,6 +26,8 @@ enum TFirebirdSysOpt : unsigned {
 };
 using TFirebirdSysOpts = unsigned;
 
+struct TFbCheckCounts;
+
 enum TFBODSVersionType { fovtUnknown, fovtFirebird25, fovtFirebird30 };
 
 // The actions the hooks are told about.
@@ -64,6 +66,19 @@ public:
     TFBODSVersionType GStatGetODSVersionType(const std::string& aFDBFileName);
     bool RunScriptISQL(const std::string& aFDBFileName, const std::string& aSQL);
 
+    // A database gbak restored, checked through the server before it may
+    // replace `liveFile`: online by its header (gstat -h), open to isql, no
+    // index inactive and, when `liveFile` exists and answers, as many user
+    // tables as it. "" when whole, else the reason in Czech.
+    std::string RestoredDatabaseProblem(const std::string& restoredFile, const std::string& liveFile);
+    // Read-only validation (gfix -v -full -n through the server) of a
+    // database nobody else uses. 1 sound, 0 damaged or not opening, -1 not
+    // checked (no tools, no server to reach); `found` gets what was found
+    // (the error summary, the tool's error line).
+    int ValidateReadOnly(const std::string& fileName, std::vector<std::string>& found);
+    // Why the last restore was not swapped in after its check; "" otherwise.
+    std::string RestoredCheckFailure;
+
     virtual bool BeforeAction(int action, const std::string& fileName);
     virtual void AfterAction(int action);
     virtual std::string ServiceManagerSwitch();
@@ -101,6 +116,12 @@ protected:
     bool GBakBackup(const std::string& fileName, const std::string& fbkName, bool ignore);
     bool GBakRestore(const std::string& fbkName, const std::string& fileName);
     bool RenameWithFirebirdStop(const std::string& from, const std::string& to);
+    // The check's counts of `fileName` through isql; false with the tool's
+    // error line when it did not connect or report.
+    bool QueryCheckCounts(const std::string& fileName, TFbCheckCounts& counts, std::string& toolError);
+    // A restored database that failed its check moved aside (D/N.new.FDBBAK),
+    // with its error.
+    void RejectRestoredDatabase(const std::string& restoredFile, const std::string& keepAs, const std::string& reason);
     // gbak is of the 3.0 generation or later (read once per tool folder).
     bool GBak30OrLater();
     std::string GBakReportText(const std::string& fileName);

@@ -23,18 +23,6 @@ int64_t SizeOrUnknown(const std::string& file) {
     return FsGetInfo(file, info) && info.IsFile() ? static_cast<int64_t>(info.size) : -1;
 }
 
-// base + suffix + ".sql" in `folder` that does not exist yet: no suffix
-// first, then ".001", ".002", ...
-std::string FreeTempName(const std::string& folder, const std::string& base) {
-    for (int i = 0; i <= 65535; ++i) {
-        char suffix[16] = "";
-        if (i > 0) std::snprintf(suffix, sizeof(suffix), ".%03d", i);
-        const std::string name = folder + base + suffix + ".sql";
-        if (!FsExists(name)) return name;
-    }
-    return folder + base + ".sql";
-}
-
 // Deletes the files when it goes out of scope.
 struct DeleteFilesAtEnd {
     std::vector<std::string> files;
@@ -72,9 +60,17 @@ bool TFirebirdSys::GBakRestore(const std::string& fbkName, const std::string& fi
         AddError(kErrFbResult, "Soubor " + names.New + " nebyl vytvořen, nelze pokračovat");
         return false;
     }
+    // gbak can report success and leave its database offline or with
+    // inactive indices: what replaces the live database opens first.
+    RestoredCheckFailure.clear();
+    const std::string problem = RestoredDatabaseProblem(names.New, fileName);
     // After a cancel nothing is renamed: the database stays as it was.
     if (CancelOrClosing()) {
         AddError(kErrFbResult, FbToolFailedText(TFbTool::ftGBak));
+        return false;
+    }
+    if (!problem.empty()) {
+        RejectRestoredDatabase(names.New, names.NewRejected, problem);
         return false;
     }
     // Once begun, the rename pair and the rotation are never cut in half.

@@ -54,6 +54,8 @@ std::vector<std::string> SplitAtLineFeeds(const std::vector<std::string>& lines)
 
 }  // namespace
 
+std::vector<std::string> FbOutputLines(const std::vector<std::string>& lines) { return SplitAtLineFeeds(lines); }
+
 std::string FbToolFileName(TFbTool tool) { return ExecutableFileName(Names(tool).file); }
 
 std::string FbToolStartLine(TFbTool tool, const std::string& logParams) {

@@ -60,6 +60,10 @@ TFbParams FbParamsWithCredentials(const std::string& switches, const std::string
 std::string GBakBackupSwitches(bool gbak30OrLater, bool ignore);
 std::string GBakRestoreSwitches(bool gbak30OrLater);
 
+// A tool's output as trimmed lines: the runner splits at CR LF only, POSIX
+// tools end their lines with LF.
+std::vector<std::string> FbOutputLines(const std::vector<std::string>& lines);
+
 // The version gbak -z reports ("gbak:gbak version LI-V3.0.11.33637 Firebird
 // 3.0" -> "3.0.11.33637"); "" when no line tells.
 std::string ParseGBakVersionOutput(const std::vector<std::string>& lines);

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/backup_list.h"
 #include "app/restore_job.h"
 #include "app/stopped_services.h"
 #include "app/window_settings.h"
@@ -185,8 +186,9 @@ QWidget* TMainWindow::BuildActionPage(int index) {
         layout->addWidget(BackupList, 1);
         pmBacklist = new QMenu(BackupList);
         pmBacklist->setObjectName("pmBacklist");
-        pmBacklist->addAction(QString::fromUtf8("&Odstranit zálohu (i z disku)"))->setObjectName("mnirvaleodstranitzlohu1");
-        pmBacklist->addAction(QString::fromUtf8(kVerifyBackupMenuText))->setObjectName("mniVerifyBackup");
+        const char* const names[] = {"mnirvaleodstranitzlohu1", "mniVerifyBackup", "mniVerifyDatabase"};
+        for (const TBackupListMenuItem& item : BackupListMenuItems(false))
+            pmBacklist->addAction(QString::fromUtf8(item.text))->setObjectName(names[static_cast<int>(item.command)]);
     } else {
         auto* edit = new TButtonEdit(index == waBackupToFile ? "e3BackupFileName" : "e4BackupFileName", page);
         (index == waBackupToFile ? e3BackupFileName : e4BackupFileName) = edit;

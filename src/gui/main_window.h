@@ -80,7 +80,8 @@ public:
     bool ActionRunning() const;
     // "Ověřit zálohu": the selected backup read through on the worker
     // thread like an action, its verdict in a message box.
-    void VerifySelectedBackup();
+    // "Ověřit zálohu", with `database` "Ověřit i databázi".
+    void VerifySelectedBackup(bool database);
     // The command-line mode of the first activation; true when it started an
     // action or closed the window.
     bool RunCommandLineMode();

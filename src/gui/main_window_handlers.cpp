@@ -53,7 +53,8 @@ void TMainWindow::ConnectHandlers() {
     connect(BackupList, &QTreeWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { BackupListContextMenu(pos); });
     connect(pmBacklist->actions().at(0), &QAction::triggered, this, [this] { DeleteSelectedBackup(); });
-    connect(pmBacklist->actions().at(1), &QAction::triggered, this, [this] { VerifySelectedBackup(); });
+    connect(pmBacklist->actions().at(1), &QAction::triggered, this, [this] { VerifySelectedBackup(false); });
+    connect(pmBacklist->actions().at(2), &QAction::triggered, this, [this] { VerifySelectedBackup(true); });
     connect(ThemeBut, &QToolButton::clicked, this, [this] { ThemeButClick(); });
 }
 
@@ -172,8 +173,8 @@ void TMainWindow::DefaultBackupDirChooser() {
 }
 
 void TMainWindow::BackupListContextMenu(const QPoint& pos) {
-    // pmBacklistPopup: the items act only on a selected entry.
-    for (QAction* item : pmBacklist->actions()) item->setEnabled(!SelectedBackup().isEmpty());
+    const std::vector<TBackupListMenuItem> items = BackupListMenuItems(!SelectedBackup().isEmpty());
+    for (size_t i = 0; i < items.size(); ++i) pmBacklist->actions().at(static_cast<int>(i))->setEnabled(items[i].enabled);
     pmBacklist->popup(BackupList->viewport()->mapToGlobal(pos));
 }
 

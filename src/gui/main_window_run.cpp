@@ -56,11 +56,11 @@ bool TMainWindow::RunSelectedAction() {
     });
 }
 
-void TMainWindow::VerifySelectedBackup() {
+void TMainWindow::VerifySelectedBackup(bool database) {
     QString name = SelectedBackup();
     if (name.isEmpty()) return;
-    RunOnWorker([this, folder = S(e1BackupDir->text()), name = S(name)] {
-        VerifyListedBackup(*fPresenter, folder, name);
+    RunOnWorker([this, folder = S(e1BackupDir->text()), name = S(name), database] {
+        VerifyListedBackup(*fPresenter, folder, name, database);
     });
 }
 

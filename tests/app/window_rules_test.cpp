@@ -105,6 +105,18 @@ TEST(BackupListTest, ListsHiddenBackupsNoFoldersAndKeepsTheSelectionWithoutCase)
     EXPECT_TRUE(ListBackups(tree.Path("missing")).empty());
 }
 
+// Both windows build the list's context menu from this rule.
+TEST(BackupListTest, ContextMenuItemsActOnlyOnASelectedEntry) {
+    for (const bool selected : {false, true}) {
+        const std::vector<TBackupListMenuItem> items = BackupListMenuItems(selected);
+        ASSERT_EQ(items.size(), 3u);
+        EXPECT_EQ(std::string(items[1].text), "Ověřit zálohu");
+        EXPECT_EQ(items[2].command, TBackupListCommand::blcVerifyDatabase);
+        EXPECT_EQ(std::string(items[2].text), "Ověřit i databázi");
+        for (const TBackupListMenuItem& item : items) EXPECT_EQ(item.enabled, selected) << item.text;
+    }
+}
+
 TEST(BackupListTest, DeletingAsksAndDeletesTheRightFile) {
     test::TempTree tree;
     tree.File("b/a.7z");

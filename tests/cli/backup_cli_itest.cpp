@@ -2,6 +2,7 @@
 // real Korvi installation (runit services, a Firebird server of its own),
 // checked from outside with 7zz and sv.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,89 @@ TEST_F(BackupCliTest, GbakRewritesTheDatabaseBeforeTheBackup) {
     // What gbak and gfix say goes to the log, never onto the pane's lines.
     EXPECT_EQ(out.find("gbak:"), std::string::npos) << out;
     EXPECT_TRUE(OutHas("gbak", "\nProvedení Firebird GBAK\n")) << out;
+}
+
+// The tables and the row count of each, as isql reads them through the
+// installation's server.
+std::string TablesAndRows(const KorviInstallation& inst, const std::string& database) {
+    const std::string script = inst.Root() + "tmp/rows.sql";
+    test::WriteText(script, "SHOW TABLES;\nSELECT 'UZIVATELE=' || COUNT(*) FROM UZIVATELE;\n"
+                            "SELECT 'ZBOZI=' || COUNT(*) FROM ZBOZI;\nSELECT 'UCTENKY=' || COUNT(*) FROM UCTENKY;\n"
+                            "SELECT 'POLOZKY=' || COUNT(*) FROM POLOZKY;\n");
+    std::string out;
+    KorviInstallation::Run({inst.ProgramDir() + "Firebird/30/isql", "-q", "-i", script,
+                            "127.0.0.1/" + std::to_string(inst.Port()) + ":" + database},
+                           &out, {"ISC_USER=" + inst.User(), "ISC_PASSWORD=" + inst.Password()});
+    return out;
+}
+
+TEST_F(BackupCliTest, PortableDatabaseRestoresWithGbakToTheSameTablesAndRows) {
+    std::string ini;
+    for (const std::string& v : inst.Environment())
+        if (v.rfind("TRESORIO_INI_FILE=", 0) == 0) ini = v.substr(v.find('=') + 1);
+    ASSERT_FALSE(ini.empty());
+    test::WriteText(ini, "[General]\nPortableDatabase=1\n");
+    const std::string portable = inst.DataDir() + "Data/Server/olvemark.portable.fbk";
+    ASSERT_EQ(Run({"/backup", "/filename:" + inst.BackupDir() + "p1.7z"}, "p1"), 0) << Out("p1") << Err("p1");
+    EXPECT_TRUE(OutHas("p1", "\nPřenosná záloha databáze (gbak -b)...OK\n")) << Out("p1");
+    ASSERT_TRUE(std::filesystem::is_regular_file(portable));
+    const auto first = std::filesystem::last_write_time(portable);
+    // The next backup replaces it: one portable database, this backup's own.
+    const std::string target = inst.BackupDir() + "p2.7z";
+    ASSERT_EQ(Run({"/backup", "/filename:" + target}, "p2"), 0) << Out("p2") << Err("p2");
+    EXPECT_NE(std::filesystem::last_write_time(portable), first);
+    EXPECT_EQ(ServiceState("FirebirdServerKorviInstance"), "run");
+
+    const std::string x = Path("px/");
+    ASSERT_TRUE(Unpack(target, x));
+    ASSERT_TRUE(Unpack(x + "KorviData.7z", x + "data"));
+    const std::string fbk = x + "data/Data/Server/olvemark.portable.fbk";
+    ASSERT_TRUE(std::filesystem::is_regular_file(fbk));
+    const std::string restored = x + "restored.fdb";
+    std::string out;
+    ASSERT_EQ(KorviInstallation::Run({inst.ProgramDir() + "Firebird/30/gbak", "-c", fbk,
+                                      "127.0.0.1/" + std::to_string(inst.Port()) + ":" + restored},
+                                     &out, {"ISC_USER=" + inst.User(), "ISC_PASSWORD=" + inst.Password()}),
+              0)
+        << out;
+    const std::string live = TablesAndRows(inst, inst.DatabaseFile());
+    EXPECT_NE(live.find("POLOZKY="), std::string::npos) << live;
+    EXPECT_EQ(TablesAndRows(inst, restored), live);
+}
+
+// A restored database whose header says it is shut down is never swapped
+// in: the pane says why, the live database is packed as it was.
+TEST_F(BackupCliTest, GbakResultThatIsOfflineIsKeptAsideAndThePaneSaysWhy) {
+    std::string ini;
+    for (const std::string& v : inst.Environment())
+        if (v.rfind("TRESORIO_INI_FILE=", 0) == 0) ini = v.substr(v.find('=') + 1);
+    ASSERT_FALSE(ini.empty());
+    test::WriteText(ini, "[General]\nGBAKBefore=1\n");
+    // gstat of this installation reports every header as shut down.
+    const std::string tools = inst.ProgramDir() + "Firebird/30/";
+    std::filesystem::rename(tools + "gstat", tools + "gstat.real");
+    test::WriteText(tools + "gstat", "#!/bin/sh\n\"$(dirname \"$0\")/gstat.real\" \"$@\" | "
+                                     "sed 's/^\\(.Attributes.*\\)$/\\1, full shutdown/'\n");
+    std::filesystem::permissions(tools + "gstat", std::filesystem::perms::owner_all);
+    struct stat before{};
+    ASSERT_EQ(::stat(inst.DatabaseFile().c_str(), &before), 0);
+    const std::string target = inst.BackupDir() + "offline.7z";
+    // The backup goes on with the live database, as after any failed round trip.
+    EXPECT_EQ(Run({"/backup", "/filename:" + target}, "offline"), 0) << Out("offline");
+    EXPECT_TRUE(OutHas("offline", "\nProvedení Firebird GBAK\nDatabáze obnovená programem GBak neprošla kontrolou: "
+                                  "databáze není online, hlavička hlásí stav \"full shutdown\" (gstat -h)."))
+        << Out("offline");
+    struct stat after{};
+    ASSERT_EQ(::stat(inst.DatabaseFile().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the live database was replaced";
+    EXPECT_TRUE(std::filesystem::is_regular_file(inst.DataDir() + "Data/Server/olvemark.new.FDBBAK"));
+    EXPECT_TRUE(OutHas("offline", "Záloha dokončena...")) << Out("offline");
+    const std::string x = Path("offline-x/");
+    ASSERT_TRUE(Unpack(target, x));
+    const std::vector<std::string> data = Names7zz(x + "KorviData.7z");
+    EXPECT_TRUE(Has(data, "Data/Server/olvemark.fdb"));
+    EXPECT_FALSE(Has(data, "Data/Server/olvemark.new.FDBBAK"));
+    EXPECT_EQ(ServiceState("FirebirdServerKorviInstance"), "run");
 }
 
 // Ctrl+C while gbak runs and while the data archive is packed: the cancelled

@@ -24,7 +24,8 @@ const char* const kHelp =
     "/file:<filename>\tCílový/zdrojový soubor\n"
     "\t\t\n"
     "\t\t<filename> je název souboru včetně plné cesty\n"
-    "/verify\t\tKontrola zálohy bez obnovy\n";
+    "/verify\t\tKontrola zálohy bez obnovy\n"
+    "/verify /database\tKontrola zálohy i databáze v ní (Firebird gfix, jen pro čtení)\n";
 
 TEST(CliHelp, HelpSwitchesPrintTheHelpExactly) {
     const std::vector<std::vector<std::string>> cases = {{"/?"}, {"/h"}, {"/help"}, {"-HELP"}, {"/backup", "/?"}};

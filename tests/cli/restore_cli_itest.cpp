@@ -327,6 +327,78 @@ TEST_F(RestoreCliTest, DamagedBackupsFailAndChangeNothing) {
     }
 }
 
+// One data page of a Firebird database spoilt where gfix looks: the first
+// record's offset and length set beyond the page. The file stays a database
+// that opens.
+bool SpoilADataPage(const std::string& database) {
+    std::string bytes = ReadText(database);
+    if (bytes.size() < 64) return false;
+    const size_t pageSize = static_cast<uint8_t>(bytes[16]) | static_cast<uint8_t>(bytes[17]) << 8;
+    if (pageSize < 1024) return false;
+    std::vector<size_t> dataPages;
+    for (size_t at = 0; at + pageSize <= bytes.size(); at += pageSize)
+        if (bytes[at] == 5) dataPages.push_back(at);  // pag_data
+    if (dataPages.empty()) return false;
+    const size_t page = dataPages[dataPages.size() / 2];
+    const char spoilt[] = {'\xf0', '\x1f', '\xff', '\x0f'};  // dpg_rpt[0]: offset 0x1ff0, length 0x0fff
+    bytes.replace(page + 24, 4, spoilt, 4);
+    WriteText(database, bytes);
+    return true;
+}
+
+// "/verify /database": a good database passes, one spoilt inside a backup
+// whose CRCs are right again (re-packed) fails where the archive check
+// passes, and a server that cannot be reached leaves a warning and the
+// archive's verdict; never a service or the live database touched.
+TEST_F(RestoreCliTest, VerifyWithTheDatabaseFindsWhatTheArchiveCheckCannot) {
+    const std::string good = Backup("good.7z");
+    const std::string processes = ServiceProcesses();
+    const auto liveWritten = fs::last_write_time(inst.DatabaseFile());
+    ASSERT_EQ(Run({"/verify", "/database", "/filename:" + good}, "good"), 0) << Out("good") << Err("good");
+    EXPECT_EQ(LinesInOrder(Out("good"), {"1/3 Rozbalení zálohy...OK", "2/3 Kontrola částí zálohy...OK",
+                                         "3/3 Kontrola databáze...OK",
+                                         "Databáze Data/Server/olvemark.fdb je v pořádku (gfix -v -full).",
+                                         "Záloha je v pořádku."}),
+              "")
+        << Out("good");
+    EXPECT_EQ(ServiceProcesses(), processes);
+    EXPECT_EQ(fs::last_write_time(inst.DatabaseFile()), liveWritten);
+    // The copy is gone: no database file is left in the temporary folders.
+    for (const auto& e : fs::recursive_directory_iterator(inst.Root() + "tmp"))
+        EXPECT_NE(e.path().extension(), ".fdb") << e.path();
+
+    // The same backup with one data page spoilt, every CRC right again.
+    const std::string x = Path("spoil/");
+    ASSERT_TRUE(Unpack(good, x + "outer"));
+    ASSERT_TRUE(Unpack(x + "outer/KorviData.7z", x + "data"));
+    ASSERT_TRUE(SpoilADataPage(x + "data/Data/Server/olvemark.fdb"));
+    fs::remove(x + "outer/KorviData.7z");
+    ASSERT_EQ(KorviInstallation::Run({"/usr/bin/7zz", "a", "-t7z", x + "outer/KorviData.7z", x + "data/."}), 0);
+    const std::string spoilt = inst.BackupDir() + "spoilt.7z";
+    ASSERT_EQ(KorviInstallation::Run({"/usr/bin/7zz", "a", "-t7z", "-mx0", spoilt, x + "outer/KorviBin.7z",
+                                      x + "outer/KorviData.7z"}),
+              0);
+    EXPECT_EQ(Run({"/verify", "/filename:" + spoilt}, "archive"), 0) << Out("archive");
+    EXPECT_EQ(Run({"/verify", "/database", "/filename:" + spoilt}, "spoilt"), 1) << Out("spoilt");
+    EXPECT_EQ(LinesInOrder(Out("spoilt"), {"3/3 Kontrola databáze...chyba",
+                                           "Chyba: databáze Data/Server/olvemark.fdb v záloze je poškozená: "
+                                           "Number of data page errors : 1",
+                                           "Záloha je poškozená."}),
+              "")
+        << Out("spoilt");
+    EXPECT_EQ(ServiceProcesses(), processes);
+
+    // No server to validate with: a warning, and the archive decides.
+    ASSERT_EQ(KorviInstallation::Run({"/usr/bin/sv", "down", inst.ServiceDir() + "FirebirdServerKorviInstance"}), 0);
+    const int noServer = Run({"/verify", "/database", "/filename:" + spoilt}, "noserver");
+    KorviInstallation::Run({"/usr/bin/sv", "up", inst.ServiceDir() + "FirebirdServerKorviInstance"});
+    EXPECT_EQ(noServer, 0) << Out("noserver");
+    EXPECT_TRUE(OutHas("noserver", "3/3 Kontrola databáze...nelze\nVarování: databázi Data/Server/olvemark.fdb nelze "
+                                   "ověřit (Firebird není k dispozici): "))
+        << Out("noserver");
+    EXPECT_TRUE(OutHas("noserver", "\nZáloha je v pořádku.\n")) << Out("noserver");
+}
+
 // On Linux a "\" is a letter of a file name: tresorio-cli backs such files
 // up (not a cancel after the services were stopped) and puts them back under
 // their own names, not into folders the name would have meant.

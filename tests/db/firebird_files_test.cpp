@@ -23,6 +23,8 @@ TEST(FirebirdFilesTest, DerivedNames) {
     EXPECT_EQ(n.DayFirst, "/d/olvemark.day_first.FDBBAK");
     EXPECT_EQ(n.DayPrev, "/d/olvemark.day_prev.FDBBAK");
     EXPECT_EQ(n.GFixBak, "/d/olvemark.GFIX.FDBBAK");
+    EXPECT_EQ(n.NewRejected, "/d/olvemark.new.FDBBAK");
+    EXPECT_EQ(n.Portable, "/d/olvemark.portable.fbk");
     EXPECT_EQ(FbFileNames("/d.x/db").New, "/d.x/db.new");
 }
 

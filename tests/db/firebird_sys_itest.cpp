@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 
 #include "db/firebird_files.h"
@@ -111,6 +112,68 @@ TEST_F(FirebirdSysITest, RoundTripRewritesTheDatabaseAndKeepsThePrevious) {
     EXPECT_FALSE(FsExists(names.Fbk));
     EXPECT_FALSE(FsExists(names.New));
     EXPECT_NE(fb.LastTextResult.find("Dokončeno OK"), std::string::npos);
+}
+
+// The tool folder of a gbak that restores as the real one does and then
+// spoils what it restored, as Firebird 3.0.10 and 4.0.2 can: offline, an
+// index inactive, a table more. The other tools are the real ones.
+std::string SpoilingToolFolder(const KorviInstallation& inst, const std::string& spoil) {
+    const std::string real = inst.ProgramDir() + "Firebird/30/";
+    const std::string dir = inst.Root() + "spoiling-tools/";
+    fs::create_directories(dir);
+    for (const char* tool : {"gstat", "isql", "gfix"})
+        test::WriteText(dir + tool, std::string("#!/bin/sh\nexec ") + real + tool + " \"$@\"\n");
+    test::WriteText(dir + "spoil.sql", "CREATE INDEX ITEST_IX ON ZBOZI (NAZEV);\nCOMMIT;\n"
+                                       "ALTER INDEX ITEST_IX INACTIVE;\nCOMMIT;\n"
+                                       "CREATE TABLE ITEST_EXTRA (A INTEGER);\nCOMMIT;\n");
+    const std::string server = "127.0.0.1/" + std::to_string(inst.Port()) + ":";
+    std::string then;
+    if (spoil == "offline") then = real + "gfix -shut full -force 0 \"" + server + "$new\"";
+    if (spoil == "inactive") then = "head -4 " + dir + "spoil.sql > " + dir + "run.sql && " + real + "isql -q -i " +
+                                    dir + "run.sql \"" + server + "$new\"";
+    if (spoil == "extra table") then = "tail -2 " + dir + "spoil.sql > " + dir + "run.sql && " + real +
+                                       "isql -q -i " + dir + "run.sql \"" + server + "$new\"";
+    test::WriteText(dir + "gbak", "#!/bin/sh\n" + real + "gbak \"$@\" || exit $?\n"
+                                  "case \" $* \" in *\" -c \"*) ;; *) exit 0 ;; esac\n"
+                                  "for new; do :; done\n" + then + "\n");
+    for (const char* tool : {"gbak", "gstat", "isql", "gfix"}) fs::permissions(dir + tool, fs::perms::owner_all);
+    return dir;
+}
+
+ino_t InodeOf(const std::string& file) {
+    struct stat st{};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(FirebirdSysITest, RestoredDatabaseThatFailsItsCheckIsNeverSwappedIn) {
+    const struct {
+        const char* spoil;
+        const char* reason;
+    } cases[] = {
+        {"offline", "hlavička hlásí stav \"full shutdown\""},
+        {"inactive", "neaktivní indexy: 1"},
+        {"extra table", "počet uživatelských tabulek"},
+    };
+    const std::string db = inst.DatabaseFile();
+    const TFbFileNames names = FbFileNames(db);
+    const std::string before = Rows();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spoil);
+        err.ClearError();
+        fb.FirebirdBinPath = SpoilingToolFolder(inst, c.spoil);
+        const ino_t live = InodeOf(db);
+        const ino_t previous = InodeOf(names.Bak);
+        std::string report;
+        EXPECT_FALSE(fb.GBakProc(db, report));
+        EXPECT_EQ(InodeOf(db), live) << "the live database was replaced";
+        EXPECT_EQ(InodeOf(names.Bak), previous) << "the previous database was rotated";
+        EXPECT_TRUE(FsIsFile(names.NewRejected));
+        EXPECT_FALSE(FsExists(names.New));
+        EXPECT_EQ(err.XLastError(), kErrFbResult);
+        EXPECT_NE(err.EStr().find(c.reason), std::string::npos) << err.EStr();
+        EXPECT_NE(fb.RestoredCheckFailure.find("olvemark.new.FDBBAK"), std::string::npos) << fb.RestoredCheckFailure;
+        EXPECT_EQ(Rows(), before);
+    }
 }
 
 TEST_F(FirebirdSysITest, BinaryBackupAndRestore) {

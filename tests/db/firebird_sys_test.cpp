@@ -89,6 +89,51 @@ TEST_F(FirebirdSysTest, RoundTripThroughTheServer) {
     EXPECT_TRUE(err.NoError());
 }
 
+// What gbak restored is checked before it replaces the database; one that
+// fails is kept aside as .new.FDBBAK and the database stays as it was.
+TEST_F(FirebirdSysTest, RestoredDatabaseFailingItsCheckIsKeptAside) {
+    fb.InitFromData("SYSDBA", kPassword, "127.0.0.1/22705");
+    const struct {
+        const char* name;
+        const char* file;
+        std::string content;
+        const char* reason;
+    } cases[] = {
+        {"offline", "fb/gstat.out", "Database header page information:\n\tAttributes\t\tforce write, full shutdown\n",
+         "databáze není online, hlavička hlásí stav \"full shutdown\" (gstat -h)"},
+        {"no header", "fb/gstat.out", "Can't open database file\n", "hlavičku databáze nelze přečíst (gstat -h)"},
+        {"inactive indices", "fb/isql.out", "INACTIVE=2\nTABLES=4\n", "databáze má neaktivní indexy: 2"},
+        {"no connection", "fb/isql.out", "Statement failed, SQLSTATE = HY000\ndatabase /d/x shutdown\n",
+         "k databázi se nelze připojit (isql): database /d/x shutdown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        err.ClearError();
+        FsDeleteFile(tree.Path("fb/gstat.out"));
+        FsDeleteFile(tree.Path("fb/isql.out"));
+        tree.File(c.file, c.content);
+        std::string report;
+        EXPECT_FALSE(fb.GBakProc(db, report));
+        EXPECT_EQ(test::ReadText(db), std::string(3000, 'd'));
+        EXPECT_TRUE(FsIsFile(tree.Path("data/olvemark.new.FDBBAK")));
+        EXPECT_FALSE(FsExists(tree.Path("data/olvemark.new.fdb")));
+        EXPECT_FALSE(FsExists(tree.Path("data/olvemark.day_first.FDBBAK")));  // nothing rotated
+        EXPECT_EQ(err.XLastError(), kErrFbResult);
+        EXPECT_EQ(err.XLastErrorExtraText(), "Databáze obnovená programem GBak neprošla kontrolou: " +
+                                                 std::string(c.reason) + ". Nebyla nasazena, je uložena jako " +
+                                                 tree.Path("data/olvemark.new.FDBBAK") +
+                                                 "; aktuální databáze zůstala beze změny.");
+        EXPECT_EQ(fb.RestoredCheckFailure, err.XLastErrorExtraText());
+    }
+    // The check reads through the server, the credentials in the environment only.
+    const auto isql = Calls("isql");
+    ASSERT_FALSE(isql.empty());
+    EXPECT_NE(isql.back().find("[127.0.0.1/22705:" + tree.Path("data/olvemark.new.fdb") + "] env=SYSDBA/Tajné heslo"),
+              std::string::npos)
+        << isql.back();
+    ExpectPasswordInNoLogLine();
+}
+
 TEST_F(FirebirdSysTest, WithoutServerAnOlderGBakAndAUncTarget) {
     tree.File("fb/gbak.version", "2.5.9.27139");
     fb.InitFromData("SYSDBA", kPassword, "");

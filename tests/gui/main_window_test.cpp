@@ -342,6 +342,10 @@ TEST_F(InstalledWindowTest, VerifyFromTheListRunsOnTheWorkerAndShowsTheVerdict) 
     list->setCurrentItem(list->topLevelItem(0));
     emit list->customContextMenuRequested(QPoint(4, 4));
     EXPECT_TRUE(verify->isEnabled());
+    auto* verifyDatabase = Child<QAction>(w, "mniVerifyDatabase");
+    EXPECT_EQ(verifyDatabase->text(), "Ověřit i databázi");
+    EXPECT_EQ(menu->actions().indexOf(verifyDatabase), 2);
+    EXPECT_TRUE(verifyDatabase->isEnabled());
     menu->close();
 
     verify->trigger();
@@ -357,6 +361,15 @@ TEST_F(InstalledWindowTest, VerifyFromTheListRunsOnTheWorkerAndShowsTheVerdict) 
     EXPECT_TRUE(Child<QWidget>(w, "GroupBox1")->isEnabled());
     EXPECT_TRUE(Child<QPushButton>(w, "btnGO")->isEnabled());
     EXPECT_EQ(list->currentItem()->text(0), "poskozena.7z");
+
+    // "Ověřit i databázi" checks the archive first: a damaged one goes no further.
+    verifyDatabase->trigger();
+    EXPECT_TRUE(w.ActionRunning());
+    ASSERT_TRUE(WaitFor([&] { return !w.ActionRunning(); }));
+    ASSERT_EQ(shared.boxes.size(), 2u);
+    EXPECT_EQ(shared.boxes[1].text.rfind("Záloha je poškozená.", 0), 0u) << shared.boxes[1].text;
+    EXPECT_TRUE(w.LogText().contains(QString::fromUtf8("1/3 Rozbalení zálohy...chyba")));
+    EXPECT_FALSE(w.LogText().contains(QString::fromUtf8("Kontrola databáze")));
     UnregisterWinMessages();
 }
 

@@ -12,7 +12,9 @@ namespace tresorio::test {
 // One stand-in for gbak, gfix, isql and gstat: records its arguments and the
 // credentials of its environment in calls.log, exits with <tool>.exit, and
 // does the tool's work on plain files (gbak copies its next-to-last argument
-// to its last, isql keeps its input, gstat prints gstat.out).
+// to its last; isql with -o keeps its input, without it prints isql.out, by
+// default the counts of a whole database; gstat prints gstat.out, by default
+// the header of an online database).
 constexpr const char* kToolScript = R"(#!/bin/sh
 dir=$(dirname "$0"); tool=$(basename "$0")
 { printf '%s' "$tool"; for a in "$@"; do printf ' [%s]' "$a"; done
@@ -24,8 +26,12 @@ gbak)
   for last; do :; done
   eval src=\${$(($# - 1))}
   case "$last" in \\*) ;; *) [ "$code" = 0 ] && cp "$src" "$last" ;; esac ;;
-isql) while [ $# -gt 0 ]; do [ "$1" = "-i" ] && cp "$2" "$dir/isql.in"; shift; done ;;
-gstat) cat "$dir/gstat.out" ;;
+isql) out=; for a; do [ "$a" = "-o" ] && out=1; done
+  if [ -n "$out" ]; then while [ $# -gt 0 ]; do [ "$1" = "-i" ] && cp "$2" "$dir/isql.in"; shift; done
+  elif [ -e "$dir/isql.out" ]; then cat "$dir/isql.out"
+  else printf '\nINACTIVE=0\n\nTABLES=4\n'; fi ;;
+gstat) if [ -e "$dir/gstat.out" ]; then cat "$dir/gstat.out"
+  else printf 'Database header page information:\n\tAttributes\t\tforce write\n'; fi ;;
 esac
 exit $code
 )";

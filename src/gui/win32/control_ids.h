@@ -29,6 +29,7 @@ enum TControlId : int {
     idGBAK,
     idMenuDelete = 300,
     idMenuVerify,
+    idMenuVerifyDatabase,
     idMenuStyle0 = 400,  // the styles of the style menu: idMenuStyle0 + index
 };
 

@@ -95,7 +95,8 @@ private:
     // The Go command, closing, the command line (main_window_run.cpp).
     TActionRequest Snapshot() const;
     bool RunSelectedAction();
-    void VerifySelectedBackup();
+    // "Ověřit zálohu", with `database` "Ověřit i databázi".
+    void VerifySelectedBackup(bool database);
     bool RunOnWorker(std::function<void()> work);
     void ActionFinished();
     // "Zrušit" enabled as the run state says (TWindowRunState::CancelEnabled).

@@ -36,7 +36,8 @@ bool TWin32MainWindow::Command(int id, int code) {
     case idTargetFileBrowse: TargetFileChooser(); return true;
     case idSourceFileBrowse: SourceFileChooser(); return true;
     case idMenuDelete: DeleteSelectedBackup(); return true;
-    case idMenuVerify: VerifySelectedBackup(); return true;
+    case idMenuVerify: VerifySelectedBackup(false); return true;
+    case idMenuVerifyDatabase: VerifySelectedBackup(true); return true;
     case idTheme: ThemeButClick(); return true;
     }
     return false;
@@ -151,11 +152,11 @@ void TWin32MainWindow::BackupListMenu(POINT at) {
         GetWindowRect(BackupList.hwnd, &r);
         at = {r.left + 8, r.top + 8};
     }
-    // pmBacklistPopup: the items act only on a selected entry.
-    const UINT state = SelectedBackup().empty() ? MF_GRAYED : MF_ENABLED;
+    const UINT ids[] = {idMenuDelete, idMenuVerify, idMenuVerifyDatabase};
     HMENU menu = CreatePopupMenu();
-    AppendMenuW(menu, MF_STRING | state, idMenuDelete, Wide("&Odstranit zálohu (i z disku)").c_str());
-    AppendMenuW(menu, MF_STRING | state, idMenuVerify, Wide(kVerifyBackupMenuText).c_str());
+    for (const TBackupListMenuItem& item : BackupListMenuItems(!SelectedBackup().empty()))
+        AppendMenuW(menu, MF_STRING | (item.enabled ? MF_ENABLED : MF_GRAYED), ids[static_cast<int>(item.command)],
+                    Wide(item.text).c_str());
     TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0, fHwnd, nullptr);
     DestroyMenu(menu);
 }

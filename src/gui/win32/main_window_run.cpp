@@ -35,10 +35,12 @@ bool TWin32MainWindow::RunSelectedAction() {
     return RunOnWorker([this, request] { RunGoCommandWork(*fPresenter, request, fProcedures); });
 }
 
-void TWin32MainWindow::VerifySelectedBackup() {
+void TWin32MainWindow::VerifySelectedBackup(bool database) {
     const std::string name = SelectedBackup();
     if (name.empty()) return;
-    RunOnWorker([this, folder = e1BackupDir.Text(), name] { VerifyListedBackup(*fPresenter, folder, name); });
+    RunOnWorker([this, folder = e1BackupDir.Text(), name, database] {
+        VerifyListedBackup(*fPresenter, folder, name, database);
+    });
 }
 
 // The one driver of the window's jobs: the worker runs `work`, the window

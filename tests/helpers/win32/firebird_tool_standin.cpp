@@ -3,7 +3,9 @@
 // isql.exe and gstat.exe: records its arguments and the credentials of its
 // environment in calls.log beside it, exits with <tool>.exit, and does the
 // tool's work on plain files (gbak copies its next-to-last argument to its
-// last, isql keeps its input, gstat prints gstat.out).
+// last; isql with -o keeps its input, without it prints isql.out, by default
+// the counts of a whole database; gstat prints gstat.out, by default the
+// header of an online database).
 #include <string>
 #include <vector>
 
@@ -59,10 +61,17 @@ int main() {
         if (args.size() > 2 && code == 0 && args.back().rfind("\\\\", 0) != 0)
             FsCopyFile(args[args.size() - 2], args.back(), false);
     } else if (tool == "isql") {
-        for (size_t i = 1; i + 1 < args.size(); ++i)
+        bool out = false;
+        for (size_t i = 1; i < args.size(); ++i) out = out || args[i] == "-o";
+        for (size_t i = 1; out && i + 1 < args.size(); ++i)
             if (args[i] == "-i") FsCopyFile(args[i + 1], dir + "isql.in", false);
+        if (!out)
+            WriteStdText(TStdStream::ssOut,
+                         FsExists(dir + "isql.out") ? Content(dir + "isql.out") : "\nINACTIVE=0\n\nTABLES=4\n");
     } else if (tool == "gstat") {
-        WriteStdText(TStdStream::ssOut, Content(dir + "gstat.out"));
+        WriteStdText(TStdStream::ssOut, FsExists(dir + "gstat.out")
+                                            ? Content(dir + "gstat.out")
+                                            : "Database header page information:\n\tAttributes\t\tforce write\n");
     }
     return code;
 }
