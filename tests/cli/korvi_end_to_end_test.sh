@@ -8,7 +8,10 @@
 #            on to Debian's against its server, the registry exported by
 #            Wine's regedit; tresorio-cli.exe under Wine
 # One case after another on the one installation, each a function below, run
-# in the order of the table; only the platform's side differs.
+# in the order of the table; only the platform's side differs. The
+# installation, its data folder and the backups lie under Czech names, as in
+# a shop: every program file, ini file, database and backup is
+# found by such a name.
 #   korvi_end_to_end_test.sh linux BUILD_DIR [CASE...]
 #   korvi_end_to_end_test.sh windows WINE BUILD_DIR [CASE...]
 set -euo pipefail
@@ -24,7 +27,9 @@ root=$(cd "$here/../.." && pwd)
 # shellcheck source=korvi_backup_lines.sh
 . "$here/korvi_backup_lines.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tresorio-korvi-$platform-XXXXXX")
-demo=$work/demo
+# (The Windows demo's services take no blank in their folder.)
+demo=$work/Pokladní-systém
+backups="$demo/Zálohy prodejny"
 prog=$demo/Korvi
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
@@ -135,7 +140,7 @@ backup_lines=("Spuštěno: Zálohovat do souboru" "${korvi_backup_lines[@]}")
 case_backup() {
   local db_before
   db_before=$(stat -c %Y%N "$prog/KorviData/Data/Server/olvemark.fdb")
-  cli backup /backup "/filename:$(file "$demo/Zalohy/zaloha.7z")"
+  cli backup /backup "/filename:$(file "$backups/záloha.7z")"
   [[ $rc == 0 ]] || { show backup; fail "the backup ended with $rc"; return; }
   check "the backup's pane lines" lines_in_order backup "${backup_lines[@]}"
   check "the backup's last line" last_line backup "Dokončeno."
@@ -144,10 +149,10 @@ case_backup() {
   [[ $(stat -c %Y%N "$prog/KorviData/Data/Server/olvemark.fdb") != "$db_before" ]] ||
     fail "gbak did not rewrite the database"
   local x=$work/backup-x
-  check "7zz tests the backup" 7zz t "$demo/Zalohy/zaloha.7z" >/dev/null
-  [[ $(7zz l -ba -slt "$demo/Zalohy/zaloha.7z" | sed -n 's/^Path = //p' | sort | tr '\n' ' ') == "KorviBin.7z KorviData.7z " ]] ||
+  check "7zz tests the backup" 7zz t "$backups/záloha.7z" >/dev/null
+  [[ $(7zz l -ba -slt "$backups/záloha.7z" | sed -n 's/^Path = //p' | sort | tr '\n' ' ') == "KorviBin.7z KorviData.7z " ]] ||
     fail "the backup does not hold exactly KorviBin.7z and KorviData.7z"
-  mkdir -p "$x" && 7zz x -bd -o"$x" "$demo/Zalohy/zaloha.7z" >/dev/null
+  mkdir -p "$x" && 7zz x -bd -o"$x" "$backups/záloha.7z" >/dev/null
   local bin reg
   bin=$(7zz l -ba -slt "$x/KorviBin.7z" | sed -n 's/^Path = //p')
   for reg in instregbackup.reg korviregbackup.reg korvireginibackup.reg korvi.ini KServerSvc.exe; do
@@ -165,14 +170,14 @@ case_backup() {
 }
 
 case_verify() {
-  cli verify /verify "/filename:$(file "$demo/Zalohy/zaloha.7z")"
+  cli verify /verify "/filename:$(file "$backups/záloha.7z")"
   [[ $rc == 0 ]] && out_has verify "Záloha je v pořádku." || { show verify; fail "a sound backup did not verify"; }
   # A byte in the middle of the stored parts flipped.
-  cp "$demo/Zalohy/zaloha.7z" "$demo/Zalohy/poskozena.7z"
+  cp "$backups/záloha.7z" "$backups/poškozená.7z"
   local size
-  size=$(stat -c %s "$demo/Zalohy/poskozena.7z")
-  printf '\x5a' | dd of="$demo/Zalohy/poskozena.7z" bs=1 seek=$((size / 2)) conv=notrunc status=none
-  cli verify-damaged /verify "/filename:$(file "$demo/Zalohy/poskozena.7z")"
+  size=$(stat -c %s "$backups/poškozená.7z")
+  printf '\x5a' | dd of="$backups/poškozená.7z" bs=1 seek=$((size / 2)) conv=notrunc status=none
+  cli verify-damaged /verify "/filename:$(file "$backups/poškozená.7z")"
   [[ $rc == 1 ]] && out_has verify-damaged "Záloha je poškozená." || { show verify-damaged; fail "a damaged backup verified"; }
 }
 
@@ -234,7 +239,7 @@ case_case_twins() {
 case_damaged_restore() {
   local before
   before=$(snapshot)
-  cli restore-damaged /restore "/filename:$(file "$demo/Zalohy/poskozena.7z")"
+  cli restore-damaged /restore "/filename:$(file "$backups/poškozená.7z")"
   [[ $rc == 1 ]] || { show restore-damaged; fail "the restore of a damaged backup ended with $rc"; }
   check "the damaged restore's lines" lines_in_order restore-damaged "1/3 Příprava zálohy...chyba" "Chyba při provádění."
   local after
@@ -249,7 +254,7 @@ case_restore() {
   print_before=$(sha256sum <"$print") report_before=$(sha256sum <"$report")
   printf 'jiná tiskárna\r\n' >"$print"
   printf 'změněná sestava\r\n' >"$report"
-  cli restore /restore "/filename:$(file "$demo/Zalohy/zaloha.7z")"
+  cli restore /restore "/filename:$(file "$backups/záloha.7z")"
   [[ $rc == 0 ]] || { show restore; fail "the restore ended with $rc"; return; }
   check "the restore's lines" lines_in_order restore "1/3 Příprava zálohy...OK" "2/3 Obnova dat...OK" \
     "3/3 Obnova programů...OK" "Oprava aktuálního adresáře s daty v korvi.ini" "Dokončeno."
@@ -360,7 +365,7 @@ case_firebird_switch() {
               KPrnServerSvc.exe KPrnServer.exe KorviNetSvc.exe; do
     bash "$root/scripts/demo/make-pe.sh" "$prog/$name" --version 4.9.0.0
   done
-  cli switch /restore "/filename:$(file "$demo/Zalohy/zaloha.7z")"
+  cli switch /restore "/filename:$(file "$backups/záloha.7z")"
   [[ $rc == 0 ]] || { show switch; fail "the restore across the version line ended with $rc"; return; }
   check "the switch's lines" lines_in_order switch "Instalovaná verze Korvi je : 4.9.0.0" \
     "Zastavení služby FirebirdServerKorviInstance 2.5" "Odinstalace služby FirebirdServerKorviInstance 2.5" \
@@ -441,7 +446,7 @@ case_held_rollback() {
 # others again and says so in its exit code. Last: the hung service stays so.
 case_service_will_not_stop() {
   hang_print_server || { fail "the print server could not be made to hang"; return; }
-  cli hung /backup "/filename:$(file "$demo/Zalohy/visi.7z")"
+  cli hung /backup "/filename:$(file "$backups/visí.7z")"
   [[ $rc == 1 ]] || { show hung; fail "a backup with a hung service ended with $rc"; }
   # Firebird, after the print server in the order, was never stopped.
   check "the hung backup's lines" lines_in_order hung "Zastavuji službu: Korvi - tiskový server" \
@@ -453,7 +458,7 @@ case_service_will_not_stop() {
     grep -q 'KorviPrnServerSvc.*\[1056\]' "$work/hung.err" || { show hung; fail "the error names no print server"; }
   fi
   out_has hung "Provedení Firebird GBAK" && fail "gbak ran although a service did not stop"
-  [[ ! -e $demo/Zalohy/visi.7z ]] || fail "a backup file was made although a service did not stop"
+  [[ ! -e $backups/visí.7z ]] || fail "a backup file was made although a service did not stop"
   [[ $(state FirebirdServerKorviInstance) == RUNNING && $(state KorviServerSvc) == RUNNING ]] ||
     fail "the other services were not started again"
 }
@@ -505,6 +510,7 @@ if [[ $platform == windows ]]; then
 fi
 echo "   ($((SECONDS - start)) s)"
 eval "$(korvi env)"
+mkdir -p "$backups"
 printf '[General]\r\nGBAKBefore=1\r\n' >"$demo/tresorio/tresorio.ini"
 for c in "$@"; do
   echo "== $c"
