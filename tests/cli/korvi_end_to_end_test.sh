@@ -53,9 +53,11 @@ if [[ $platform == windows ]]; then
   run_cli() { "$wine" "$build/bin/tresorio-cli.exe" "$@"; }
   state() { korvi status | awk -v s="$1" '$1 == s { print $2 }'; }
   instsvc() { "$wine" "$prog/Firebird/$1/instsvc.exe" "${@:2}" </dev/null >/dev/null 2>&1; }
+  # reg prints the folder's Czech letters in its console's code page: sed
+  # reads bytes.
   firebird_folder() {
     "$wine" reg query 'HKLM\SYSTEM\CurrentControlSet\Services\FirebirdServerKorviInstance' /v ImagePath \
-      </dev/null 2>/dev/null | tr -d '\r' | sed -n 's/.*\\Firebird\\\([^\\]*\)\\firebird\.exe.*/\1/p'
+      </dev/null 2>/dev/null | tr -d '\r' | LC_ALL=C sed -n 's/.*\\Firebird\\\([^\\]*\)\\firebird\.exe.*/\1/p'
   }
   # Made anew, stopped first: Wine's sc has no "config".
   hang_print_server() {
