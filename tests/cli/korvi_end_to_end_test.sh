@@ -199,9 +199,9 @@ case_windows_names() {
     printf '[Korvi]\r\n' >"$h/bin/korvi.ini"
     (cd "$h/data" && 7zz a -bd ../outer/KorviData.7z . >/dev/null)
     (cd "$h/bin" && 7zz a -bd ../outer/KorviBin.7z . >/dev/null)
-    rm -f "$demo/Zalohy/nazvy.7z"
-    (cd "$h/outer" && 7zz a -bd -mx0 "$demo/Zalohy/nazvy.7z" KorviBin.7z KorviData.7z >/dev/null)
-    cli "verify-names-$i" /verify "/filename:$(file "$demo/Zalohy/nazvy.7z")"
+    rm -f "$backups/nazvy.7z"
+    (cd "$h/outer" && 7zz a -bd -mx0 "$backups/nazvy.7z" KorviBin.7z KorviData.7z >/dev/null)
+    cli "verify-names-$i" /verify "/filename:$(file "$backups/nazvy.7z")"
     if [[ $rc != 1 ]] || out_has "verify-names-$i" "Záloha je v pořádku."; then
       show "verify-names-$i"; fail "a backup holding Data/$(printf %q "$name") verified"
     fi
@@ -212,12 +212,12 @@ case_windows_names() {
   # The last of them (a case twin) restored: refused, nothing changed.
   local before after
   before=$(snapshot)
-  cli restore-names /restore "/filename:$(file "$demo/Zalohy/nazvy.7z")"
+  cli restore-names /restore "/filename:$(file "$backups/nazvy.7z")"
   [[ $rc == 1 ]] || { show restore-names; fail "the restore of a case twin ended with $rc"; }
   after=$(snapshot)
   [[ $after == "$before" ]] || { diff <(echo "$before") <(echo "$after"); fail "the refused restore changed the installation"; }
   check "services running after the refused restore" running_again
-  rm -rf "$h" "$demo/Zalohy/nazvy.7z"
+  rm -rf "$h" "$backups/nazvy.7z"
 }
 
 # A folder of the data part holds config.xml and CONFIG.XML (Wine lists the
@@ -227,7 +227,7 @@ case_case_twins() {
   [[ $platform == windows ]] || { echo "   (POSIX packs both)"; return 0; }
   local server=$prog/KorviData/Data/Server
   printf '<twin/>' >"$server/CONFIG.XML"
-  cli backup-twins /backup "/filename:$(file "$demo/Zalohy/dvojcata.7z")"
+  cli backup-twins /backup "/filename:$(file "$backups/dvojcata.7z")"
   rm -f "$server/CONFIG.XML"
   [[ $rc == 1 ]] || fail "the backup with a case twin ended with $rc"
   grep -q 'CONFIG.XML nebyl zálohován: liší se od souboru .*config.xml jen velikostí písmen' "$work/backup-twins.txt" ||
@@ -235,7 +235,7 @@ case_case_twins() {
     { show backup-twins; fail "the backup did not name the twin it left out"; }
   check "the twin backup's last line" last_line backup-twins "Chyba při provádění."
   check "services running after the twin backup" running_again
-  rm -f "$demo/Zalohy/dvojcata.7z"
+  rm -f "$backups/dvojcata.7z"
 }
 
 case_damaged_restore() {
@@ -382,7 +382,7 @@ case_firebird_switch() {
 # starts them again before anything else.
 case_killed_backup() {
   local marker=$prog/.tresorio-services.stopped pid= i
-  run_cli /backup "/filename:$(file "$demo/Zalohy/zabita.7z")" </dev/null >"$work/killed.out" 2>&1 &
+  run_cli /backup "/filename:$(file "$backups/zabitá.7z")" </dev/null >"$work/killed.out" 2>&1 &
   local bg=$!
   for ((i = 0; i < 600; i++)); do
     [[ -e $marker && $(state KorviServerSvc) != RUNNING ]] && break
@@ -394,7 +394,7 @@ case_killed_backup() {
   wait "$bg" || true
   [[ $(state KorviServerSvc) != RUNNING ]] || fail "the server ran after the kill"
   [[ -e $marker ]] || fail "the kill took the marker"
-  cli after-kill /verify "/filename:$(file "$demo/Zalohy/zaloha.7z")"
+  cli after-kill /verify "/filename:$(file "$backups/záloha.7z")"
   grep -q "zastavil proces $pid, který skončil dřív, než je znovu spustil: spouštím je znovu\.$" "$work/after-kill.txt" ||
     { show after-kill; fail "the next start did not notice the services the kill left stopped"; }
   check "services running after the kill" running_again
@@ -429,14 +429,14 @@ case_held_rollback() {
   printf 'nový program\r\n' >"$exe"
   printf 'TRESORIO SWAP 1\npart\t%s\tKorviBin\nstep\t0\t1\tKorvi.exe\nend\n' "$(file "$prog")" >"$swap/swap.journal"
   hold_file "$exe" || { fail "the file could not be held"; return; }
-  cli held /verify "/filename:$(file "$demo/Zalohy/zaloha.7z")"
+  cli held /verify "/filename:$(file "$backups/záloha.7z")"
   release_file
   [[ $rc == 1 ]] || { show held; fail "a start that left the installation half restored ended with $rc"; }
   grep -qF "instalace zůstala napůl obnovená, služby Korvi proto nebyly spuštěny: soubor $(file "$exe") drží otevřený jiný program; vrácení obnovy dokončí příští spuštění programu." "$work/held.txt" ||
     { show held; fail "the pane does not say which file keeps the installation half restored"; }
   check "the held rollback's lines" out_has held "Služby Korvi se nespouštějí: instalace je napůl obnovená."
   [[ $(state KorviServerSvc) != RUNNING ]] || fail "the services were started on a half restored installation"
-  cli released /verify "/filename:$(file "$demo/Zalohy/zaloha.7z")"
+  cli released /verify "/filename:$(file "$backups/záloha.7z")"
   [[ $rc == 0 ]] || { show released; fail "the rollback once the file was free ended with $rc"; }
   check "the finished rollback's line" out_has released "Instalace vrácena do stavu před obnovou."
   [[ $(sha256sum <"$exe") == "$old" ]] || fail "the old Korvi.exe did not come back"
@@ -472,7 +472,7 @@ case_service_will_not_stop() {
 # Linux has no share modes, so a file nobody may read stands for it there,
 # which the super-user reads all the same (the case is skipped then).
 case_held_file() {
-  local held=$prog/KorviData/Data/Print/print.xml target=$demo/Zalohy/drzeny.7z
+  local held=$prog/KorviData/Data/Print/print.xml target=$backups/drzeny.7z
   if [[ $platform == windows ]]; then
     hold_file "$held" || { fail "the file could not be held"; return; }
   else
