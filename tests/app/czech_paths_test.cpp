@@ -95,7 +95,7 @@ void Put(const std::string& path, const std::string& bytes) {
 // Whether a program reading its command line in the ANSI code page gets
 // `path` letter for letter, told by the system's own conversion.
 // (POSIX programs take any UTF-8 name of any length.)
-bool AnsiHolds(const std::string& path) {
+bool AnsiHolds([[maybe_unused]] const std::string& path) {
 #ifdef _WIN32
     const int cp = static_cast<int>(AnsiCodePageId());
     return Utf16Length(path) <= kAnsiProgramPathMax && AnsiToUtf8(Utf8ToAnsi(path, cp), cp) == path;
