@@ -205,8 +205,9 @@ case_windows_names() {
     if [[ $rc != 1 ]] || out_has "verify-names-$i" "Záloha je v pořádku."; then
       show "verify-names-$i"; fail "a backup holding Data/$(printf %q "$name") verified"
     fi
-    # The error names the item refused (control characters shown escaped).
-    grep -q 'odmítnutá položka Data/' "$work/verify-names-$i.err" ||
+    # The error names the item refused (control characters shown escaped);
+    # the message may break its line before the name.
+    tr '\r\n' '  ' <"$work/verify-names-$i.err" | grep -q 'odmítnutá položka  *Data/' ||
       { show "verify-names-$i"; fail "the refusal of Data/$(printf %q "$name") names no item"; }
   done
   # The last of them (a case twin) restored: refused, nothing changed.
