@@ -276,9 +276,9 @@ case_restore() {
 # others are refused with their true cause, by the check and by the restore
 # alike, before the installation is touched.
 case_foreign_backups() {
-  local f=$work/foreign z=$demo/Zalohy gen=(python3 "$root/tests/files/foreign_7z.py")
+  local f=$work/foreign z=$backups gen=(python3 "$root/tests/files/foreign_7z.py")
   rm -rf "$f" && mkdir -p "$f/parts" "$f/bin" "$f/data"
-  { 7zz x -bd -o"$f/parts" "$z/zaloha.7z" && 7zz x -bd -o"$f/bin" "$f/parts/KorviBin.7z" &&
+  { 7zz x -bd -o"$f/parts" "$z/záloha.7z" && 7zz x -bd -o"$f/bin" "$f/parts/KorviBin.7z" &&
       7zz x -bd -o"$f/data" "$f/parts/KorviData.7z"; } >/dev/null || { fail "the backup could not be taken apart"; return; }
   mk() { rm -rf "${f:?}/$1" && mkdir -p "$f/$1"; }
   pack() { (cd "$2" && 7zz a -bd "${@:3}" "$1" . >/dev/null); }  # ARCHIVE TREE SWITCHES...
