@@ -45,13 +45,18 @@ for layer in "${!above[@]}"; do
   done
 done
 # Outside src/platform the program reaches the system only through the
-# platform's interfaces: no C file streams, no std::filesystem (it takes
+# platform's interfaces: no file opened by its name (C and C++ file streams,
+# the C runtime's opens, libarchive's own opens: on Windows each reads the
+# program's UTF-8 name in the ANSI code page), no std::filesystem (it takes
 # UTF-8 texts as the system's narrow encoding on some platforms), no
 # environment reads, no compiler ABI headers, no installation paths of the
 # system, no POSIX permission bits (neither the S_I* names nor octal mode
 # literals such as 0644 or 0120777) and no "absolute = starts with /".
 declare -A forbidden=(
-  [fopen]='\bf(re)?open(64)?\s*\('
+  [fopen]='\bf(re)?open(64|_s)?\s*\('
+  [file-stream]='#include\s*<fstream>|\bstd::(basic_)?[io]?fstream\b'
+  [crt-open]='\b_w?s?open(_s)?\s*\(|\b_wf(re)?open(_s)?\s*\('
+  [archive-open]='\barchive_(read|write)_open_(filename|file|FILE)(_w)?\s*\('
   [filesystem]='#include\s*<filesystem>|std::filesystem'
   [getenv]='\b(secure_)?getenv\s*\('
   [cxxabi]='#include\s*<cxxabi\.h>|abi::__cxa'

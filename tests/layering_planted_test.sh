@@ -24,6 +24,14 @@ while IFS='|' read -r kind line; do
   if [ $rc -ne 0 ]; then echo "refused inside src/platform: $kind: $out"; status=1; fi
 done <<'CASES'
 fopen|FILE* f = std::fopen(name.c_str(), "rb");
+fopen|errno_t e = fopen_s(&f, name.c_str(), "rb");
+file-stream|std::ifstream in(fFileName, std::ios::binary);
+file-stream|std::ofstream out(name);
+file-stream|#include <fstream>
+crt-open|int fd = _open(name.c_str(), _O_RDONLY);
+crt-open|FILE* f = _wfopen(wide.c_str(), L"rb");
+archive-open|r = archive_read_open_filename(a.get(), path.c_str(), 1 << 16);
+archive-open|r = archive_read_open_filename_w(a.get(), wide.c_str(), 1 << 16);
 filesystem|#include <filesystem>
 getenv|const char* v = std::getenv("HOME");
 cxxabi|#include <cxxabi.h>
@@ -67,6 +75,9 @@ done <<'PASSING'
 double y = 0.2126 * r + 0.0722 * b;
 uint64_t t = 10000000ULL + 0x0777;
 // the file is created 0666 less the umask
+r = archive_read_open1(a.get());
+std::istringstream in(text);
+if (!file.Open(path, sysError)) return false;
 PASSING
 [ $status -eq 0 ] && echo "every planted use was caught"
 exit $status

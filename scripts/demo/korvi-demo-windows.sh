@@ -86,19 +86,17 @@ product_services() {
 }
 
 make_services() {
-  local exe cmd=$demo/run/services.cmd name
+  local exe name
   exe=$(winpath "$demo/services/test_service.exe")
-  {
-    while read -r name; do
-      if [[ $name == KorviServerSvc ]]; then
-        printf 'sc create %s binPath= "%s korvi-server %s" start= demand\r\n' "$name" "$exe" "$CLIENTS"
-      else
-        printf 'sc create %s binPath= "%s normal" start= demand\r\n' "$name" "$exe"
-      fi
-    done < <(product_services)
-  } >"$cmd"
-  run cmd /c "$(winpath "$cmd")" || die "the services could not be registered"
-  rm -f "$cmd"
+  # One sc a service, not one batch file: cmd reads a batch file in the OEM
+  # code page, and a folder with a Czech name would reach sc as another name.
+  while read -r name; do
+    if [[ $name == KorviServerSvc ]]; then
+      run sc create "$name" binPath= "$exe korvi-server $CLIENTS" start= demand
+    else
+      run sc create "$name" binPath= "$exe normal" start= demand
+    fi || die "the service $name could not be registered"
+  done < <(product_services)
   local -a install=(install -auto -guardian -z -n KorviInstance)
   [[ $FIREBIRD_FOLDER == bin ]] && install=(install -auto -superserver -guardian -z -n KorviInstance)
   run "$PROGRAM_DIR/Firebird/$FIREBIRD_FOLDER/instsvc.exe" "${install[@]}" || die "instsvc could not install Firebird"

@@ -86,7 +86,10 @@ EOF
       isql) target=/usr/bin/isql-fb ;;
       *) target=/usr/bin/$tool ;;
     esac
-    printf '#!/bin/sh\n# Firebird %s with this folder as its root and the installation'"'"'s lock folder.\nFIREBIRD=$(cd "$(dirname "$0")" && pwd)\nFIREBIRD_LOCK=%q\nexport FIREBIRD FIREBIRD_LOCK\nexec %s "$@"\n' \
+    # In UTF-8 whatever the caller's locale: Firebird reads the paths it is
+    # given in the locale's character set, and one without UTF-8 (or a
+    # locale the C library lacks) refuses every Czech letter in them.
+    printf '#!/bin/sh\n# Firebird %s with this folder as its root and the installation'"'"'s lock folder.\nFIREBIRD=$(cd "$(dirname "$0")" && pwd)\nFIREBIRD_LOCK=%q\nLC_ALL=C.UTF-8\nexport FIREBIRD FIREBIRD_LOCK LC_ALL\nexec %s "$@"\n' \
       "$tool" "$demo/run/firebird" "$target" >"$fb/$tool"
     chmod 755 "$fb/$tool"
   done

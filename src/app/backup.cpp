@@ -11,6 +11,7 @@
 #include "db/firebird_files.h"
 #include "db/firebird_sys_visual.h"
 #include "db/process_exec.h"
+#include "db/program_path.h"
 #include "files/archive.h"
 #include "files/backup_target.h"
 #include "files/file_utils.h"
@@ -44,12 +45,16 @@ void SetUpFolderPack(TArchive& archive, Sender owner, const std::string& root, c
 }
 
 // Exports `key` into `file` with the registry editor; false when the file
-// is not there afterwards.
-bool ExportRegistryKey(const std::string& key, const std::string& file, uint32_t timeoutMs) {
+// is not there afterwards. A file name the editor cannot take is refused
+// with error 114 in `err` before it runs.
+bool ExportRegistryKey(const std::string& key, const std::string& file, uint32_t timeoutMs, TErr& err) {
     try {
         DeleteFileChecked(file);
-        RunAndWait(nullptr, RegistryEditorProgram(ProgramDir()), RegistryExportParams(RegistryExportKeyName(key), file),
-                   0, timeoutMs, kHiddenWindow);
+        const std::string editor = RegistryEditorProgram(ProgramDir());
+        const std::string handed = PathForProgram(NameOfPath(editor), file, &err);
+        if (handed.empty()) return false;
+        RunAndWait(nullptr, editor, RegistryExportParams(RegistryExportKeyName(key), handed), 0, timeoutMs,
+                   kHiddenWindow);
         return FsFileExists(file);
     } catch (const std::exception&) {
         return false;
@@ -188,7 +193,7 @@ bool TBackupJob::WritePortableDatabase() {
 
 void TBackupJob::ExportRegistryKeys() {
     for (const TRegistryExport& e : BackupRegistryExports())
-        ExportRegistryKey(e.key, fInst.KorviDirName + e.file, kRegistryExportTimeoutMs);
+        ExportRegistryKey(e.key, fInst.KorviDirName + e.file, kRegistryExportTimeoutMs, Err());
 }
 
 void TBackupJob::SetUpPack(TArchive& archive, const std::string& root, const std::string& excludeMasks) const {

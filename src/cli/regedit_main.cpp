@@ -10,9 +10,7 @@
 // when done, 1 when the key is missing, the file cannot be read or written,
 // or the key's hive is damaged (the export then holds what could be read).
 #include <cstdio>
-#include <fstream>
 #include <new>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_registry.h"
 #include "platform/last_error.h"
+#include "platform/read_file.h"
 #include "platform/registry.h"
 #include "platform/registry_export.h"
 #include "platform/text.h"
@@ -67,14 +66,13 @@ int Export(const std::string& file, const std::string& key) {
 }
 
 int Import(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::string bytes;
+    int err = 0;
+    if (!ReadWholeFile(file, bytes, err)) {
         std::fprintf(stderr, "Soubor %s nelze otevřít\n", file.c_str());
         return 1;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    TRegImportResult r = RegImportFile(GetRegistry(), ss.str());
+    TRegImportResult r = RegImportFile(GetRegistry(), bytes);
     if (!r.headerOk) {
         std::fprintf(stderr, "Soubor %s není soubor registru\n", file.c_str());
         return 1;

@@ -3,6 +3,7 @@
 
 #include "db/firebird_files.h"
 #include "db/process_exec.h"
+#include "db/program_path.h"
 #include "db/service_control.h"
 #include "framework/dialogs.h"
 #include "framework/file_ver.h"
@@ -130,6 +131,12 @@ bool TFirebirdSys::RunTool(TFbTool tool, const std::string& params, std::vector<
     return ok;
 }
 
+std::string TFirebirdSys::ToolPath(TFbTool tool, const std::string& path) {
+    // A remote server's paths are its own, read there.
+    if (!IsServerLocal()) return path;
+    return PathForProgram(FbToolFileName(tool), path, fErrLink, LogSender);
+}
+
 bool TFirebirdSys::RunChecked(TFbTool tool, const TFbParams& params, const std::string& runParams) {
     LogLine(FbToolStartLine(tool, MaskPassword(params.Log, fDBConData.db_pass())));
     if (FirebirdBinPath.empty()) return false;
@@ -154,11 +161,15 @@ bool TFirebirdSys::RunGBak(const TFbParams& params, bool useServiceManager) {
 }
 
 bool TFirebirdSys::RunGFix(const TFbParams& params, const std::string& fileName) {
-    return RunChecked(TFbTool::ftGFix, params, params.Run + " " + FbDatabaseArgument(ServerText(), fileName));
+    const std::string handed = ToolPath(TFbTool::ftGFix, fileName);
+    if (handed.empty()) return false;
+    return RunChecked(TFbTool::ftGFix, params, params.Run + " " + FbDatabaseArgument(ServerText(), handed));
 }
 
 bool TFirebirdSys::RunISQL(const TFbParams& params, const std::string& fileName) {
-    return RunChecked(TFbTool::ftISql, params, params.Run + " " + FbDatabaseArgument(ServerText(), fileName));
+    const std::string handed = ToolPath(TFbTool::ftISql, fileName);
+    if (handed.empty()) return false;
+    return RunChecked(TFbTool::ftISql, params, params.Run + " " + FbDatabaseArgument(ServerText(), handed));
 }
 
 bool TFirebirdSys::GBak30OrLater() {

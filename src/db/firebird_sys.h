@@ -113,6 +113,10 @@ protected:
     // the TErr); exitCode receives its exit code.
     bool RunTool(TFbTool tool, const std::string& params, std::vector<std::string>* outputList,
                  uint32_t& exitCode);
+    // `path` as `tool` can take it on its command line (db/program_path.h;
+    // a remote server's own paths as they are); "" with error 114 when it
+    // cannot, before the tool runs.
+    std::string ToolPath(TFbTool tool, const std::string& path);
     bool GBakBackup(const std::string& fileName, const std::string& fbkName, bool ignore);
     bool GBakRestore(const std::string& fbkName, const std::string& fileName);
     bool RenameWithFirebirdStop(const std::string& from, const std::string& to);

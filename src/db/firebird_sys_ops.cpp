@@ -34,8 +34,10 @@ struct DeleteFilesAtEnd {
 }  // namespace
 
 bool TFirebirdSys::GBakBackup(const std::string& fileName, const std::string& fbkName, bool ignore) {
+    const std::string db = ToolPath(TFbTool::ftGBak, fileName), fbk = ToolPath(TFbTool::ftGBak, fbkName);
+    if (db.empty() || fbk.empty()) return false;
     const TFbParams params = FbParamsWithCredentials(GBakBackupSwitches(GBak30OrLater(), ignore),
-                                                     fDBConData.db_user(), FbQuoted(fileName) + " " + FbQuoted(fbkName));
+                                                     fDBConData.db_user(), FbQuoted(db) + " " + FbQuoted(fbk));
     return RunGBak(params, fbkName.rfind("\\\\", 0) != 0);
 }
 
@@ -53,8 +55,10 @@ bool TFirebirdSys::GBakRestore(const std::string& fbkName, const std::string& fi
         AddError(kErrFbResult, "Soubor " + names.New + " nelze smazat, nelze pokračovat");
         return false;
     }
+    const std::string fbk = ToolPath(TFbTool::ftGBak, fbkName), db = ToolPath(TFbTool::ftGBak, names.New);
+    if (fbk.empty() || db.empty()) return false;
     const TFbParams params = FbParamsWithCredentials(GBakRestoreSwitches(GBak30OrLater()), fDBConData.db_user(),
-                                                     FbQuoted(fbkName) + " " + FbQuoted(names.New));
+                                                     FbQuoted(fbk) + " " + FbQuoted(db));
     if (!RunGBak(params, fbkName.rfind("\\\\", 0) != 0)) return false;
     if (!FsIsFile(names.New)) {
         AddError(kErrFbResult, "Soubor " + names.New + " nebyl vytvořen, nelze pokračovat");
@@ -180,7 +184,8 @@ bool TFirebirdSys::GStatGetODSVersion(const std::string& aFDBFileName, double& a
     GlobalLogP(LogSender, 0, "Test GStat -h");
     std::vector<std::string> lines;
     uint32_t exitCode = 0;
-    if (!RunTool(TFbTool::ftGStat, "-h " + FbQuotedIfNeeded(aFDBFileName), &lines, exitCode)) return false;
+    const std::string handed = ToolPath(TFbTool::ftGStat, aFDBFileName);
+    if (handed.empty() || !RunTool(TFbTool::ftGStat, "-h " + FbQuotedIfNeeded(handed), &lines, exitCode)) return false;
     return ParseGStatODSVersion(lines, aODSVersion);
 }
 
@@ -210,9 +215,10 @@ bool TFirebirdSys::RunScriptISQL(const std::string& aFDBFileName, const std::str
         FsCreateDirs(folder);
         // Plain text without a byte-order mark (UTF-8 here, as every text file).
         FsWriteFileReplacing(inName, aSQL);
+        const std::string in = ToolPath(TFbTool::ftISql, inName), out = ToolPath(TFbTool::ftISql, outName);
         const TFbParams params = FbParamsWithCredentials(
-            "-i " + FbQuotedIfNeeded(inName) + " -o " + FbQuotedIfNeeded(outName) + " -q -z", fDBConData.db_user(), "");
-        result = RunISQL(params, aFDBFileName);
+            "-i " + FbQuotedIfNeeded(in) + " -o " + FbQuotedIfNeeded(out) + " -q -z", fDBConData.db_user(), "");
+        result = !in.empty() && !out.empty() && RunISQL(params, aFDBFileName);
         if (!result) AddError(kErrFbFolder, "ISQL vrátil chybu!");
     } catch (const std::exception& e) {
         if (fErrLink) fErrLink->AddErrorException(e);

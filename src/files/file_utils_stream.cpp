@@ -1,16 +1,14 @@
 #include "files/file_utils_stream.h"
 
-#include <fstream>
-#include <iterator>
+#include "platform/read_file.h"
 
 namespace tresorio {
 
 TBytesStreamFile::TBytesStreamFile(const std::string& fileName, TTextEncoding destEncoding,
                                    bool cutOffPreamble) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return;
-    std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return;
+    std::string raw;
+    int sysError = 0;
+    if (!ReadWholeFile(fileName, raw, sysError)) return;
     fLoaded = true;
     size_t preamble = 0;
     fSourceEncoding = DetectTextEncoding(raw, preamble);

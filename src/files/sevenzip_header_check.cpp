@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -34,19 +33,21 @@ uint64_t Le(const uint8_t* p, int bytes) {
 // The archive's bytes, read by their position in it.
 class TSpanIn {
 public:
-    explicit TSpanIn(const TArchiveSpan& span) : fIn(span.path, std::ios::binary), fSpan(span) {}
-    bool Open() const { return static_cast<bool>(fIn); }
+    explicit TSpanIn(const TArchiveSpan& span) : fSpan(span) {
+        int sysError = 0;
+        fOpen = fIn.Open(span.path, sysError);
+    }
+    bool Open() const { return fOpen; }
     bool ReadAt(uint64_t pos, uint64_t size, std::vector<uint8_t>& out) {
         if (pos > fSpan.size || size > fSpan.size - pos || pos > UINT64_MAX - fSpan.offset) return false;
         out.resize(static_cast<size_t>(size));
-        fIn.clear();
-        fIn.seekg(static_cast<std::streamoff>(fSpan.offset + pos));
-        return fIn && fIn.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size)) &&
-               static_cast<uint64_t>(fIn.gcount()) == size;
+        int sysError = 0;
+        return fOpen && fIn.ReadAllAt(out.data(), out.size(), fSpan.offset + pos, sysError);
     }
 
 private:
-    std::ifstream fIn;
+    TReadFile fIn;
+    bool fOpen = false;
     const TArchiveSpan& fSpan;
 };
 

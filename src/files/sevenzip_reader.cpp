@@ -18,6 +18,7 @@
 #include "files/sevenzip_header_check.h"
 #include "files/sevenzip_lzma2_blocks.h"
 #include "files/sevenzip_paths.h"
+#include "files/sevenzip_input.h"
 #include "files/sevenzip_version.h"
 #include "platform/last_error.h"
 #include "platform/atomic_file.h"
@@ -84,57 +85,9 @@ void FailOnLibrary(SevenZipStatus& status, const char* msg, const std::string& f
     status.Fail(crc ? szeCrcError : szeDataError, 0, file, m);
 }
 
-// An archive that lies inside another file, handed to the library by its
-// offset and length: reads and seeks stay within it.
-class TSpanSource {
-public:
-    explicit TSpanSource(const TArchiveSpan& span) : fOffset(span.offset), fSize(span.size), fBuffer(256u << 10) {}
-    bool Open(const std::string& path, std::string& why) {
-        int sysError = 0;
-        if (fFile.Open(path, sysError)) return true;
-        why = SystemErrorMessage(sysError);
-        return false;
-    }
-    static la_ssize_t Read(archive* a, void* data, const void** out) {
-        auto* self = static_cast<TSpanSource*>(data);
-        *out = self->fBuffer.data();
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(self->fBuffer.size(), self->fSize - self->fPos));
-        if (want == 0) return 0;
-        int sysError = 0;
-        const int64_t got = self->fFile.ReadAt(self->fBuffer.data(), want, self->fOffset + self->fPos, sysError);
-        if (got < 0) {
-            archive_set_error(a, sysError, "%s", SystemErrorMessage(sysError).c_str());
-            return -1;
-        }
-        self->fPos += static_cast<uint64_t>(got);
-        return static_cast<la_ssize_t>(got);
-    }
-    static la_int64_t Seek(archive*, void* data, la_int64_t offset, int whence) {
-        auto* self = static_cast<TSpanSource*>(data);
-        const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(self->fPos)
-                                                                       : static_cast<int64_t>(self->fSize);
-        if (offset < -base) return ARCHIVE_FATAL;
-        self->fPos = std::min<uint64_t>(static_cast<uint64_t>(base + offset), self->fSize);
-        return static_cast<la_int64_t>(self->fPos);
-    }
-    static la_int64_t Skip(archive*, void* data, la_int64_t request) {
-        auto* self = static_cast<TSpanSource*>(data);
-        const uint64_t step = std::min<uint64_t>(request > 0 ? static_cast<uint64_t>(request) : 0, self->fSize - self->fPos);
-        self->fPos += step;
-        return static_cast<la_int64_t>(step);
-    }
-
-private:
-    TReadFile fFile;
-    const uint64_t fOffset, fSize;
-    uint64_t fPos = 0;
-    std::vector<uint8_t> fBuffer;
-};
-
-// An open archive and, for one inside another file, what reads it (freed
-// after the archive).
+// An open archive and what reads it (freed after the archive).
 struct TOpenArchive {
-    std::unique_ptr<TSpanSource> span;
+    std::unique_ptr<TSevenZipInput> source;
     ArchivePtr a;
     archive* get() const { return a.get(); }
     explicit operator bool() const { return a != nullptr; }
@@ -147,19 +100,9 @@ TOpenArchive OpenSevenZip(const TArchiveSpan& archivePath, std::string& why) {
     ArchivePtr a(archive_read_new());
     if (!a) return opened;
     archive_read_support_format_7zip(a.get());
-    int r = ARCHIVE_OK;
-    if (archivePath.Whole()) {
-        r = archive_read_open_filename(a.get(), archivePath.path.c_str(), 1 << 16);
-    } else {
-        opened.span = std::make_unique<TSpanSource>(archivePath);
-        if (!opened.span->Open(archivePath.path, why)) return {};
-        archive_read_set_read_callback(a.get(), TSpanSource::Read);
-        archive_read_set_seek_callback(a.get(), TSpanSource::Seek);
-        archive_read_set_skip_callback(a.get(), TSpanSource::Skip);
-        archive_read_set_callback_data(a.get(), opened.span.get());
-        r = archive_read_open1(a.get());
-    }
-    if (r != ARCHIVE_OK) {
+    opened.source = std::make_unique<TSevenZipInput>(archivePath);
+    if (!opened.source->Open(why)) return {};
+    if (opened.source->OpenArchive(a.get()) != ARCHIVE_OK) {
         const char* msg = archive_error_string(a.get());
         why = msg ? msg : "not a 7z archive";
         return {};

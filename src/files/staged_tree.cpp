@@ -1,7 +1,6 @@
 #include "files/staged_tree.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -11,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/file_sync.h"
 #include "platform/path.h"
+#include "platform/read_file.h"
 
 namespace tresorio {
 namespace {
@@ -78,7 +78,10 @@ std::string JournalText(const std::vector<TSwapPart>& parts, const std::vector<T
 }
 
 bool ReadJournal(const std::string& file, std::vector<TSwapPart>& parts, std::vector<TStagedSwap::Step>& steps) {
-    std::ifstream in(file, std::ios::binary);
+    std::string text;
+    int sysError = 0;
+    if (!ReadWholeFile(file, text, sysError)) return false;
+    std::istringstream in(text);
     std::string line;
     if (!std::getline(in, line) || line != kJournalHeader) return false;
     bool ended = false;

@@ -4,8 +4,6 @@
 
 #include <atomic>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -15,6 +13,8 @@
 #include "framework/text_decode.h"
 #include "platform/path.h"
 #include "platform/command_line.h"
+#include "platform/file_system.h"
+#include "platform/read_file.h"
 #include "platform/text.h"
 
 namespace tresorio {
@@ -50,15 +50,8 @@ std::string ResourceText(std::string raw) {
 
 // False when the file does not exist or cannot be read.
 bool ReadFileBytes(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-bool FileExists(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return static_cast<bool>(in);
+    int sysError = 0;
+    return ReadWholeFile(path, bytes, sysError);
 }
 
 void LoadSource(const TResourceReader& read, const std::string& resource, const std::string& overridePath,
@@ -67,7 +60,7 @@ void LoadSource(const TResourceReader& read, const std::string& resource, const 
         std::string text = ResourceText(read(resource));
         if (!Trim(text).empty()) ParseErrorTexts(text, table);
     } catch (const std::exception& e) {
-        if (logResourceFailure && !FileExists(overridePath))
+        if (logResourceFailure && !FsFileExists(overridePath))
             GlobalLog(nullptr, 4, std::string("ERRRES:") + ExceptionClassName(e) + " " + e.what());
     }
     try {

@@ -1,6 +1,5 @@
 #include "framework/ini_file.h"
 
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
@@ -8,6 +7,7 @@
 #include "platform/last_error.h"
 #include "platform/path.h"
 #include "platform/file_system.h"
+#include "platform/read_file.h"
 #include "platform/text.h"
 
 namespace tresorio {
@@ -178,13 +178,10 @@ void TIniText::EraseSection(const std::string& section) {
 }
 
 TIniFileQV::TIniFileQV(std::string fileName) : fFileName(std::move(fileName)) {
-    std::ifstream in(fFileName, std::ios::binary);
-    if (!in) return;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return;
+    std::string bytes;
+    int sysError = 0;
+    if (!ReadWholeFile(fFileName, bytes, sysError)) return;
     fExisted = true;
-    const std::string bytes = ss.str();
     size_t preamble = 0;
     fEncoding = DetectTextEncoding(bytes, preamble);
     fPreamble = preamble > 0;

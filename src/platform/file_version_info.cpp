@@ -1,8 +1,8 @@
 #include "platform/file_version_info.h"
 
 #include <algorithm>
-#include <fstream>
 
+#include "platform/read_file.h"
 #include "platform/text.h"
 
 namespace tresorio {
@@ -159,18 +159,15 @@ bool ExtractVersionResource(const std::vector<uint8_t>& image, std::vector<uint8
 
 bool ReadFileVersionResource(const std::string& fileName, std::vector<uint8_t>& resource) {
     resource.clear();
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size <= 0) return false;
-    TImageReadAt readAt = [&in](uint64_t off, size_t n, uint8_t* out) {
-        in.clear();
-        in.seekg(std::streamoff(off));
-        in.read(reinterpret_cast<char*>(out), std::streamsize(n));
-        return in.gcount() == std::streamsize(n);
+    TReadFile file;
+    TReadInfo info;
+    int sysError = 0;
+    if (!file.Open(fileName, sysError) || !file.Info(info, sysError) || !info.regular || info.size == 0) return false;
+    TImageReadAt readAt = [&file](uint64_t off, size_t n, uint8_t* out) {
+        int readError = 0;
+        return file.ReadAllAt(out, n, off, readError);
     };
-    return ExtractVersionResource(readAt, uint64_t(size), resource);
+    return ExtractVersionResource(readAt, info.size, resource);
 }
 
 }  // namespace tresorio

@@ -32,12 +32,21 @@ public:
     // Up to `size` bytes from `offset` on, wherever the last Read ended;
     // the same answers as Read.
     int64_t ReadAt(void* buf, size_t size, uint64_t offset, int& sysError);
+    // Exactly `size` bytes from `offset` on; false when the file ends before
+    // them (`sysError` then 0) or a read fails.
+    bool ReadAllAt(void* buf, size_t size, uint64_t offset, int& sysError);
     bool Info(TReadInfo& info, int& sysError) const;
     void Close();
 
 private:
     intptr_t fFd = -1;  // the system's descriptor or handle
 };
+
+// The whole content of the file `path` into `out` (replaced): the one way
+// the program reads a file by its name in one go. False with the system's
+// reason in `sysError` when the file cannot be opened or read (a folder
+// included); `out` is then empty.
+bool ReadWholeFile(const std::string& path, std::string& out, int& sysError);
 
 // The text of the symbolic link `path` ("" when it is none or cannot be read).
 std::string FsReadLink(const std::string& path);

@@ -8,7 +8,10 @@
 #            on to Debian's against its server, the registry exported by
 #            Wine's regedit; tresorio-cli.exe under Wine
 # One case after another on the one installation, each a function below, run
-# in the order of the table; only the platform's side differs.
+# in the order of the table; only the platform's side differs. The
+# installation, its data folder and the backups lie under Czech names, as in
+# a shop: every program file, ini file, database and backup is
+# found by such a name.
 #   korvi_end_to_end_test.sh linux BUILD_DIR [CASE...]
 #   korvi_end_to_end_test.sh windows WINE BUILD_DIR [CASE...]
 set -euo pipefail
@@ -24,7 +27,9 @@ root=$(cd "$here/../.." && pwd)
 # shellcheck source=korvi_backup_lines.sh
 . "$here/korvi_backup_lines.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tresorio-korvi-$platform-XXXXXX")
-demo=$work/demo
+# (The Windows demo's services take no blank in their folder.)
+demo=$work/Pokladní-systém
+backups="$demo/Zálohy prodejny"
 prog=$demo/Korvi
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
@@ -48,9 +53,11 @@ if [[ $platform == windows ]]; then
   run_cli() { "$wine" "$build/bin/tresorio-cli.exe" "$@"; }
   state() { korvi status | awk -v s="$1" '$1 == s { print $2 }'; }
   instsvc() { "$wine" "$prog/Firebird/$1/instsvc.exe" "${@:2}" </dev/null >/dev/null 2>&1; }
+  # reg prints the folder's Czech letters in its console's code page: sed
+  # reads bytes.
   firebird_folder() {
     "$wine" reg query 'HKLM\SYSTEM\CurrentControlSet\Services\FirebirdServerKorviInstance' /v ImagePath \
-      </dev/null 2>/dev/null | tr -d '\r' | sed -n 's/.*\\Firebird\\\([^\\]*\)\\firebird\.exe.*/\1/p'
+      </dev/null 2>/dev/null | tr -d '\r' | LC_ALL=C sed -n 's/.*\\Firebird\\\([^\\]*\)\\firebird\.exe.*/\1/p'
   }
   # Made anew, stopped first: Wine's sc has no "config".
   hang_print_server() {
@@ -135,7 +142,7 @@ backup_lines=("Spuštěno: Zálohovat do souboru" "${korvi_backup_lines[@]}")
 case_backup() {
   local db_before
   db_before=$(stat -c %Y%N "$prog/KorviData/Data/Server/olvemark.fdb")
-  cli backup /backup "/filename:$(file "$demo/Zalohy/zaloha.7z")"
+  cli backup /backup "/filename:$(file "$backups/záloha.7z")"
   [[ $rc == 0 ]] || { show backup; fail "the backup ended with $rc"; return; }
   check "the backup's pane lines" lines_in_order backup "${backup_lines[@]}"
   check "the backup's last line" last_line backup "Dokončeno."
@@ -144,10 +151,10 @@ case_backup() {
   [[ $(stat -c %Y%N "$prog/KorviData/Data/Server/olvemark.fdb") != "$db_before" ]] ||
     fail "gbak did not rewrite the database"
   local x=$work/backup-x
-  check "7zz tests the backup" 7zz t "$demo/Zalohy/zaloha.7z" >/dev/null
-  [[ $(7zz l -ba -slt "$demo/Zalohy/zaloha.7z" | sed -n 's/^Path = //p' | sort | tr '\n' ' ') == "KorviBin.7z KorviData.7z " ]] ||
+  check "7zz tests the backup" 7zz t "$backups/záloha.7z" >/dev/null
+  [[ $(7zz l -ba -slt "$backups/záloha.7z" | sed -n 's/^Path = //p' | sort | tr '\n' ' ') == "KorviBin.7z KorviData.7z " ]] ||
     fail "the backup does not hold exactly KorviBin.7z and KorviData.7z"
-  mkdir -p "$x" && 7zz x -bd -o"$x" "$demo/Zalohy/zaloha.7z" >/dev/null
+  mkdir -p "$x" && 7zz x -bd -o"$x" "$backups/záloha.7z" >/dev/null
   local bin reg
   bin=$(7zz l -ba -slt "$x/KorviBin.7z" | sed -n 's/^Path = //p')
   for reg in instregbackup.reg korviregbackup.reg korvireginibackup.reg korvi.ini KServerSvc.exe; do
@@ -165,14 +172,14 @@ case_backup() {
 }
 
 case_verify() {
-  cli verify /verify "/filename:$(file "$demo/Zalohy/zaloha.7z")"
+  cli verify /verify "/filename:$(file "$backups/záloha.7z")"
   [[ $rc == 0 ]] && out_has verify "Záloha je v pořádku." || { show verify; fail "a sound backup did not verify"; }
   # A byte in the middle of the stored parts flipped.
-  cp "$demo/Zalohy/zaloha.7z" "$demo/Zalohy/poskozena.7z"
+  cp "$backups/záloha.7z" "$backups/poškozená.7z"
   local size
-  size=$(stat -c %s "$demo/Zalohy/poskozena.7z")
-  printf '\x5a' | dd of="$demo/Zalohy/poskozena.7z" bs=1 seek=$((size / 2)) conv=notrunc status=none
-  cli verify-damaged /verify "/filename:$(file "$demo/Zalohy/poskozena.7z")"
+  size=$(stat -c %s "$backups/poškozená.7z")
+  printf '\x5a' | dd of="$backups/poškozená.7z" bs=1 seek=$((size / 2)) conv=notrunc status=none
+  cli verify-damaged /verify "/filename:$(file "$backups/poškozená.7z")"
   [[ $rc == 1 ]] && out_has verify-damaged "Záloha je poškozená." || { show verify-damaged; fail "a damaged backup verified"; }
 }
 
@@ -192,25 +199,26 @@ case_windows_names() {
     printf '[Korvi]\r\n' >"$h/bin/korvi.ini"
     (cd "$h/data" && 7zz a -bd ../outer/KorviData.7z . >/dev/null)
     (cd "$h/bin" && 7zz a -bd ../outer/KorviBin.7z . >/dev/null)
-    rm -f "$demo/Zalohy/nazvy.7z"
-    (cd "$h/outer" && 7zz a -bd -mx0 "$demo/Zalohy/nazvy.7z" KorviBin.7z KorviData.7z >/dev/null)
-    cli "verify-names-$i" /verify "/filename:$(file "$demo/Zalohy/nazvy.7z")"
+    rm -f "$backups/nazvy.7z"
+    (cd "$h/outer" && 7zz a -bd -mx0 "$backups/nazvy.7z" KorviBin.7z KorviData.7z >/dev/null)
+    cli "verify-names-$i" /verify "/filename:$(file "$backups/nazvy.7z")"
     if [[ $rc != 1 ]] || out_has "verify-names-$i" "Záloha je v pořádku."; then
       show "verify-names-$i"; fail "a backup holding Data/$(printf %q "$name") verified"
     fi
-    # The error names the item refused (control characters shown escaped).
-    grep -q 'odmítnutá položka Data/' "$work/verify-names-$i.err" ||
+    # The error names the item refused (control characters shown escaped);
+    # the message may break its line before the name.
+    tr '\r\n' '  ' <"$work/verify-names-$i.err" | grep -q 'odmítnutá položka  *Data/' ||
       { show "verify-names-$i"; fail "the refusal of Data/$(printf %q "$name") names no item"; }
   done
   # The last of them (a case twin) restored: refused, nothing changed.
   local before after
   before=$(snapshot)
-  cli restore-names /restore "/filename:$(file "$demo/Zalohy/nazvy.7z")"
+  cli restore-names /restore "/filename:$(file "$backups/nazvy.7z")"
   [[ $rc == 1 ]] || { show restore-names; fail "the restore of a case twin ended with $rc"; }
   after=$(snapshot)
   [[ $after == "$before" ]] || { diff <(echo "$before") <(echo "$after"); fail "the refused restore changed the installation"; }
   check "services running after the refused restore" running_again
-  rm -rf "$h" "$demo/Zalohy/nazvy.7z"
+  rm -rf "$h" "$backups/nazvy.7z"
 }
 
 # A folder of the data part holds config.xml and CONFIG.XML (Wine lists the
@@ -220,7 +228,7 @@ case_case_twins() {
   [[ $platform == windows ]] || { echo "   (POSIX packs both)"; return 0; }
   local server=$prog/KorviData/Data/Server
   printf '<twin/>' >"$server/CONFIG.XML"
-  cli backup-twins /backup "/filename:$(file "$demo/Zalohy/dvojcata.7z")"
+  cli backup-twins /backup "/filename:$(file "$backups/dvojcata.7z")"
   rm -f "$server/CONFIG.XML"
   [[ $rc == 1 ]] || fail "the backup with a case twin ended with $rc"
   grep -q 'CONFIG.XML nebyl zálohován: liší se od souboru .*config.xml jen velikostí písmen' "$work/backup-twins.txt" ||
@@ -228,13 +236,13 @@ case_case_twins() {
     { show backup-twins; fail "the backup did not name the twin it left out"; }
   check "the twin backup's last line" last_line backup-twins "Chyba při provádění."
   check "services running after the twin backup" running_again
-  rm -f "$demo/Zalohy/dvojcata.7z"
+  rm -f "$backups/dvojcata.7z"
 }
 
 case_damaged_restore() {
   local before
   before=$(snapshot)
-  cli restore-damaged /restore "/filename:$(file "$demo/Zalohy/poskozena.7z")"
+  cli restore-damaged /restore "/filename:$(file "$backups/poškozená.7z")"
   [[ $rc == 1 ]] || { show restore-damaged; fail "the restore of a damaged backup ended with $rc"; }
   check "the damaged restore's lines" lines_in_order restore-damaged "1/3 Příprava zálohy...chyba" "Chyba při provádění."
   local after
@@ -249,7 +257,7 @@ case_restore() {
   print_before=$(sha256sum <"$print") report_before=$(sha256sum <"$report")
   printf 'jiná tiskárna\r\n' >"$print"
   printf 'změněná sestava\r\n' >"$report"
-  cli restore /restore "/filename:$(file "$demo/Zalohy/zaloha.7z")"
+  cli restore /restore "/filename:$(file "$backups/záloha.7z")"
   [[ $rc == 0 ]] || { show restore; fail "the restore ended with $rc"; return; }
   check "the restore's lines" lines_in_order restore "1/3 Příprava zálohy...OK" "2/3 Obnova dat...OK" \
     "3/3 Obnova programů...OK" "Oprava aktuálního adresáře s daty v korvi.ini" "Dokončeno."
@@ -268,9 +276,9 @@ case_restore() {
 # others are refused with their true cause, by the check and by the restore
 # alike, before the installation is touched.
 case_foreign_backups() {
-  local f=$work/foreign z=$demo/Zalohy gen=(python3 "$root/tests/files/foreign_7z.py")
+  local f=$work/foreign z=$backups gen=(python3 "$root/tests/files/foreign_7z.py")
   rm -rf "$f" && mkdir -p "$f/parts" "$f/bin" "$f/data"
-  { 7zz x -bd -o"$f/parts" "$z/zaloha.7z" && 7zz x -bd -o"$f/bin" "$f/parts/KorviBin.7z" &&
+  { 7zz x -bd -o"$f/parts" "$z/záloha.7z" && 7zz x -bd -o"$f/bin" "$f/parts/KorviBin.7z" &&
       7zz x -bd -o"$f/data" "$f/parts/KorviData.7z"; } >/dev/null || { fail "the backup could not be taken apart"; return; }
   mk() { rm -rf "${f:?}/$1" && mkdir -p "$f/$1"; }
   pack() { (cd "$2" && 7zz a -bd "${@:3}" "$1" . >/dev/null); }  # ARCHIVE TREE SWITCHES...
@@ -360,7 +368,7 @@ case_firebird_switch() {
               KPrnServerSvc.exe KPrnServer.exe KorviNetSvc.exe; do
     bash "$root/scripts/demo/make-pe.sh" "$prog/$name" --version 4.9.0.0
   done
-  cli switch /restore "/filename:$(file "$demo/Zalohy/zaloha.7z")"
+  cli switch /restore "/filename:$(file "$backups/záloha.7z")"
   [[ $rc == 0 ]] || { show switch; fail "the restore across the version line ended with $rc"; return; }
   check "the switch's lines" lines_in_order switch "Instalovaná verze Korvi je : 4.9.0.0" \
     "Zastavení služby FirebirdServerKorviInstance 2.5" "Odinstalace služby FirebirdServerKorviInstance 2.5" \
@@ -375,7 +383,7 @@ case_firebird_switch() {
 # starts them again before anything else.
 case_killed_backup() {
   local marker=$prog/.tresorio-services.stopped pid= i
-  run_cli /backup "/filename:$(file "$demo/Zalohy/zabita.7z")" </dev/null >"$work/killed.out" 2>&1 &
+  run_cli /backup "/filename:$(file "$backups/zabitá.7z")" </dev/null >"$work/killed.out" 2>&1 &
   local bg=$!
   for ((i = 0; i < 600; i++)); do
     [[ -e $marker && $(state KorviServerSvc) != RUNNING ]] && break
@@ -387,7 +395,7 @@ case_killed_backup() {
   wait "$bg" || true
   [[ $(state KorviServerSvc) != RUNNING ]] || fail "the server ran after the kill"
   [[ -e $marker ]] || fail "the kill took the marker"
-  cli after-kill /verify "/filename:$(file "$demo/Zalohy/zaloha.7z")"
+  cli after-kill /verify "/filename:$(file "$backups/záloha.7z")"
   grep -q "zastavil proces $pid, který skončil dřív, než je znovu spustil: spouštím je znovu\.$" "$work/after-kill.txt" ||
     { show after-kill; fail "the next start did not notice the services the kill left stopped"; }
   check "services running after the kill" running_again
@@ -422,14 +430,14 @@ case_held_rollback() {
   printf 'nový program\r\n' >"$exe"
   printf 'TRESORIO SWAP 1\npart\t%s\tKorviBin\nstep\t0\t1\tKorvi.exe\nend\n' "$(file "$prog")" >"$swap/swap.journal"
   hold_file "$exe" || { fail "the file could not be held"; return; }
-  cli held /verify "/filename:$(file "$demo/Zalohy/zaloha.7z")"
+  cli held /verify "/filename:$(file "$backups/záloha.7z")"
   release_file
   [[ $rc == 1 ]] || { show held; fail "a start that left the installation half restored ended with $rc"; }
   grep -qF "instalace zůstala napůl obnovená, služby Korvi proto nebyly spuštěny: soubor $(file "$exe") drží otevřený jiný program; vrácení obnovy dokončí příští spuštění programu." "$work/held.txt" ||
     { show held; fail "the pane does not say which file keeps the installation half restored"; }
   check "the held rollback's lines" out_has held "Služby Korvi se nespouštějí: instalace je napůl obnovená."
   [[ $(state KorviServerSvc) != RUNNING ]] || fail "the services were started on a half restored installation"
-  cli released /verify "/filename:$(file "$demo/Zalohy/zaloha.7z")"
+  cli released /verify "/filename:$(file "$backups/záloha.7z")"
   [[ $rc == 0 ]] || { show released; fail "the rollback once the file was free ended with $rc"; }
   check "the finished rollback's line" out_has released "Instalace vrácena do stavu před obnovou."
   [[ $(sha256sum <"$exe") == "$old" ]] || fail "the old Korvi.exe did not come back"
@@ -441,7 +449,7 @@ case_held_rollback() {
 # others again and says so in its exit code. Last: the hung service stays so.
 case_service_will_not_stop() {
   hang_print_server || { fail "the print server could not be made to hang"; return; }
-  cli hung /backup "/filename:$(file "$demo/Zalohy/visi.7z")"
+  cli hung /backup "/filename:$(file "$backups/visí.7z")"
   [[ $rc == 1 ]] || { show hung; fail "a backup with a hung service ended with $rc"; }
   # Firebird, after the print server in the order, was never stopped.
   check "the hung backup's lines" lines_in_order hung "Zastavuji službu: Korvi - tiskový server" \
@@ -453,7 +461,7 @@ case_service_will_not_stop() {
     grep -q 'KorviPrnServerSvc.*\[1056\]' "$work/hung.err" || { show hung; fail "the error names no print server"; }
   fi
   out_has hung "Provedení Firebird GBAK" && fail "gbak ran although a service did not stop"
-  [[ ! -e $demo/Zalohy/visi.7z ]] || fail "a backup file was made although a service did not stop"
+  [[ ! -e $backups/visí.7z ]] || fail "a backup file was made although a service did not stop"
   [[ $(state FirebirdServerKorviInstance) == RUNNING && $(state KorviServerSvc) == RUNNING ]] ||
     fail "the other services were not started again"
 }
@@ -465,7 +473,7 @@ case_service_will_not_stop() {
 # Linux has no share modes, so a file nobody may read stands for it there,
 # which the super-user reads all the same (the case is skipped then).
 case_held_file() {
-  local held=$prog/KorviData/Data/Print/print.xml target=$demo/Zalohy/drzeny.7z
+  local held=$prog/KorviData/Data/Print/print.xml target=$backups/drzeny.7z
   if [[ $platform == windows ]]; then
     hold_file "$held" || { fail "the file could not be held"; return; }
   else
@@ -505,6 +513,7 @@ if [[ $platform == windows ]]; then
 fi
 echo "   ($((SECONDS - start)) s)"
 eval "$(korvi env)"
+mkdir -p "$backups"
 printf '[General]\r\nGBAKBefore=1\r\n' >"$demo/tresorio/tresorio.ini"
 for c in "$@"; do
   echo "== $c"
