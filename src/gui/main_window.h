@@ -125,6 +125,9 @@ private:
     void UpdateCancelButton();
     TActionRequest Snapshot() const;
     QString SelectedBackup() const;
+    // The folder whose files BackupList shows: what a list entry names,
+    // whatever the backup folder field says by now.
+    QString fListedBackupDir;
 
     TWindowHooks fHooks;
     TWindowRunState fRunState;

@@ -130,7 +130,8 @@ QString TMainWindow::SelectedBackup() const {
 void TMainWindow::FillBackupList() {
     std::string remembered = S(SelectedBackup());
     BackupList->clear();
-    std::vector<TBackupEntry> entries = ListBackups(S(e1BackupDir->text()));
+    fListedBackupDir = e1BackupDir->text();
+    std::vector<TBackupEntry> entries = ListBackups(S(fListedBackupDir));
     for (const TBackupEntry& e : entries)
         BackupList->addTopLevelItem(new QTreeWidgetItem(QStringList{Q(e.name), Q(BackupEntryDetails(e))}));
     int select = BackupToSelect(entries, remembered);
@@ -180,7 +181,7 @@ void TMainWindow::BackupListContextMenu(const QPoint& pos) {
 void TMainWindow::DeleteSelectedBackup() {
     QString name = SelectedBackup();
     if (name.isEmpty()) return;
-    if (DeleteBackupAsked(S(e1BackupDir->text()), S(name))) delete BackupList->currentItem();
+    if (DeleteBackupAsked(S(fListedBackupDir), S(name))) delete BackupList->currentItem();
 }
 
 void TMainWindow::ThemeButClick() {

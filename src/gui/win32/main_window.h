@@ -122,6 +122,9 @@ private:
     TButton btnSetting, btnSettingsBack, btnGO, btnCancel, btnRefresh, ThemeBut;
     TButtonEdit e1BackupDir, e3BackupFileName, e4BackupFileName, eDefaultBackupDir;
     TListView BackupList;
+    // The folder whose files BackupList shows: what a list entry names,
+    // whatever the backup folder field says by now.
+    std::string fListedBackupDir;
     TCheck cbInsLOG, cbInsERR, cbInsSQL, cbInsFBK, chDoGBAK;
     TLogEdit mmLog;
     TProgress ProgressBar2;

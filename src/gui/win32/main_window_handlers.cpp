@@ -106,7 +106,8 @@ std::string TWin32MainWindow::SelectedBackup() const {
 void TWin32MainWindow::FillBackupList() {
     const std::string remembered = SelectedBackup();
     BackupList.Clear();
-    std::vector<TBackupEntry> entries = ListBackups(e1BackupDir.Text());
+    fListedBackupDir = e1BackupDir.Text();
+    std::vector<TBackupEntry> entries = ListBackups(fListedBackupDir);
     for (const TBackupEntry& e : entries) BackupList.Add(e.name, BackupEntryDetails(e));
     const int select = BackupToSelect(entries, remembered);
     if (select >= 0) BackupList.Select(select);
@@ -163,7 +164,7 @@ void TWin32MainWindow::BackupListMenu(POINT at) {
 void TWin32MainWindow::DeleteSelectedBackup() {
     const int index = BackupList.Selected();
     if (index < 0) return;
-    if (DeleteBackupAsked(e1BackupDir.Text(), BackupList.ItemText(index))) BackupList.DeleteItem(index);
+    if (DeleteBackupAsked(fListedBackupDir, BackupList.ItemText(index))) BackupList.DeleteItem(index);
 }
 
 void TWin32MainWindow::ThemeButClick() {
