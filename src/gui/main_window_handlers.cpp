@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSessionManager>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -19,6 +20,7 @@
 #include "app/backup_list.h"
 #include "app/close_query.h"
 #include "app/command_line_mode.h"
+#include "app/guide.h"
 #include "app/window_folders.h"
 #include "framework/dialogs.h"
 #include "gui/action_runner.h"
@@ -55,6 +57,10 @@ void TMainWindow::ConnectHandlers() {
     connect(pmBacklist->actions().at(0), &QAction::triggered, this, [this] { DeleteSelectedBackup(); });
     connect(pmBacklist->actions().at(1), &QAction::triggered, this, [this] { VerifySelectedBackup(); });
     connect(ThemeBut, &QToolButton::clicked, this, [this] { ThemeButClick(); });
+    // F1 anywhere in the window: the technician's guide.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::WindowShortcut);
+    connect(help, &QShortcut::activated, this, [this] { OpenGuide(*fPresenter, fHooks.openDocument); });
 }
 
 void TMainWindow::AddLogLine(const QString& text) { fPresenter->AddLogLine(S(text)); }

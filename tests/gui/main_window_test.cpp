@@ -239,6 +239,33 @@ TEST_F(MainWindowTest, TheListRestoresTheSelectedEntryOfTheFolderItShows) {
     EXPECT_EQ(BackupFilePath(runs[0].backupDir, runs[0].selectedBackup), folder.Tree().Path("zalohy/b.7z"));
 }
 
+// F1 in the window opens the installed guide, from whichever control has
+// the focus; a missing one is named in the pane.
+TEST_F(MainWindowTest, F1OpensTheGuideOrNamesTheMissingFile) {
+    std::vector<std::string> opened;
+    TWindowHooks hooks = NoDiscovery();
+    hooks.openDocument = [&](const std::string& path, int&) {
+        opened.push_back(path);
+        return true;
+    };
+    TMainWindow w(hooks);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const std::string guide = folder.Tree().Path("Prog/navod/navod.html");
+    QTest::keyClick(&w, Qt::Key_F1);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(WaitFor([&] { return w.LogText().contains(QString::fromStdString("Návod nebyl nalezen: " + guide)); }))
+        << w.LogText().toStdString();
+
+    folder.Tree().File("Prog/navod/navod.html", "<html></html>");
+    auto* list = Child<QTreeWidget>(w, "BackupList");
+    Click(Child<QRadioButton>(w, "GroupBox1Item1"));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F1);
+    EXPECT_EQ(opened, std::vector<std::string>{guide});
+}
+
 // An installation for the window to discover, and its own temporary folder.
 class InstalledWindowTest : public MainWindowTest {
 protected:

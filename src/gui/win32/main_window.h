@@ -43,8 +43,9 @@ public:
     HWND Hwnd() const { return fHwnd; }
     // Shows the window in its loaded state.
     void Show();
-    // Whether a message is the window's dialog navigation (Tab, Enter).
-    bool DialogMessage(MSG& msg) { return IsDialogMessageW(fHwnd, &msg); }
+    // Whether a message is the window's own key (F1: the guide) or its
+    // dialog navigation (Tab, Enter).
+    bool DialogMessage(MSG& msg);
 
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "app/backup_list.h"
+#include "app/guide.h"
 #include "app/window_folders.h"
 #include "framework/dialogs.h"
 #include "gui/win32/control_ids.h"
@@ -159,6 +160,15 @@ void TWin32MainWindow::BackupListMenu(POINT at) {
     AppendMenuW(menu, MF_STRING | state, idMenuVerify, Wide(kVerifyBackupMenuText).c_str());
     TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0, fHwnd, nullptr);
     DestroyMenu(menu);
+}
+
+bool TWin32MainWindow::DialogMessage(MSG& msg) {
+    // F1 reaches whichever control has the focus: taken here for the whole window.
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_F1 && (msg.hwnd == fHwnd || IsChild(fHwnd, msg.hwnd))) {
+        OpenGuide(*fPresenter);
+        return true;
+    }
+    return IsDialogMessageW(fHwnd, &msg);
 }
 
 void TWin32MainWindow::DeleteSelectedBackup() {
