@@ -8,6 +8,7 @@
 #include "framework/log_time.h"
 #include "framework/name_mask.h"
 #include "platform/dir_walk.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace tresorio {
@@ -52,9 +53,22 @@ bool DeleteBackupAsked(const std::string& folder, const std::string& name) {
     return true;
 }
 
+std::string BackupDateText(int64_t mtimeMs) {
+    return FormatDateTimeQV("DD.MM.YYYY HH:NN", UnixMsToDateTime(mtimeMs));
+}
+
 std::string BackupEntryDetails(const TBackupEntry& entry) {
-    return FormatDiskSize(static_cast<uint64_t>(entry.size)) + "  " +
-           FormatDateTimeQV("DD.MM.YYYY HH:NN", UnixMsToDateTime(entry.mtimeMs));
+    return FormatDiskSize(static_cast<uint64_t>(entry.size)) + "  " + BackupDateText(entry.mtimeMs);
+}
+
+std::string RestoreSourceLine(const std::string& file) {
+    // A name given relative (on the command line) opens against the current folder.
+    const std::string full = IsAbsolutePath(file) ? file : IncludeTrailingDelimiter(DirCurrentFolder()) + file;
+    const std::string line = "Záloha k obnovení: " + full;
+    // A link to a backup file is dated as the file it names.
+    TDirEntryStat st;
+    if (!DirStatPath(file, st) || st.writeTime.IsZero()) return line;
+    return line + " (" + BackupDateText(st.writeTime.sec * 1000 + st.writeTime.nsec / 1000000) + ")";
 }
 
 std::vector<TBackupListMenuItem> BackupListMenuItems(bool entrySelected) {

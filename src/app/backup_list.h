@@ -44,4 +44,13 @@ std::vector<TBackupListMenuItem> BackupListMenuItems(bool entrySelected);
 // "12,3 MB  15.12.2026 11:20": what the list shows beside a backup's name.
 std::string BackupEntryDetails(const TBackupEntry& entry);
 
+// "15.12.2026 11:20": a backup's date as the program shows it, from its
+// file's last write (milliseconds since 1970-01-01 UTC).
+std::string BackupDateText(int64_t mtimeMs);
+
+// The line that names the backup a restore puts back, before the operator
+// confirms it: "Záloha k obnovení: " + the file's full name + " (" + its
+// date + ")"; without the date when the file's time cannot be read.
+std::string RestoreSourceLine(const std::string& file);
+
 }  // namespace tresorio

@@ -437,7 +437,7 @@ TOpResult TRestoreJob::SettleSource() {
             MsgError(Owner(), 0, "Nejdříve zvolte zálohu", "", false, false);
             return TOpResult::orFailed;
         }
-        fSource = IncludeTrailingDelimiter(fRequest.backupDir) + fRequest.selectedBackup;
+        fSource = BackupFilePath(fRequest.backupDir, fRequest.selectedBackup);
     } else {
         fSource = fRequest.sourceFile;
     }
@@ -449,6 +449,9 @@ TOpResult TRestoreJob::SettleSource() {
             return TOpResult::orFailed;
         }
     }
+    // The operator confirms knowing which file replaces the installation;
+    // the line stays when the restore is declined.
+    AddLogLine(RestoreSourceLine(fSource));
     if (!MsgBoxYN(Owner(), "Touto akcí budou všechna aktuální data ztracena a nahrazena zálohou.\r\nPokračovat?", true,
                   "Upozornění"))
         return TOpResult::orCancelled;

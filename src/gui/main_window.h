@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/go_command.h"
+#include "app/guide.h"
 #include "app/korvi_tresorio.h"
 #include "app/window_action.h"
 #include "app/window_run_state.h"
@@ -52,6 +53,8 @@ struct TWindowHooks {
     // (tests); empty: the presenter's own.
     std::function<void(TKorviTresorio& presenter, bool clearLog, bool logInfo)> discover;
     std::function<void(TKorviTresorio& presenter, const TActionRequest& request)> runAction;
+    // Hands the guide to the system's handler (tests); empty: the system's own.
+    TDocumentOpener openDocument;
 };
 
 class TMainWindow : public QWidget {
@@ -126,6 +129,9 @@ private:
     void UpdateCancelButton();
     TActionRequest Snapshot() const;
     QString SelectedBackup() const;
+    // The folder whose files BackupList shows: what a list entry names,
+    // whatever the backup folder field says by now.
+    QString fListedBackupDir;
 
     TWindowHooks fHooks;
     TWindowRunState fRunState;

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSessionManager>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -19,6 +20,7 @@
 #include "app/backup_list.h"
 #include "app/close_query.h"
 #include "app/command_line_mode.h"
+#include "app/guide.h"
 #include "app/window_folders.h"
 #include "framework/dialogs.h"
 #include "gui/action_runner.h"
@@ -56,6 +58,10 @@ void TMainWindow::ConnectHandlers() {
     connect(pmBacklist->actions().at(1), &QAction::triggered, this, [this] { VerifySelectedBackup(false); });
     connect(pmBacklist->actions().at(2), &QAction::triggered, this, [this] { VerifySelectedBackup(true); });
     connect(ThemeBut, &QToolButton::clicked, this, [this] { ThemeButClick(); });
+    // F1 anywhere in the window: the technician's guide.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::WindowShortcut);
+    connect(help, &QShortcut::activated, this, [this] { OpenGuide(*fPresenter, fHooks.openDocument); });
 }
 
 void TMainWindow::AddLogLine(const QString& text) { fPresenter->AddLogLine(S(text)); }
@@ -131,7 +137,8 @@ QString TMainWindow::SelectedBackup() const {
 void TMainWindow::FillBackupList() {
     std::string remembered = S(SelectedBackup());
     BackupList->clear();
-    std::vector<TBackupEntry> entries = ListBackups(S(e1BackupDir->text()));
+    fListedBackupDir = e1BackupDir->text();
+    std::vector<TBackupEntry> entries = ListBackups(S(fListedBackupDir));
     for (const TBackupEntry& e : entries)
         BackupList->addTopLevelItem(new QTreeWidgetItem(QStringList{Q(e.name), Q(BackupEntryDetails(e))}));
     int select = BackupToSelect(entries, remembered);
@@ -181,7 +188,7 @@ void TMainWindow::BackupListContextMenu(const QPoint& pos) {
 void TMainWindow::DeleteSelectedBackup() {
     QString name = SelectedBackup();
     if (name.isEmpty()) return;
-    if (DeleteBackupAsked(S(e1BackupDir->text()), S(name))) delete BackupList->currentItem();
+    if (DeleteBackupAsked(S(fListedBackupDir), S(name))) delete BackupList->currentItem();
 }
 
 void TMainWindow::ThemeButClick() {

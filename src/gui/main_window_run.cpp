@@ -38,7 +38,8 @@ bool ShiftAndCtrlHeld() {
 TActionRequest TMainWindow::Snapshot() const {
     TActionRequest r;
     r.action = fActions->checkedId();
-    r.backupDir = S(e1BackupDir->text());
+    // The list's entry is a file of the folder the list was filled from.
+    r.backupDir = S(r.action == waRestoreFromList ? fListedBackupDir : e1BackupDir->text());
     r.selectedBackup = S(SelectedBackup());
     r.targetFile = S(e3BackupFileName->text());
     r.sourceFile = S(e4BackupFileName->text());
@@ -59,7 +60,7 @@ bool TMainWindow::RunSelectedAction() {
 void TMainWindow::VerifySelectedBackup(bool database) {
     QString name = SelectedBackup();
     if (name.isEmpty()) return;
-    RunOnWorker([this, folder = S(e1BackupDir->text()), name = S(name), database] {
+    RunOnWorker([this, folder = S(fListedBackupDir), name = S(name), database] {
         VerifyListedBackup(*fPresenter, folder, name, database);
     });
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -30,6 +31,9 @@
 #include "framework/data_ini_file.h"
 #include "framework/operation.h"
 #include "files/unpack_set.h"
+#include "platform/civil_date.h"
+#include "platform/dir_walk.h"
+#include "platform/file_system.h"
 #include "platform/last_error.h"
 #include "platform/path.h"
 #include "platform/read_file.h"
@@ -78,6 +82,17 @@ protected:
         fs::remove(tree.Path("data/trace.log"));
     }
     std::string IniValue() { return ReadKorviUserDataDirectory(tree.Path("prog/korvi.ini")); }
+    // The line that names `file` before the confirmation; the file's time is
+    // set to a known moment first, shown in local time as the program shows dates.
+    static std::string SourceLine(const std::string& file) {
+        const std::time_t moment = 1705329022;  // 2024-01-15 14:30:22 UTC
+        EXPECT_TRUE(FsSetFileTime(file, int64_t{moment} * 1000));
+        std::tm local{};
+        EXPECT_TRUE(LocalTimeOf(moment, local));
+        char date[32];
+        std::strftime(date, sizeof date, "%d.%m.%Y %H:%M", &local);
+        return "Záloha k obnovení: " + file + " (" + date + ")";
+    }
 
     std::string backup;
     Tree backedUpProgram, backedUpData;
@@ -87,9 +102,10 @@ TEST_F(RestoreTest, RestoresBothFoldersButNotTheUninstallerAndPointsTheIniHere) 
     ChangeInstallation();
     // The backup came from a computer whose data folder was elsewhere.
     presenter.KorviDirDATAName = tree.Path("data/");
+    const std::string sourceLine = SourceLine(backup);
     ASSERT_EQ(RestoreFromFile(), 1) << view.text;
     EXPECT_EQ(view.Lines(), (std::vector<std::string>{
-                                "Spuštěno: Obnovit ze souboru", "(stop)", "1/3 Příprava zálohy...OK",
+                                sourceLine, "Spuštěno: Obnovit ze souboru", "(stop)", "1/3 Příprava zálohy...OK",
                                 "2/3 Obnova dat...OK", "3/3 Obnova programů...OK",
                                 "Oprava aktuálního adresáře s daty v korvi.ini", "(start 5.2.1.7)", "Dokončeno."}));
     EXPECT_EQ(Snapshot(tree.Path("data")), backedUpData);
@@ -189,8 +205,8 @@ TEST_F(RestoreTest, OperatorRestoreModeAsksBeforeEachPart) {
         ASSERT_EQ(RestoreFromFile(), 1) << view.text;
         std::vector<std::string> lines = view.Lines();
         ASSERT_GE(lines.size(), 6u) << view.text;
-        EXPECT_EQ(lines[3], c.dataLine);
-        EXPECT_EQ(lines[4], c.programLine);
+        EXPECT_EQ(lines[4], c.dataLine);
+        EXPECT_EQ(lines[5], c.programLine);
         EXPECT_EQ(lines.back(), "Dokončeno.");
         EXPECT_EQ(Snapshot(tree.Path("data")), dataBefore);
         EXPECT_EQ(test::ReadText(tree.Path("prog/Korvi.exe")), c.programs ? "program" : "newer program");
@@ -230,8 +246,9 @@ TEST_F(RestoreTest, DamagedBackupChangesNoFileOfTheInstallation) {
         presenter.starts = 0;
         presenter.KorviActualVerStr = "5.2.1.7";  // as the Go command finds it before each action
         request.sourceFile = bad;
+        const std::string sourceLine = SourceLine(bad);
         EXPECT_EQ(RestoreFromFile(), 0);
-        EXPECT_EQ(view.Lines(), (std::vector<std::string>{"Spuštěno: Obnovit ze souboru", "(stop)",
+        EXPECT_EQ(view.Lines(), (std::vector<std::string>{sourceLine, "Spuštěno: Obnovit ze souboru", "(stop)",
                                                           "1/3 Příprava zálohy...chyba", c.line, "(start 5.2.1.7)",
                                                           "Chyba při provádění."}))
             << c.damaged;
@@ -261,14 +278,14 @@ TEST_F(RestoreTest, PartLargerThanTheFreeSpaceIsRefusedFirst) {
     request.sourceFile = bad;
     EXPECT_EQ(RestoreFromFile(), 0);
     std::vector<std::string> lines = view.Lines();
-    ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(lines[2], "1/3 Příprava zálohy...chyba");
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[3], "1/3 Příprava zálohy...chyba");
     // The folder and the figures: the staging goes into the data folder.
-    EXPECT_EQ(lines[3].rfind("Chyba: na disku není dost místa pro rozbalení zálohy: složka " + tree.Path("data/") +
+    EXPECT_EQ(lines[4].rfind("Chyba: na disku není dost místa pro rozbalení zálohy: složka " + tree.Path("data/") +
                                  ", potřeba 1024",
                              0),
               0u)
-        << lines[3];
+        << lines[4];
     EXPECT_EQ(presenter.ErrLink().XLastError(), 145);
     EXPECT_EQ(Snapshot(tree.Path("prog")), program);
     EXPECT_EQ(Snapshot(tree.Path("data")), data);
@@ -413,11 +430,12 @@ TEST_F(RestoreTest, CancelIsNoDamage) {
     EXPECT_EQ(view.Lines().back(), "Přerušeno uživatelem.");
     EXPECT_EQ(view.text.find("poškozen"), std::string::npos) << view.text;
     view.text.clear();
+    const std::string sourceLine = SourceLine(backup);
     EXPECT_EQ(RestoreFromFile(), -1);
     view.onLine = nullptr;
     const std::vector<std::string> lines = view.Lines();
     ProcessCancel().Reset();
-    EXPECT_EQ(lines, (std::vector<std::string>{"Spuštěno: Obnovit ze souboru", "(stop)", "1/3 Příprava zálohy...chyba",
+    EXPECT_EQ(lines, (std::vector<std::string>{sourceLine, "Spuštěno: Obnovit ze souboru", "(stop)", "1/3 Příprava zálohy...chyba",
                                                "Přerušeno uživatelem.", "(start 5.2.1.7)", "Chyba při provádění."}));
 }
 
@@ -430,9 +448,10 @@ TEST_F(RestoreTest, SwapThatFailsRollsBackAndNamesTheFile) {
     swapHook = [](const std::string& step, const std::string& path) {
         return step == "move" && NameOfPath(path) == "Korvi.exe" ? kErrInUse : 0;
     };
+    const std::string sourceLine = SourceLine(backup);
     EXPECT_EQ(RestoreFromFile(), 0);
     EXPECT_EQ(view.Lines(), (std::vector<std::string>{
-                                "Spuštěno: Obnovit ze souboru", "(stop)", "1/3 Příprava zálohy...OK",
+                                sourceLine, "Spuštěno: Obnovit ze souboru", "(stop)", "1/3 Příprava zálohy...OK",
                                 "2/3 Obnova dat...OK", "3/3 Obnova programů...chyba",
                                 "Chyba: Nepodařilo se rozbalit všechny soubory - chyba sdílení: " +
                                     tree.Path("prog/Korvi.exe") + "; instalace vrácena do stavu před obnovou.",
@@ -524,7 +543,7 @@ TEST_F(RestoreTest, UnfinishedSwapStopsBackupAndRestore) {
     };
     EXPECT_EQ(RestoreFromFile(), 0);
     ASSERT_TRUE(SwapJournalPresent(tree.Path("prog/")));
-    EXPECT_NE(view.Lines()[5].find("obnovu nelze vrátit"), std::string::npos) << view.text;
+    EXPECT_NE(view.Lines()[6].find("obnovu nelze vrátit"), std::string::npos) << view.text;
     view.text.clear();
     presenter.stops = presenter.starts = 0;
     request.action = waBackupToFile;
@@ -619,15 +638,50 @@ TEST_F(RestoreTest, NothingHappensWithoutAUsableSourceOrASelectedBackup) {
     EXPECT_EQ(view.text, "");
     EXPECT_EQ(presenter.stops + presenter.starts, 0);
 
-    // Declining the confirmation touches nothing either.
+    // Declining the confirmation touches nothing either; the line that named
+    // the backup, there when the question came, stays.
     dialogs.answers = {false};
     request.backupDir = tree.Path("zalohy");
     request.selectedBackup = NameOfPath(backup);
     request.sourceFile = "kept";
+    const std::string sourceLine = SourceLine(backup);
+    std::string paneAtTheQuestion;
+    dialogs.inside = [&] { paneAtTheQuestion = view.text; };
     EXPECT_EQ(RestoreFromList(), -1);
     EXPECT_EQ(dialogs.boxes.back().title, "Upozornění");
+    EXPECT_EQ(paneAtTheQuestion, sourceLine + "\n");
     EXPECT_EQ(request.sourceFile, "kept");
-    EXPECT_EQ(view.text, "");
+    EXPECT_EQ(view.Lines(), std::vector<std::string>{sourceLine});
+    EXPECT_EQ(presenter.stops + presenter.starts, 0);
+}
+
+// The line names the file the restore reads: the list's entry in the list's
+// folder, a relative name on the command line with the current folder, a
+// file chosen in the chooser as chosen.
+TEST_F(RestoreTest, TheLineBeforeTheQuestionNamesTheFileRestored) {
+    dialogs.answers = {false, false, false};
+    tree.File("zalohy/other.7z", test::ReadText(backup));
+    const std::string other = tree.Path("zalohy/other.7z");
+    const std::string otherLine = SourceLine(other);
+    request.backupDir = tree.Path("zalohy");
+    request.selectedBackup = "other.7z";
+    EXPECT_EQ(RestoreFromList(), -1);
+    EXPECT_EQ(view.Lines(), std::vector<std::string>{otherLine});
+
+    view.text.clear();
+    const fs::path cwd = fs::current_path();
+    fs::current_path(test::Utf8Path(tree.Path("zalohy")));
+    request.sourceFile = "other.7z";
+    EXPECT_EQ(RestoreFromFile(), -1);
+    fs::current_path(cwd);
+    EXPECT_EQ(view.Lines(), std::vector<std::string>{otherLine});
+
+    // A source that is gone: the chooser's file is the one named.
+    view.text.clear();
+    request.sourceFile = tree.Path("zalohy/gone.7z");
+    RegisterWinMessages(std::make_unique<test::PromptDialogs>(dialogs, proposed, nullptr, &other), kAllDialogKinds);
+    EXPECT_EQ(RestoreFromFile(), -1);
+    EXPECT_EQ(view.Lines(), std::vector<std::string>{otherLine});
     EXPECT_EQ(presenter.stops + presenter.starts, 0);
 }
 
@@ -635,8 +689,9 @@ TEST_F(RestoreTest, ServicesThatWillNotStopLeaveEverythingAsItWas) {
     ChangeInstallation();
     Tree program = Snapshot(tree.Path("prog"));
     presenter.stopResults = {false};
+    const std::string sourceLine = SourceLine(backup);
     EXPECT_EQ(RestoreFromFile(), 0);
-    EXPECT_EQ(view.Lines(), (std::vector<std::string>{"Spuštěno: Obnovit ze souboru", "(stop)",
+    EXPECT_EQ(view.Lines(), (std::vector<std::string>{sourceLine, "Spuštěno: Obnovit ze souboru", "(stop)",
                                                       "Nelze zastavit služby Korvi.", "(start 5.2.1.7)",
                                                       "Chyba při provádění."}));
     EXPECT_EQ(Snapshot(tree.Path("prog")), program);

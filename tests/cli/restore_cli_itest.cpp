@@ -194,6 +194,11 @@ TEST_F(RestoreCliTest, RoundTripPutsTheBackedUpStateBackAndKeepsThisComputersIni
     WriteText(inst.ProgramDir() + ".tresorio-restore/zbytek.exe", "nedokončeno");
 
     ASSERT_EQ(Run({"/restore", "/filename:" + backup}, "restore"), 0) << Out("restore") << Err("restore");
+    // The file restored is named, with its date, before the question takes its answer.
+    const std::string named = "Záloha k obnovení: " + backup + " (";
+    const size_t namedAt = Out("restore").find(named);
+    EXPECT_NE(namedAt, std::string::npos) << Out("restore");
+    EXPECT_LT(namedAt, Out("restore").find("Spuštěno: Obnovit ze souboru\n")) << Out("restore");
     EXPECT_EQ(LinesInOrder(Out("restore"), {"1/3 Příprava zálohy...OK", "2/3 Obnova dat...OK",
                                             "3/3 Obnova programů...OK",
                                             "Oprava aktuálního adresáře s daty v korvi.ini", "Dokončeno."}),

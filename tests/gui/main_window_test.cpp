@@ -25,6 +25,7 @@
 #include <regex>
 #include <thread>
 
+#include "app/backup_list.h"
 #include "app/command_line_mode.h"
 #include "app/job.h"
 #include "app/window_action.h"
@@ -210,6 +211,59 @@ TEST_F(MainWindowTest, TheBackupListShowsTheFolderAndKeepsTheSelection) {
     w.GroupBox1Click();
     EXPECT_EQ(list->topLevelItemCount(), 3);
     EXPECT_EQ(list->currentItem()->text(0), "b.7z");
+}
+
+// "Spusť" on the list restores the entry shown selected, of the folder the
+// list shows, even when the backup folder field says another folder by now
+// (the settings page copies its folder there) and the list was not filled
+// again since.
+TEST_F(MainWindowTest, TheListRestoresTheSelectedEntryOfTheFolderItShows) {
+    folder.Tree().File("zalohy/a.7z");
+    folder.Tree().File("zalohy/b.7z");
+    folder.Tree().File("jinde/b.7z");
+    std::vector<TActionRequest> runs;
+    TWindowHooks hooks = NoDiscovery();
+    hooks.runAction = [&](TKorviTresorio&, const TActionRequest& r) { runs.push_back(r); };
+    TMainWindow w(hooks);
+    w.show();
+    auto* dir = Child<TButtonEdit>(w, "e1BackupDir");
+    dir->setText(QString::fromStdString(folder.Tree().Path("zalohy")));
+    Click(Child<QRadioButton>(w, "GroupBox1Item1"));
+    auto* list = Child<QTreeWidget>(w, "BackupList");
+    list->setCurrentItem(list->findItems("b.7z", Qt::MatchExactly).value(0));
+    dir->setText(QString::fromStdString(folder.Tree().Path("jinde")));
+    Click(Child<QPushButton>(w, "btnGO"));
+    ASSERT_TRUE(WaitFor([&] { return !w.ActionRunning(); }));
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].action, waRestoreFromList);
+    EXPECT_EQ(BackupFilePath(runs[0].backupDir, runs[0].selectedBackup), folder.Tree().Path("zalohy/b.7z"));
+}
+
+// F1 in the window opens the installed guide, from whichever control has
+// the focus; a missing one is named in the pane.
+TEST_F(MainWindowTest, F1OpensTheGuideOrNamesTheMissingFile) {
+    std::vector<std::string> opened;
+    TWindowHooks hooks = NoDiscovery();
+    hooks.openDocument = [&](const std::string& path, int&) {
+        opened.push_back(path);
+        return true;
+    };
+    TMainWindow w(hooks);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const std::string guide = folder.Tree().Path("Prog/navod/navod.html");
+    QTest::keyClick(&w, Qt::Key_F1);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(WaitFor([&] { return w.LogText().contains(QString::fromStdString("Návod nebyl nalezen: " + guide)); }))
+        << w.LogText().toStdString();
+
+    folder.Tree().File("Prog/navod/navod.html", "<html></html>");
+    auto* list = Child<QTreeWidget>(w, "BackupList");
+    Click(Child<QRadioButton>(w, "GroupBox1Item1"));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F1);
+    EXPECT_EQ(opened, std::vector<std::string>{guide});
 }
 
 // An installation for the window to discover, and its own temporary folder.

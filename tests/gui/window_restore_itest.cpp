@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -130,7 +132,12 @@ TEST_F(WindowRestoreITest, RestoreFromTheListPutsTheBackupBackAndKeepsTheSelecti
     std::string after = log.substr(done + std::string("Dokončeno.\n").size());
     EXPECT_EQ(after.rfind("Adresář aplikace Korvi je: " + inst.ProgramDir() + "\n", 0), 0u) << log;
     EXPECT_EQ(after.find("Chyba"), std::string::npos) << log;
-    EXPECT_NE(log.find("Spuštěno: Obnovit ze seznamu"), std::string::npos) << log;
+    // The file chosen in the list, named before the question, right before the start.
+    static const std::regex named("\nZáloha k obnovení: (.*) \\(\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d\\)\n"
+                                  "Spuštěno: Obnovit ze seznamu\n");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(log, m, named)) << log;
+    EXPECT_EQ(m[1].str(), inst.BackupDir() + chosen.toStdString());
     // The list shows the folder again, with the same backup selected.
     EXPECT_EQ(list->topLevelItemCount(), 3);
     ASSERT_TRUE(list->currentItem());

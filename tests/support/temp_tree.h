@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
 #include "platform/file_system.h"
+#include "platform/last_error.h"
 #include "platform/path.h"
 
 namespace tresorio::test {
@@ -48,9 +50,16 @@ bool ReadOnlyBindsThisUser();
 
 class TempTree {
 public:
+    // A folder that cannot be made is told, with the folder and the
+    // system's reason, as an exception the test reports: an abort would end
+    // the program before its buffered output, leaving a failure without a word.
     TempTree() {
-        fRoot = FsMakeTempDir(FsSystemTempDir(), "tresorio-tree-");
-        if (fRoot.empty()) std::abort();
+        const std::string base = FsSystemTempDir();
+        fRoot = FsMakeTempDir(base, "tresorio-tree-");
+        if (fRoot.empty()) {
+            const int error = GetLastErrorQV();
+            throw std::runtime_error("no test folder in " + base + ": " + SystemErrorMessage(error));
+        }
     }
     ~TempTree() {
         std::error_code ec;

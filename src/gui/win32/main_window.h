@@ -43,8 +43,9 @@ public:
     HWND Hwnd() const { return fHwnd; }
     // Shows the window in its loaded state.
     void Show();
-    // Whether a message is the window's dialog navigation (Tab, Enter).
-    bool DialogMessage(MSG& msg) { return IsDialogMessageW(fHwnd, &msg); }
+    // Whether a message is the window's own key (F1: the guide) or its
+    // dialog navigation (Tab, Enter).
+    bool DialogMessage(MSG& msg);
 
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -123,6 +124,9 @@ private:
     TButton btnSetting, btnSettingsBack, btnGO, btnCancel, btnRefresh, ThemeBut;
     TButtonEdit e1BackupDir, e3BackupFileName, e4BackupFileName, eDefaultBackupDir;
     TListView BackupList;
+    // The folder whose files BackupList shows: what a list entry names,
+    // whatever the backup folder field says by now.
+    std::string fListedBackupDir;
     TCheck cbInsLOG, cbInsERR, cbInsSQL, cbInsFBK, chDoGBAK;
     TLogEdit mmLog;
     TProgress ProgressBar2;

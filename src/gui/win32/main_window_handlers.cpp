@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "app/backup_list.h"
+#include "app/guide.h"
 #include "app/window_folders.h"
 #include "framework/dialogs.h"
 #include "gui/win32/control_ids.h"
@@ -107,7 +108,8 @@ std::string TWin32MainWindow::SelectedBackup() const {
 void TWin32MainWindow::FillBackupList() {
     const std::string remembered = SelectedBackup();
     BackupList.Clear();
-    std::vector<TBackupEntry> entries = ListBackups(e1BackupDir.Text());
+    fListedBackupDir = e1BackupDir.Text();
+    std::vector<TBackupEntry> entries = ListBackups(fListedBackupDir);
     for (const TBackupEntry& e : entries) BackupList.Add(e.name, BackupEntryDetails(e));
     const int select = BackupToSelect(entries, remembered);
     if (select >= 0) BackupList.Select(select);
@@ -161,10 +163,19 @@ void TWin32MainWindow::BackupListMenu(POINT at) {
     DestroyMenu(menu);
 }
 
+bool TWin32MainWindow::DialogMessage(MSG& msg) {
+    // F1 reaches whichever control has the focus: taken here for the whole window.
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_F1 && (msg.hwnd == fHwnd || IsChild(fHwnd, msg.hwnd))) {
+        OpenGuide(*fPresenter);
+        return true;
+    }
+    return IsDialogMessageW(fHwnd, &msg);
+}
+
 void TWin32MainWindow::DeleteSelectedBackup() {
     const int index = BackupList.Selected();
     if (index < 0) return;
-    if (DeleteBackupAsked(e1BackupDir.Text(), BackupList.ItemText(index))) BackupList.DeleteItem(index);
+    if (DeleteBackupAsked(fListedBackupDir, BackupList.ItemText(index))) BackupList.DeleteItem(index);
 }
 
 void TWin32MainWindow::ThemeButClick() {

@@ -20,7 +20,8 @@ bool KeyHeld(int key) { return GetKeyState(key) & 0x8000; }
 TActionRequest TWin32MainWindow::Snapshot() const {
     TActionRequest r;
     r.action = SelectedAction();
-    r.backupDir = e1BackupDir.Text();
+    // The list's entry is a file of the folder the list was filled from.
+    r.backupDir = r.action == waRestoreFromList ? fListedBackupDir : e1BackupDir.Text();
     r.selectedBackup = SelectedBackup();
     r.targetFile = e3BackupFileName.Text();
     r.sourceFile = e4BackupFileName.Text();
@@ -38,7 +39,7 @@ bool TWin32MainWindow::RunSelectedAction() {
 void TWin32MainWindow::VerifySelectedBackup(bool database) {
     const std::string name = SelectedBackup();
     if (name.empty()) return;
-    RunOnWorker([this, folder = e1BackupDir.Text(), name, database] {
+    RunOnWorker([this, folder = fListedBackupDir, name, database] {
         VerifyListedBackup(*fPresenter, folder, name, database);
     });
 }

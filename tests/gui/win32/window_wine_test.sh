@@ -3,7 +3,8 @@
 # process through window messages (window_driver.exe): a backup started with
 # "Spusť" on the Korvi demo installation, whose services stop and start again,
 # read back from the pane and its file checked; the command-line mode's
-# backup, a backup stopped with "Zrušit", a picture of the window per style,
+# backup, a backup stopped with "Zrušit", a declined restore naming its file,
+# F1's guide, a picture of the window per style,
 # "Zrušit" while the clients log out, the services stop and gbak runs, and
 # closing during gbak, on the demo installation; the tip of "?", a change of
 # dpi, the event log's entries of both programs,
@@ -114,6 +115,20 @@ made=("$backups"/*.7z)
 [ ${#made[@]} -eq 0 ] || fail "a stopped backup left ${made[*]}"
 stop_window
 rm -f "$inst/Data/Doklady/velky.bin"
+
+step "a restore from the list names its file before it asks, and keeps the line when declined; F1 names the missing guide"
+cp "$target" "$backups/obnova.7z"
+start_window "Golden Graphite"
+drive wait-window 60 click "Obnovit ze seznamu" click "Spusť" answer "#7" 60 wait-enabled "Spusť" 60 \
+  key-f1 wait-log "Návod nebyl nalezen: " 30 no-box log >"$work/restore.out" ||
+  { cat "$work/restore.out"; fail "the declined restore or F1"; }
+tr -d '\r' <"$work/restore.out" >"$work/restore.txt"
+grep -Eq '^Záloha k obnovení: .*\\obnova\.7z \([0-9]{2}\.[0-9]{2}\.[0-9]{4} [0-9]{2}:[0-9]{2}\)$' "$work/restore.txt" ||
+  { cat "$work/restore.txt"; fail "the restore did not name its file"; }
+! grep -q "^Spuštěno: Obnovit ze seznamu" "$work/restore.txt" || fail "the declined restore started"
+grep -Eq '^Návod nebyl nalezen: .*\\navod\\navod\.html$' "$work/restore.txt" || fail "F1 did not name the guide"
+stop_window
+rm -f "$backups"/*.7z
 
 step "a picture per style"
 mkdir -p "$pictures"

@@ -478,6 +478,9 @@ int main() {
                                                                                    : SendDpiChanged(atoi(arg(1)));
             if (failed) return 1;
             i += 1;
+        } else if (step == "key-f1") {
+            // Pressed in the log pane, as into whichever control has the focus.
+            PostMessageW(Child(gMain, L"Edit"), WM_KEYDOWN, VK_F1, 0);
         } else if (step == "close") {
             PostMessageW(gMain, WM_CLOSE, 0, 0);
         } else if (step == "end-session") {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_system.h"
+#include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 
 namespace tresorio {
@@ -91,6 +92,18 @@ TEST(FileSystemPosixTest, TheVolumeIsAMountPoint) {
     const std::string vol = FsVolumeOf(t.Root());
     ASSERT_FALSE(vol.empty());
     EXPECT_EQ(vol[0], '/');
+}
+
+// A test folder that cannot be made fails its test with the folder and the
+// reason, never by ending the program before it has said a word.
+TEST(FileSystemPosixTest, ATestFolderThatCannotBeMadeIsToldNotAborted) {
+    test::ScopedEnvironment env{{"TMPDIR", "/nonexistent-tresorio-tmp"}};
+    try {
+        test::TempTree t;
+        ADD_FAILURE() << "made " << t.Root();
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "no test folder in /nonexistent-tresorio-tmp: " + SystemErrorMessage(ENOENT));
+    }
 }
 
 TEST(FileSystemPosixTest, TempNamesAreOwnerOnly) {
