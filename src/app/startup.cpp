@@ -20,6 +20,7 @@
 #include "framework/progress_form.h"
 #include "framework/settings.h"
 #include "framework/settings_defaults.h"
+#include "framework/settings_registry.h"
 #include "framework/xml_path_options.h"
 #include "platform/system_info.h"
 #include "platform/clock.h"
@@ -211,6 +212,14 @@ bool StartupCheck(const TStartupOptions& options) {
     // 3. Log settings and the XML path options.
     Step("logsettings", [] {
         if (auto* log = dynamic_cast<TLogQVFile*>(&GetLog())) log->LoadIniLogSettings(true, true);
+    });
+    // The registry store the settings name, its reports (a damaged hive) in
+    // the log; a store installed before the start (a test's) stays.
+    Step("registry", [] {
+        if (InstalledRegistry())
+            RouteRegistryReportsToLog();
+        else
+            InitRegistryFromSettings();
     });
     Step("qvxml", [] {
         SetXmlPathOptions(ReadXmlPathOptions(StandardFolders().UserDataDir + "Settings/qvxml.ini"));

@@ -13,6 +13,7 @@
 #include "framework/settings_defaults.h"
 #include "framework/settings_locale.h"
 #include "platform/instance_lock.h"
+#include "platform/registry.h"
 #include "platform/shared_block.h"
 #include "support/fake_clock.h"
 #include "support/log_lines.h"
@@ -34,6 +35,7 @@ protected:
         env.Set("TMPDIR", tree.Path("tmp"));
         env.Set("TMP", tree.Path("tmp"));
         env.Set("TRESORIO_LOCK_DIR", tree.Path("lock"));
+        env.Set("TRESORIO_REGISTRY_DIR", tree.Path("registry"));
         tree.Dir("lock");
         ApplicationQVDefaults().Clear();
         ApplicationQVDefaults().UsrDatDirDefaultOverride = tree.Path("ud");
@@ -43,6 +45,8 @@ protected:
         ResetFrameworkShutdown();
     }
     void TearDown() override {
+        SetRegistry(nullptr);  // the store the start installed
+        SetRegistryReport(nullptr);
         CloseInstanceObjects();
         ResetCmdLineQV();
         ResetGlobalLog();
