@@ -163,11 +163,6 @@ std::string TCachedFileWithBak::BackupFileNameLocked() const {
     return candidate;
 }
 
-std::string TCachedFileWithBak::BackupFileName() const {
-    std::lock_guard lock(fLockBak);
-    return BackupFileNameLocked();
-}
-
 bool TCachedFileWithBak::MoveToBakLocked(bool useCopy) {
     if (fFileNameCached.empty() || !FsIsFile(fFileNameCached)) return false;
     std::string target = BackupFileNameLocked();

@@ -66,10 +66,6 @@ public:
     // Drops the cache and deletes the file.
     void DeleteFileAndClearCache();
 
-    // The name the next backup copy would get: backup folder + the file's base
-    // name + "_" + local time "YYYYMMDD_HHNNSS_ZZZ" + extension.
-    std::string BackupFileName() const;
-
     // Unwritten text kept at most when the file cannot be written: a log
     // folder that stays unwritable must not eat the memory.
     static constexpr size_t kMaxUnwrittenCache = 4u << 20;

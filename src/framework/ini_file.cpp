@@ -127,19 +127,6 @@ std::vector<std::pair<std::string, std::string>> TIniText::ReadSection(const std
     return out;
 }
 
-std::vector<std::string> TIniText::Sections() const {
-    std::vector<std::string> out;
-    std::string name;
-    for (const Line& l : fLines)
-        if (IniLineSection(l.text, name)) {
-            bool dup = false;
-            for (const auto& s : out)
-                if (SameText(s, name)) dup = true;
-            if (!dup) out.push_back(name);
-        }
-    return out;
-}
-
 void TIniText::WriteString(const std::string& section, const std::string& key, const std::string& value) {
     std::string sec = Trim(section), k = Trim(key);
     long h = FindSection(sec);

@@ -36,7 +36,6 @@ public:
     // The section's keys and values in file order (first of duplicate keys only
     // once), quotes removed.
     std::vector<std::pair<std::string, std::string>> ReadSection(const std::string& section) const;
-    std::vector<std::string> Sections() const;
 
     // Writes `value` as given (callers quote what needs quotes). An existing key
     // keeps its line and its spelling; a new key goes after the section's last

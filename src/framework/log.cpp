@@ -104,9 +104,6 @@ void GlobalLogFlush() {
 
 void GlobalLogSetCacheSize(int size) { Current()->SetLogCacheSizeEx(size, true); }
 void GlobalLogSetInitInitialized(bool initialized) { Current()->LogInitInitialized = initialized; }
-void GlobalLogSetStringsLink(TLogStringsLink* link) {
-    if (auto* lines = dynamic_cast<TLogQVLines*>(Current().get())) lines->SetLogStringsLink(link);
-}
 
 std::vector<std::string> GlobalLogLastLines() {
     auto log = Current();

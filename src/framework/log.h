@@ -37,7 +37,6 @@ void ResetGlobalLog();
 // Thin wrappers for start-up and shutdown.
 void GlobalLogSetCacheSize(int size);
 void GlobalLogSetInitInitialized(bool initialized);
-void GlobalLogSetStringsLink(TLogStringsLink* link);
 
 // The last lines the log remembered (file form), oldest first; empty when the
 // registered log keeps none. Tests and the error report read them.

@@ -328,10 +328,6 @@ std::string TLogQVBase::LogPath() const {
     return FolderOfPath(GetLogFileName());
 }
 
-void TLogQVBase::SetLogPath(const std::string& path) {
-    SetLogFileName(IncludeTrailingDelimiter(ToNativePath(path)) + NameOfPath(GetLogFileName()));
-}
-
 std::string TLogQVBase::LastLogString() const {
     std::lock_guard fields(fFieldLock);
     return fLastLogString;

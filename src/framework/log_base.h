@@ -127,7 +127,6 @@ public:
     virtual void SetLogFileName(const std::string& name);
     std::string LogFileName() const { return GetLogFileName(); }
     std::string LogPath() const;
-    void SetLogPath(const std::string& path);
     TLogFmts& LogFmts() { return fLogFmts; }
     TLogOptions LogOptions() const { return fLogOptions; }
     void SetLogOptions(TLogOptions options) { fLogOptions = options; }

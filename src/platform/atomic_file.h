@@ -58,11 +58,7 @@ public:
     // The names directly inside ("." and ".." left out), in listing order.
     bool ListNames(std::vector<std::string>& names, int& sysError) const;
     // Renames the entry `name` of this folder to `toName` in the folder `to`
-    // (the same file system), replacing a file or a link of that name there.
-    bool RenameEntry(const std::string& name, const TDirHandle& to, const std::string& toName,
-                     int& sysError) const;
-
-    // Renames like RenameEntry but never replaces: an entry of that name in
+    // (the same file system) but never replaces: an entry of that name in
     // `to` is a failure (EEXIST) and stays as it is.
     bool MoveEntryNoReplace(const std::string& name, const TDirHandle& to, const std::string& toName,
                             int& sysError) const;

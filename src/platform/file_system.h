@@ -141,7 +141,4 @@ std::string FsMakeTempDir(const std::string& dir, const std::string& prefix);
 // False when any check fails: the folder is then not safe to use.
 bool FsMakePrivateDir(const std::string& dir, const std::string& trustedBase);
 
-// The user's identity as the file system sees it (for owner checks in tests).
-uint32_t FsCurrentUserId();
-
 }  // namespace tresorio

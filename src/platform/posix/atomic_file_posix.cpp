@@ -235,13 +235,6 @@ bool TDirHandle::ListNames(std::vector<std::string>& names, int& sysError) const
     return ListEntries(fFd, names, sysError);
 }
 
-bool TDirHandle::RenameEntry(const std::string& name, const TDirHandle& to, const std::string& toName,
-                             int& sysError) const {
-    if (::renameat(fFd, name.c_str(), to.fFd, toName.c_str()) == 0) return true;
-    sysError = ErrnoOr(EIO);
-    return false;
-}
-
 bool TDirHandle::MoveEntryNoReplace(const std::string& name, const TDirHandle& to, const std::string& toName,
                                     int& sysError) const {
     if (::renameat2(fFd, name.c_str(), to.fFd, toName.c_str(), RENAME_NOREPLACE) == 0) return true;

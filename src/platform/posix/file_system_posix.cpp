@@ -554,6 +554,5 @@ bool FsMakePrivateDir(const std::string& dir, const std::string& trustedBase) {
     return true;
 }
 
-uint32_t FsCurrentUserId() { return static_cast<uint32_t>(::geteuid()); }
 
 }  // namespace tresorio

@@ -173,15 +173,6 @@ bool TDirHandle::ListNames(std::vector<std::string>& names, int& sysError) const
     return true;
 }
 
-bool TDirHandle::RenameEntry(const std::string& name, const TDirHandle& to, const std::string& toName,
-                             int& sysError) const {
-    if (MoveFileExW(WidePath(Rec(fFd)->path + name).c_str(), WidePath(Rec(to.fFd)->path + toName).c_str(),
-                    MOVEFILE_REPLACE_EXISTING))
-        return true;
-    sysError = LastErr();
-    return false;
-}
-
 bool TDirHandle::Sync(int& sysError) const { return SyncPathToDisk(Rec(fFd)->path, sysError); }
 
 bool TDirHandle::MoveEntryNoReplace(const std::string& name, const TDirHandle& to, const std::string& toName,

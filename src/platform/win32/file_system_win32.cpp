@@ -331,8 +331,5 @@ bool FsMakePrivateDir(const std::string& dir, const std::string& trustedBase) {
     return true;
 }
 
-// Windows has no numeric user ids; the file system's owner checks are made by
-// the access control lists instead.
-uint32_t FsCurrentUserId() { return 0; }
 
 }  // namespace tresorio
