@@ -47,14 +47,15 @@ void SetUpFolderPack(TArchive& archive, Sender owner, const std::string& root, c
 // Exports `key` into `file` with the registry editor; false when the file
 // is not there afterwards. A file name the editor cannot take is refused
 // with error 114 in `err` before it runs.
-bool ExportRegistryKey(const std::string& key, const std::string& file, uint32_t timeoutMs, TErr& err) {
+bool ExportRegistryKey(const std::string& key, const std::string& file, uint32_t timeoutMs, TErr& err,
+                       const TCancelSource& cancel) {
     try {
         DeleteFileChecked(file);
         const std::string editor = RegistryEditorProgram(ProgramDir());
         const std::string handed = PathForProgram(NameOfPath(editor), file, &err);
         if (handed.empty()) return false;
         RunAndWait(nullptr, editor, RegistryExportParams(RegistryExportKeyName(key), handed), 0, timeoutMs,
-                   kHiddenWindow);
+                   kHiddenWindow, cancel);
         return FsFileExists(file);
     } catch (const std::exception&) {
         return false;
@@ -162,6 +163,7 @@ TOpResult TBackupJob::StoppedPhases() {
 void TBackupJob::RunGbak() {
     AddLogLine("Provedení Firebird GBAK");
     TFirebirdSysKorvi fb(&Err(), nullptr);
+    fb.Cancel = &Cancel();
     fb.InitFirebirdKorvi();
     fb.InitFromConfig(fInst.KorviDirDATAName + SlashesToNative("Data/Server/config.xml"));
     fb.FirebirdSysOpts = fsoSilent | fsoDontStopFB;
@@ -173,6 +175,7 @@ void TBackupJob::RunGbak() {
 bool TBackupJob::WritePortableDatabase() {
     AddLogLine("Přenosná záloha databáze (gbak -b)...");
     TFirebirdSysKorvi fb(&Err(), nullptr);
+    fb.Cancel = &Cancel();
     fb.InitFirebirdKorvi();
     fb.InitFromConfig(fInst.KorviDirDATAName + SlashesToNative("Data/Server/config.xml"));
     fb.FirebirdSysOpts = fsoSilent | fsoDontStopFB | fsoDontHandleError | fsoDontShowOKDone;
@@ -193,7 +196,7 @@ bool TBackupJob::WritePortableDatabase() {
 
 void TBackupJob::ExportRegistryKeys() {
     for (const TRegistryExport& e : BackupRegistryExports())
-        ExportRegistryKey(e.key, fInst.KorviDirName + e.file, kRegistryExportTimeoutMs, Err());
+        ExportRegistryKey(e.key, fInst.KorviDirName + e.file, kRegistryExportTimeoutMs, Err(), Cancel());
 }
 
 void TBackupJob::SetUpPack(TArchive& archive, const std::string& root, const std::string& excludeMasks) const {

@@ -41,7 +41,7 @@ bool TJob::CancelWasRaised() const {
 TOpResult TJob::StopServices() {
     // A kill from here until the services run again is noticed by the next start.
     WriteStoppedServicesMarker(fInst);
-    if (fInst.Services().StopKorviServices(true, true, true)) return TOpResult::orDone;
+    if (fInst.Services().StopKorviServices(Cancel(), true, true, true)) return TOpResult::orDone;
     AddFailureLine("Nelze zastavit služby Korvi.");
     return NotDone();
 }

@@ -45,6 +45,9 @@ protected:
     Sender Owner() const { return &fInst; }
     // The operator cancelled, or the program is closing.
     bool StopRequested() const { return fOp.StopRequested(); }
+    // The job's cancel source, to hand to each wait (one nobody raises when
+    // the job was given none).
+    const TCancelSource& Cancel() const { return fOp.cancel ? *fOp.cancel : NeverCancelled(); }
     // Whether the cancel source was raised, whatever scope the caller runs in.
     bool CancelWasRaised() const;
     // A phase that did not finish: cancelled when the cancel source was

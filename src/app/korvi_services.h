@@ -7,14 +7,17 @@
 
 namespace tresorio {
 
+class TCancelSource;
+
 class TKorviServices {
 public:
     virtual ~TKorviServices() = default;
     // Stops the server group, the print server and Firebird as asked;
-    // false when one of them is still active. A cancel ("Zrušit", Ctrl+C,
-    // closing) ends its waits and the client logout within a second, so the
-    // services are then reported as not stopped.
-    virtual bool StopKorviServices(bool stopServer, bool stopPrintServer, bool stopFirebird) = 0;
+    // false when one of them is still active. The job's `cancel` ("Zrušit",
+    // Ctrl+C, closing) ends its waits and the client logout within a second,
+    // so the services are then reported as not stopped.
+    virtual bool StopKorviServices(const TCancelSource& cancel, bool stopServer, bool stopPrintServer,
+                                   bool stopFirebird) = 0;
     // Starts them again, switching the Firebird service first when the
     // installed version needs the other Firebird generation than
     // `startingVersion` did. Runs to its end whatever the operator cancels.

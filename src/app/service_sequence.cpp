@@ -13,7 +13,6 @@
 #include "framework/operation.h"
 #include "framework/version_number.h"
 #include "platform/clock.h"
-#include "platform/process_messages.h"
 #include "platform/text.h"
 
 namespace tresorio {
@@ -29,76 +28,73 @@ constexpr const char* kNetServiceRestartFromVersion = "4.0.0.5";
 constexpr uint32_t kStopSettleMs = 2000;
 
 // A stop request already went out: a service still active gets two seconds.
-bool StoppedAfterWait(const std::string& name) {
+bool StoppedAfterWait(const TCancelSource& cancel, const std::string& name) {
     if (!IsServiceRunningOrPending(name)) return true;
-    SleepUnlessCancelled(kStopSettleMs);
+    SleepUnlessCancelled(cancel, kStopSettleMs);
     return !IsServiceRunningOrPending(name);
 }
 
 }  // namespace
 
-bool TServiceSequence::RequestStop(const std::string& name, const std::string& shown) {
+bool TServiceSequence::RequestStop(const TCancelSource& cancel, const std::string& name, const std::string& shown) {
     fInst.AddLogLine("Zastavuji službu: " + shown);
-    ServiceStop(&fInst.ErrLink(), name, 0, 0);
-    return StoppedAfterWait(name);
+    ServiceStop(cancel, &fInst.ErrLink(), name, 0, 0);
+    return StoppedAfterWait(cancel, name);
 }
 
-bool TServiceSequence::StopOrmClients() {
+bool TServiceSequence::StopOrmClients(const TCancelSource& cancel) {
     TErr* err = &fInst.ErrLink();
     if (VersionAtLeast(fInst.KorviActualVerStr, kNumberedOrmFromVersion)) {
         // The single client service of older versions is obsolete here.
-        if (IsServiceInstalled(kKorviOrmClientService)) StopServiceWait(err, kKorviOrmClientService, true, true);
+        if (IsServiceInstalled(kKorviOrmClientService)) StopServiceWait(cancel, err, kKorviOrmClientService, true, true);
         for (int n = 1; n <= kKorviOrmClientInstances; ++n) {
             std::string name = KorviOrmClientServiceName(n);
-            if (IsServiceRunningOrPending(name) && !RequestStop(name, "Klient Korvi Order")) return false;
+            if (IsServiceRunningOrPending(name) && !RequestStop(cancel, name, "Klient Korvi Order")) return false;
         }
         return true;
     }
     for (int n = 1; n <= kKorviOrmClientInstances; ++n) {
         std::string name = KorviOrmClientServiceName(n);
-        if (IsServiceInstalled(name)) StopServiceWait(err, name, true, true);
+        if (IsServiceInstalled(name)) StopServiceWait(cancel, err, name, true, true);
     }
-    return RequestStop(kKorviOrmClientService, "Klient Korvi Order");
+    return RequestStop(cancel, kKorviOrmClientService, "Klient Korvi Order");
 }
 
-bool TServiceSequence::StopServerGroup() {
-    SleepUnlessCancelled(kStopSettleMs);
+bool TServiceSequence::StopServerGroup(const TCancelSource& cancel) {
+    SleepUnlessCancelled(cancel, kStopSettleMs);
     if (IsServiceInstalled(kKorviNetService) && IsServiceRunning(kKorviNetService) &&
-        !RequestStop(kKorviNetService, kKorviNetService))
+        !RequestStop(cancel, kKorviNetService, kKorviNetService))
         return false;
-    if (!StopOrmClients()) return false;
+    if (!StopOrmClients(cancel)) return false;
     if (!IsServiceRunningOrPending(kKorviServerService)) return true;
     if (VersionAtLeast(fInst.KorviActualVerStr, kLogoutFromVersion) && ContainsText(ReadLoggedClients(), "ORM_")) {
         fInst.AddLogLine("Odhlašuji klienty Korvi Order");
-        if (LogoutOrmClients(false)) SleepUnlessCancelled(500);
-        ProcessMessages();
+        if (LogoutOrmClients(cancel, false)) SleepUnlessCancelled(cancel, 500);
     }
     fInst.AddLogLine("Zastavuji službu: Korvi - databázový server");
-    if (!StopKorviServerService(&fInst.ErrLink(), true, true, false, false)) return false;
-    ProcessMessages();
+    if (!StopKorviServerService(cancel, &fInst.ErrLink(), true, true, false, false)) return false;
     return true;
 }
 
-bool TServiceSequence::StopKorviServices(bool stopServer, bool stopPrintServer, bool stopFirebird) {
-    if ((stopServer || stopFirebird) && !StopServerGroup()) return false;
-    ProcessMessages();
+bool TServiceSequence::StopKorviServices(const TCancelSource& cancel, bool stopServer, bool stopPrintServer,
+                                         bool stopFirebird) {
+    if ((stopServer || stopFirebird) && !StopServerGroup(cancel)) return false;
     if (stopPrintServer && IsServiceRunningOrPending(kKorviPrnServerService) &&
-        !RequestStop(kKorviPrnServerService, "Korvi - tiskový server"))
+        !RequestStop(cancel, kKorviPrnServerService, "Korvi - tiskový server"))
         return false;
-    ProcessMessages();
     if (stopFirebird && IsServiceRunningOrPending(kKorviFbServerInstance) &&
-        !RequestStop(kKorviFbServerInstance, "Firebird Server Korvi Instance"))
+        !RequestStop(cancel, kKorviFbServerInstance, "Firebird Server Korvi Instance"))
         return false;
-    ProcessMessages();
     return true;
 }
 
 // A service still on its way down (a cancel cut its stop wait short) is
-// waited out first, so it is started rather than left to stop.
+// waited out first, so it is started rather than left to stop. The start
+// runs to its end whatever the operator cancels: no cancel reaches it.
 void TServiceSequence::Start(const std::string& name, const std::string& shown) {
     fInst.AddLogLine("Startuji službu: " + shown);
-    WaitOutPendingStop(name);
-    StartServiceWait(&fInst.ErrLink(), name, true, false);
+    WaitOutPendingStop(NeverCancelled(), name);
+    StartServiceWait(NeverCancelled(), &fInst.ErrLink(), name, true, false);
 }
 
 void TServiceSequence::StartKorviServices(const std::string& startingVersion) {

@@ -17,15 +17,16 @@ public:
     // lines and its TErr the reasons.
     explicit TServiceSequence(TKorviTresorio& installation) : fInst(installation) {}
 
-    bool StopKorviServices(bool stopServer, bool stopPrintServer, bool stopFirebird) override;
+    bool StopKorviServices(const TCancelSource& cancel, bool stopServer, bool stopPrintServer,
+                           bool stopFirebird) override;
     // A service it starts that is still stop pending is waited out first.
     void StartKorviServices(const std::string& startingVersion) override;
     std::vector<std::string> ActiveKorviServices() override;
 
 private:
-    bool RequestStop(const std::string& name, const std::string& shown);
-    bool StopServerGroup();
-    bool StopOrmClients();
+    bool RequestStop(const TCancelSource& cancel, const std::string& name, const std::string& shown);
+    bool StopServerGroup(const TCancelSource& cancel);
+    bool StopOrmClients(const TCancelSource& cancel);
     void Start(const std::string& name, const std::string& shown);
 
     TKorviTresorio& fInst;

@@ -72,6 +72,7 @@ int TVerifyJob::ValidateDatabaseCopies(const std::vector<std::string>& copies, c
     // Its own TErr: a Firebird that is not here is a warning, not an error of the check.
     TErr fbErr;
     TFirebirdSysKorvi fb(&fbErr, nullptr);
+    fb.Cancel = &Cancel();
     fb.InitFirebirdKorvi();
     fb.InitFromConfig(fInst.KorviDirDATAName + SlashesToNative("Data/Server/config.xml"));
     fb.FirebirdSysOpts = fsoSilent | fsoDontStopFB | fsoDontHandleError | fsoDontShowOKDone;

@@ -114,6 +114,7 @@ std::string TFirebirdSys::ServiceManagerSwitch() { return FbServiceManagerSwitch
 bool TFirebirdSys::RunTool(TFbTool tool, const std::string& params, std::vector<std::string>* outputList,
                            uint32_t& exitCode) {
     TProcessExec exec;
+    exec.Cancel = Cancel;
     exec.ErrLinkOrNil = fErrLink;
     exec.WaitTimeoutmiliSeconds = kToolTimeoutMs;
     if (outputList) {
@@ -179,6 +180,7 @@ bool TFirebirdSys::GBak30OrLater() {
     if (version.empty()) {
         // Where gbak has no version resource (an ELF file), it says its version.
         TProcessExec exec;
+        exec.Cancel = Cancel;
         exec.Options = peoDontAddError;
         exec.WaitTimeoutmiliSeconds = kToolTimeoutMs;
         std::vector<std::string> lines;

@@ -14,6 +14,7 @@
 #include "db/db_con_data.h"
 #include "db/firebird_tool_text.h"
 #include "framework/err.h"
+#include "framework/operation.h"
 
 namespace tresorio {
 
@@ -101,6 +102,9 @@ public:
     std::vector<std::string>* StdOutputStringsLink = nullptr;  // borrowed
     // The wall clock of the daily rotation (milliseconds since 1970 UTC).
     std::function<int64_t()> NowMs;
+    // The cancel of the job this maintenance runs for (borrowed): the service
+    // waits and the tool runs give up when it is raised.
+    const TCancelSource* Cancel = &NeverCancelled();
 
 protected:
     // One tool run: true when it ran and ended with exit code 0; else errors

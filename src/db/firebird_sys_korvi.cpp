@@ -71,7 +71,7 @@ int TFirebirdSysKorvi::DoBinActionKorvi(const void* aOwner, const std::string& s
 bool TFirebirdSysKorvi::CheckLoggedClients(bool restore) {
     if (!IsServiceRunningOrPending(MainServerServiceName) || !fServerControl) return true;
     const bool silent = FirebirdSysOpts & fsoSilent;
-    const bool result = fServerControl->StopKorviServerService(fErrLink, silent || restore, true, false, false);
+    const bool result = fServerControl->StopKorviServerService(*Cancel, fErrLink, silent || restore, true, false, false);
     if (silent) return result;
     const std::string clients = fServerControl->ReadLoggedClients();
     if (clients.empty()) return result;

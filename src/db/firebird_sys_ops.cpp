@@ -69,7 +69,7 @@ bool TFirebirdSys::GBakRestore(const std::string& fbkName, const std::string& fi
     RestoredCheckFailure.clear();
     const std::string problem = RestoredDatabaseProblem(names.New, fileName);
     // After a cancel nothing is renamed: the database stays as it was.
-    if (CancelOrClosing()) {
+    if (Cancel->StopRequested()) {
         AddError(kErrFbResult, FbToolFailedText(TFbTool::ftGBak));
         return false;
     }

@@ -39,8 +39,8 @@ bool TFirebirdSys::EnsureFirebirdRunning() {
 
 void TFirebirdSys::StopFirebird(uint32_t waitMs) {
     const ServiceMessageProc log = [this](const std::string& text) { LogLine(text); };
-    StopServiceEx(fErrLink, fFirebirdServerInstance, waitMs, log, false, 10000, false);
-    StopServiceEx(fErrLink, fFirebirdGuardianInstance, 500, log, false, 1000, false);
+    StopServiceEx(*Cancel, fErrLink, fFirebirdServerInstance, waitMs, log, false, 10000, false);
+    StopServiceEx(*Cancel, fErrLink, fFirebirdGuardianInstance, 500, log, false, 1000, false);
     fFirebirdDefaultInstanceState = 0;
     if (SameText(fFirebirdServerInstance, kFbDefaultServerInstance) || !IsServiceInstalled(kFbDefaultServerInstance))
         return;
@@ -51,18 +51,18 @@ void TFirebirdSys::StopFirebird(uint32_t waitMs) {
     fFirebirdDefaultInstanceState = 2;
     if ((FirebirdSysOpts & fsoCanStopFBDefInstance) && !(FirebirdSysOpts & fsoSilent) &&
         MsgBoxYNErr(LogSender, kStopDefaultInstanceQuestion, false)) {
-        StopServiceEx(fErrLink, kFbDefaultServerInstance, waitMs, log, false, 10000, false);
-        StopServiceEx(fErrLink, kFbDefaultGuardianInstance, 500, log, false, 1000, false);
+        StopServiceEx(*Cancel, fErrLink, kFbDefaultServerInstance, waitMs, log, false, 10000, false);
+        StopServiceEx(*Cancel, fErrLink, kFbDefaultGuardianInstance, 500, log, false, 1000, false);
     }
 }
 
 void TFirebirdSys::StartFirebird(uint32_t waitMs) {
     const ServiceMessageProc log = [this](const std::string& text) { LogLine(text); };
-    StartServiceEx(fErrLink, fFirebirdGuardianInstance, 500, log, false, 1000);
-    StartServiceEx(fErrLink, fFirebirdServerInstance, waitMs, log, false, 10000);
+    StartServiceEx(*Cancel, fErrLink, fFirebirdGuardianInstance, 500, log, false, 1000);
+    StartServiceEx(*Cancel, fErrLink, fFirebirdServerInstance, waitMs, log, false, 10000);
     if ((FirebirdSysOpts & fsoCanStopFBDefInstance) && fFirebirdDefaultInstanceState == 2) {
-        StartServiceEx(fErrLink, kFbDefaultGuardianInstance, 500, log, false, 1000);
-        StartServiceEx(fErrLink, kFbDefaultServerInstance, waitMs, log, false, 10000);
+        StartServiceEx(*Cancel, fErrLink, kFbDefaultGuardianInstance, 500, log, false, 1000);
+        StartServiceEx(*Cancel, fErrLink, kFbDefaultServerInstance, waitMs, log, false, 10000);
     }
 }
 

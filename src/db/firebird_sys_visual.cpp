@@ -33,13 +33,13 @@ void TFirebirdSysVisual::AfterAction(int action) {
     // script the server was never stopped and a start would only fail.
     if (action >= fbaISql || (FirebirdSysVisualOpts & fsvoDontRestartServer) || !servwasrun) return;
     LogLine("Čekáme na spuštění služby " + MainServerServiceName);
-    ServiceControlEx(fErrLink, 15000, MainServerServiceName, soStart, 0);
+    ServiceControlEx(*Cancel, fErrLink, 15000, MainServerServiceName, soStart, 0);
 }
 
 bool TFirebirdSysVisual::StopMainServerService(int /*action*/) {
     if (MainServerServiceName.empty() || !IsServiceRunningOrPending(MainServerServiceName)) return true;
     LogLine("Čekáme na ukončení služby " + MainServerServiceName);
-    const bool result = StopServiceWait(fErrLink, MainServerServiceName, false, false);
+    const bool result = StopServiceWait(*Cancel, fErrLink, MainServerServiceName, false, false);
     SleepQV(3000);
     return result;
 }
@@ -144,6 +144,7 @@ bool TFirebirdSysVisual::ConvertOldToNew(const void* aOwner, const std::string& 
                                  today + (dot == std::string::npos ? "" : name.substr(dot));
     {
         TFirebirdSysVisual old(fErrLink);
+        old.Cancel = Cancel;
         old.FirebirdBinPath = aOldFBEmbedPath;
         old.DBConData().set_db_user(fDBConData.db_user());
         old.DBConData().set_db_passenc(fDBConData.db_passenc());

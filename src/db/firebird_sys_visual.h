@@ -53,8 +53,8 @@ protected:
 class TKorviServerControl {
 public:
     virtual ~TKorviServerControl() = default;
-    virtual bool StopKorviServerService(TErr* err, bool noQuestion, bool logoutClients, bool force,
-                                        bool withConf) = 0;
+    virtual bool StopKorviServerService(const TCancelSource& cancel, TErr* err, bool noQuestion, bool logoutClients,
+                                        bool force, bool withConf) = 0;
     virtual std::string ReadLoggedClients() = 0;
 };
 

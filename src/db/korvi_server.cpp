@@ -3,6 +3,7 @@
 #include "db/service_control.h"
 #include "framework/app_closing.h"
 #include "framework/dialogs.h"
+#include "framework/operation.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -29,7 +30,7 @@ std::string ReadLoggedClients() {
     return clients;
 }
 
-bool LogoutOrmClients(bool withConf) {
+bool LogoutOrmClients(const TCancelSource& cancel, bool withConf) {
     const uint64_t limit = withConf ? 10000 : 5000;
     Registry& reg = GetRegistry();
     reg.WriteString(TRegRoot::HKEY_LOCAL_MACHINE, kKServerSvcCommandsRegKey, "CommandData", withConf ? "1" : "");
@@ -37,27 +38,28 @@ bool LogoutOrmClients(bool withConf) {
     const uint64_t start = GetTickCount64QV();
     for (;;) {
         if (OrmClientsGone(ReadLoggedClients(), withConf)) return true;
-        if (TimeLimitPassed(start, limit, GetTickCount64QV()) || CancelOrClosing()) return false;
+        if (TimeLimitPassed(start, limit, GetTickCount64QV()) || cancel.StopRequested()) return false;
         SleepQV(kLogoutPollMs);
     }
 }
 
-bool StopKorviServerService(TErr* err, bool noQuestion, bool logoutClients, bool force, bool withConf) {
+bool StopKorviServerService(const TCancelSource& cancel, TErr* err, bool noQuestion, bool logoutClients, bool force,
+                            bool withConf) {
     if (!IsServiceRunning(kKorviServerService)) return true;
     if (!noQuestion && !MsgBoxYNErr(nullptr, "Běží jako služba, zastavit?", true)) return false;
     std::string clients = ReadLoggedClients();
     if (!clients.empty() && (logoutClients || withConf)) {
-        if (LogoutOrmClients(withConf)) SleepUnlessCancelled(500);
+        if (LogoutOrmClients(cancel, withConf)) SleepUnlessCancelled(cancel, 500);
         clients = ReadLoggedClients();
     }
     if (!clients.empty()) {
         // The operator cut the logout short: no error of clients that stay.
-        if (!err || CancelOrClosing()) return false;
+        if (!err || cancel.StopRequested()) return false;
         err->AddError(kErrServerClientsLoggedIn, "Jsou přihlášení klienti " + clients);
         if (!noQuestion) err->HandleError();
         return false;
     }
-    bool stopped = StopServiceWait(err, kKorviServerService, false, force);
+    bool stopped = StopServiceWait(cancel, err, kKorviServerService, false, force);
     if (err) {
         // Errors are logged as they arrive; without questions that is all.
         if (stopped) err->ClearError();

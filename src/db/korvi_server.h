@@ -29,17 +29,19 @@ std::string KorviOrmClientServiceName(int n);
 std::string ReadLoggedClients();
 // Tells the server to log out its ORM clients (with `withConf` every client)
 // and waits until they are gone, 5000 ms (10000 ms with `withConf`) at most.
-bool LogoutOrmClients(bool withConf);
+bool LogoutOrmClients(const TCancelSource& cancel, bool withConf);
 // Stops the database server service once its clients are logged out; true
 // when it no longer runs. Clients left: error 11045 with their list in `err`
 // (which may be null). A successful stop clears the earlier errors of `err`.
-bool StopKorviServerService(TErr* err, bool noQuestion, bool logoutClients, bool force, bool withConf);
+bool StopKorviServerService(const TCancelSource& cancel, TErr* err, bool noQuestion, bool logoutClients, bool force,
+                            bool withConf);
 
 // The database server of this machine for the Firebird maintenance (TFirebirdSysKorvi).
 class TKorviServerServiceControl final : public TKorviServerControl {
 public:
-    bool StopKorviServerService(TErr* err, bool noQuestion, bool logoutClients, bool force, bool withConf) override {
-        return tresorio::StopKorviServerService(err, noQuestion, logoutClients, force, withConf);
+    bool StopKorviServerService(const TCancelSource& cancel, TErr* err, bool noQuestion, bool logoutClients, bool force,
+                                bool withConf) override {
+        return tresorio::StopKorviServerService(cancel, err, noQuestion, logoutClients, force, withConf);
     }
     std::string ReadLoggedClients() override { return tresorio::ReadLoggedClients(); }
 };

@@ -7,14 +7,12 @@
 
 #include "db/io_transfer.h"
 #include "db/short_display_name.h"
-#include "framework/app_closing.h"
 #include "framework/log.h"
 #include "framework/progress.h"
 #include "framework/settings_locale.h"
 #include "platform/clock.h"
 #include "platform/last_error.h"
 #include "platform/process_launcher_args.h"
-#include "platform/process_messages.h"
 #include "platform/text.h"
 
 namespace tresorio {
@@ -79,7 +77,6 @@ bool TProcessExec::ExecProcess() {
                 GlobalProgress(limit, limit, kWaitCaption + NameOfPath(ExeNameWithPath));
             }
             for (;;) {
-                ProcessMessages();
                 const TLoopAction action = IdleProcess();
                 if (action == laBreak || action == laExit) break;
             }
@@ -161,13 +158,9 @@ bool TProcessExec::CreateTheProcess() {
 }
 
 TLoopAction TProcessExec::IdleProcess() {
-    // The wait ends on a cancel within one step; the program runs on.
-    if (ApplicationClosing()) {
-        RecordError(kErrAppClosing);
-        return laBreak;
-    }
-    if (CancelOrClosing()) {
-        RecordError(kErrAborted);
+    // The wait ends on the job's cancel within one step; the program runs on.
+    if (Cancel->StopRequested()) {
+        RecordError(Cancel->Closing() ? kErrAppClosing : kErrAborted);
         return laBreak;
     }
     // Drained whenever there is a pipe, even if the caller dropped its
@@ -192,15 +185,8 @@ TLoopAction TProcessExec::IdleProcess() {
             fHlpTC64 = fTimeoutTC64 > now ? fTimeoutTC64 - now : 0;
             const std::string text = kWaitCaption + fProgressTxt + ". Zbývá " +
                                      FormatFixed(static_cast<double>(fHlpTC64) / 1000.0, 1) + " sec.";
-            if (!GlobalProgress(ClampToInt(fHlpTC64), kProgressKeepMax, text)) {
-                RecordError(kErrAborted);
-                return laBreak;
-            }
+            GlobalProgress(ClampToInt(fHlpTC64), kProgressKeepMax, text);
             fLastShowTC64 = now;
-        }
-        if (GlobalProgressStopped()) {
-            RecordError(kErrAborted);
-            return laBreak;
         }
     }
     return WaitProcessStep();
@@ -306,8 +292,9 @@ void TProcessExec::DeliverLines(std::vector<std::string>& lines) {
 }
 
 int RunAndWait(TErr* err, const std::string& exeName, const std::string& params, TProcessExecOpts options,
-               uint32_t timeoutMs, uint32_t showWindow) {
+               uint32_t timeoutMs, uint32_t showWindow, const TCancelSource& cancel) {
     TProcessExec exec;
+    exec.Cancel = &cancel;
     exec.ErrLinkOrNil = err;
     exec.AShowWindow = showWindow;
     exec.WaitTimeoutmiliSeconds = timeoutMs;
@@ -331,8 +318,9 @@ std::string DequoteExeName(const std::string& exeName) {
 }
 
 int RunAndWaitDequoted(TErr* err, const std::string& exeName, const std::string& params,
-                       TProcessExecOpts options, uint32_t timeoutMs, uint32_t showWindow) {
-    return RunAndWait(err, DequoteExeName(exeName), params, options, timeoutMs, showWindow);
+                       TProcessExecOpts options, uint32_t timeoutMs, uint32_t showWindow,
+                       const TCancelSource& cancel) {
+    return RunAndWait(err, DequoteExeName(exeName), params, options, timeoutMs, showWindow, cancel);
 }
 
 }  // namespace tresorio

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/err.h"
+#include "framework/operation.h"
 #include "platform/process_launcher.h"
 
 namespace tresorio {
@@ -92,6 +93,9 @@ public:
     std::vector<std::pair<std::string, std::string>> ExtraEnvironment;
     TProcessExecOpts Options = 0;
     TErr* ErrLinkOrNil = nullptr;  // borrowed
+    // The cancel of the job the program runs for (borrowed): the wait gives
+    // up when it is raised, error 124 when the application is closing, else 1.
+    const TCancelSource* Cancel = &NeverCancelled();
     uint32_t nExitCode = 0;        // exit code once the program has ended
     // Show-window value for the program's first window (0 hides); no effect
     // where programs get no window from their starter.
@@ -141,13 +145,14 @@ private:
 };
 
 // Runs `exeName` with `params` and waits up to `timeoutMs`: 1 when the run
-// succeeded, -1 when it was cancelled, 0 otherwise. `err` may be null.
+// succeeded, -1 when `cancel` cut the wait, 0 otherwise. `err` may be null.
 int RunAndWait(TErr* err, const std::string& exeName, const std::string& params, TProcessExecOpts options,
-               uint32_t timeoutMs, uint32_t showWindow);
+               uint32_t timeoutMs, uint32_t showWindow, const TCancelSource& cancel = NeverCancelled());
 // RunAndWait with one pair of enclosing double quotes removed from exeName
 // (a doubled double quote inside becomes one).
 int RunAndWaitDequoted(TErr* err, const std::string& exeName, const std::string& params,
-                       TProcessExecOpts options, uint32_t timeoutMs, uint32_t showWindow);
+                       TProcessExecOpts options, uint32_t timeoutMs, uint32_t showWindow,
+                       const TCancelSource& cancel = NeverCancelled());
 // The dequoting RunAndWaitDequoted applies.
 std::string DequoteExeName(const std::string& exeName);
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "framework/app_closing.h"
+#include "framework/operation.h"
 #include "framework/log.h"
 #include "platform/clock.h"
 #include "platform/last_error.h"
@@ -178,7 +179,7 @@ bool ControlServiceKill(ServiceHandle& service, ServiceControlCode control, bool
     return false;
 }
 
-bool ControlServiceWait(ServiceHandle& service, ServiceOp op, uint32_t timeoutMs, int force) {
+bool ControlServiceWait(const TCancelSource& cancel, ServiceHandle& service, ServiceOp op, uint32_t timeoutMs, int force) {
     bool requested = false;
     switch (op) {
         case soStop: requested = ControlServiceKill(service, ServiceControlCode::Stop, force != 0, true); break;
@@ -201,15 +202,15 @@ bool ControlServiceWait(ServiceHandle& service, ServiceOp op, uint32_t timeoutMs
             if (force == 2 && op == soStop && st.state == kServiceStopPending) return KillServiceProcess(service, true);
             return false;
         }
-        if (CancelOrClosing()) return false;
+        if (cancel.StopRequested()) return false;
         SleepQV(kPollMs);
     }
 }
 
-int ServiceControlEx(TErr* err, uint32_t timeoutMs, const std::string& name, ServiceOp op, int force) {
+int ServiceControlEx(const TCancelSource& cancel, TErr* err, uint32_t timeoutMs, const std::string& name, ServiceOp op, int force) {
     bool ok = false;
     if (Connect(false) == 0) {
-        if (auto h = Open(name, RightsFor(op))) ok = ControlServiceWait(*h, op, timeoutMs, force);
+        if (auto h = Open(name, RightsFor(op))) ok = ControlServiceWait(cancel, *h, op, timeoutMs, force);
     }
     if (ok) return 0;
     int e = GetLastErrorQV();
@@ -217,15 +218,15 @@ int ServiceControlEx(TErr* err, uint32_t timeoutMs, const std::string& name, Ser
     return e != 0 ? e : winerr::kServiceCannotAcceptCtrl;
 }
 
-bool ServiceStop(TErr* err, const std::string& name, uint32_t timeoutMs, int force) {
-    return ServiceControlEx(err, timeoutMs, name, soStop, force) == 0;
+bool ServiceStop(const TCancelSource& cancel, TErr* err, const std::string& name, uint32_t timeoutMs, int force) {
+    return ServiceControlEx(cancel, err, timeoutMs, name, soStop, force) == 0;
 }
 
-bool StopAndWaitService(ServiceHandle& service, bool deleteService, bool force) {
+bool StopAndWaitService(const TCancelSource& cancel, ServiceHandle& service, bool deleteService, bool force) {
     uint64_t start = GetTickCount64QV();
     bool forced = false;
     for (bool firstPass = true;; firstPass = false) {
-        if (TimeLimitPassed(start, kStopWaitLimitMs, GetTickCount64QV()) || CancelOrClosing()) return false;
+        if (TimeLimitPassed(start, kStopWaitLimitMs, GetTickCount64QV()) || cancel.StopRequested()) return false;
         ServiceStatusInfo st;
         if (Query(service, st)) {
             SleepQV(100);
@@ -238,7 +239,7 @@ bool StopAndWaitService(ServiceHandle& service, bool deleteService, bool force) 
             // that worked go on with the fresh state: a kill has just seen the
             // service stopped, and sleeping on the older state could run into
             // the time limit and report a stopped service as a failure.
-            if (ControlServiceWait(service, soStop, 0, 2)) Query(service, st);
+            if (ControlServiceWait(cancel, service, soStop, 0, 2)) Query(service, st);
         }
         switch (st.state) {
             case kServiceStopped:
@@ -246,11 +247,11 @@ bool StopAndWaitService(ServiceHandle& service, bool deleteService, bool force) 
                 SleepQV(100);
                 break;
             case kServicePaused:
-                ControlServiceWait(service, soContinue, 0, 0);
+                ControlServiceWait(cancel, service, soContinue, 0, 0);
                 SleepQV(100);
                 break;
             case kServiceRunning:
-                ControlServiceWait(service, soStop, kControlTimeoutMs, 0);
+                ControlServiceWait(cancel, service, soStop, kControlTimeoutMs, 0);
                 if (!firstPass) SleepQV(TimeLimitPassed(start, 1000, GetTickCount64QV()) ? 100 : 10);
                 break;
             default:  // start or stop pending, or a state we do not know
@@ -260,7 +261,7 @@ bool StopAndWaitService(ServiceHandle& service, bool deleteService, bool force) 
     }
 }
 
-bool StopServiceWait(TErr* err, const std::string& name, bool deleteService, bool force) {
+bool StopServiceWait(const TCancelSource& cancel, TErr* err, const std::string& name, bool deleteService, bool force) {
     bool ok = false;
     if (Connect(deleteService) == 0) {
         // Pause-continue too: a paused service is continued before it can stop.
@@ -268,30 +269,30 @@ bool StopServiceWait(TErr* err, const std::string& name, bool deleteService, boo
         // A missing service has nothing to stop. A service we may not open or
         // a name that is none is no success: something may still run.
         if (!h && GetLastErrorQV() == winerr::kServiceDoesNotExist) return true;
-        if (h) ok = StopAndWaitService(*h, deleteService, force);
+        if (h) ok = StopAndWaitService(cancel, *h, deleteService, force);
     }
     // A wait the operator cut short is no service that cannot be stopped.
-    if (!ok && err && !CancelOrClosing())
+    if (!ok && err && !cancel.StopRequested())
         err->AddGetLastError(nullptr, deleteService ? kErrServiceDelete : kErrServiceStop, name, true, "");
     return ok;
 }
 
-bool WaitOutPendingStop(const std::string& name) {
+bool WaitOutPendingStop(const TCancelSource& cancel, const std::string& name) {
     const uint64_t start = GetTickCount64QV();
     while (GetServiceState(name) == kServiceStopPending) {
-        if (TimeLimitPassed(start, kStopWaitLimitMs, GetTickCount64QV()) || CancelOrClosing()) return false;
+        if (TimeLimitPassed(start, kStopWaitLimitMs, GetTickCount64QV()) || cancel.StopRequested()) return false;
         SleepQV(kPollMs);
     }
     return true;
 }
 
-bool StartServiceWait(TErr* err, const std::string& name, bool ifNotRunning, bool stopFirst) {
+bool StartServiceWait(const TCancelSource& cancel, TErr* err, const std::string& name, bool ifNotRunning, bool stopFirst) {
     if (ifNotRunning && IsServiceRunning(name)) return true;
     bool ok = false;
     if (Connect(false) == 0) {
         if (auto h = Open(name, srStart | srQueryStatus | (stopFirst ? srStop | srPauseContinue : 0u))) {
-            if (stopFirst) StopAndWaitService(*h, false, false);
-            ok = ControlServiceWait(*h, soStart, kControlTimeoutMs, 0);
+            if (stopFirst) StopAndWaitService(cancel, *h, false, false);
+            ok = ControlServiceWait(cancel, *h, soStart, kControlTimeoutMs, 0);
         }
     }
     if (!ok && err) err->AddGetLastError(nullptr, kErrServiceStart, name, true, "");
@@ -315,15 +316,15 @@ enum class LadderEnd { Reached, Denied, GaveUp };
 // A refused access ends it at once; with `lookFirst` only when the service
 // is not there anyway (a service that stopped while its stop was refused is
 // stopped). A failed last request adds `failed`.
-LadderEnd ControlLadder(TErr* err, const std::string& name, ServiceOp op, const ControlAttempt (&attempts)[3],
+LadderEnd ControlLadder(const TCancelSource& cancel, TErr* err, const std::string& name, ServiceOp op, const ControlAttempt (&attempts)[3],
                         uint32_t retryDelayMs, const ServiceMessageProc& callback,
                         const std::function<bool(int)>& reached, bool lookFirst, const std::string& failed) {
     for (int k = 0; k < 3; ++k) {
         const ControlAttempt& a = attempts[k];
-        if (k > 0 && a.pauseFirst) SleepUnlessCancelled(retryDelayMs);
+        if (k > 0 && a.pauseFirst) SleepUnlessCancelled(cancel, retryDelayMs);
         Message(callback, a.message);
-        if (k > 0 && !a.pauseFirst) SleepUnlessCancelled(retryDelayMs);
-        int r = ServiceControlEx(err, kControlTimeoutMs, name, op, a.force);
+        if (k > 0 && !a.pauseFirst) SleepUnlessCancelled(cancel, retryDelayMs);
+        int r = ServiceControlEx(cancel, err, kControlTimeoutMs, name, op, a.force);
         if (k == 2) {
             if (r != 0) Message(callback, failed);
             break;
@@ -340,7 +341,7 @@ LadderEnd ControlLadder(TErr* err, const std::string& name, ServiceOp op, const 
 
 }  // namespace
 
-bool StopServiceEx(TErr* err, const std::string& name, uint32_t waitAfterMs, const ServiceMessageProc& callback,
+bool StopServiceEx(const TCancelSource& cancel, TErr* err, const std::string& name, uint32_t waitAfterMs, const ServiceMessageProc& callback,
                    bool logStatus, uint32_t retryDelayMs, bool kill) {
     TErrBackupData saved;
     if (err) err->BackupError(saved);
@@ -358,11 +359,11 @@ bool StopServiceEx(TErr* err, const std::string& name, uint32_t waitAfterMs, con
             {"Pokus o ukončení 2 " + name, false, 0},
             {"Pokus o ukončení 3 " + std::string(kill ? "[kill] " : "") + name, false, kill ? 2 : 0},
         };
-        if (ControlLadder(err, name, soStop, attempts, retryDelayMs, callback,
+        if (ControlLadder(cancel, err, name, soStop, attempts, retryDelayMs, callback,
                           [&](int) { return IsServiceStopped(name); }, true,
                           "Pokus o ukončení selhal " + name) == LadderEnd::Denied)
             return false;
-        if (waitAfterMs > 0) SleepUnlessCancelled(waitAfterMs);
+        if (waitAfterMs > 0) SleepUnlessCancelled(cancel, waitAfterMs);
         result = IsServiceStopped(name);
     }
     if (logStatus) LogServiceStatus(name, callback);
@@ -370,7 +371,7 @@ bool StopServiceEx(TErr* err, const std::string& name, uint32_t waitAfterMs, con
     return result;
 }
 
-bool StartServiceEx(TErr* err, const std::string& name, uint32_t waitAfterMs, const ServiceMessageProc& callback,
+bool StartServiceEx(const TCancelSource& cancel, TErr* err, const std::string& name, uint32_t waitAfterMs, const ServiceMessageProc& callback,
                     bool logStatus, uint32_t retryDelayMs) {
     TErrBackupData saved;
     if (err) err->BackupError(saved);
@@ -381,7 +382,7 @@ bool StartServiceEx(TErr* err, const std::string& name, uint32_t waitAfterMs, co
     if (!IsServiceRunning(name)) {
         if (IsServicePaused(name)) {
             Message(callback, "Čekáme na pokračování služby " + name);
-            if (ServiceControlEx(err, kControlTimeoutMs, name, soContinue, 0) == winerr::kAccessDenied) return false;
+            if (ServiceControlEx(cancel, err, kControlTimeoutMs, name, soContinue, 0) == winerr::kAccessDenied) return false;
         }
         const ControlAttempt attempts[3] = {
             {"Čekáme na spuštění služby " + name, false, 0},
@@ -396,10 +397,10 @@ bool StartServiceEx(TErr* err, const std::string& name, uint32_t waitAfterMs, co
             }
             return false;
         };
-        if (ControlLadder(err, name, soStart, attempts, retryDelayMs, callback, running, false,
+        if (ControlLadder(cancel, err, name, soStart, attempts, retryDelayMs, callback, running, false,
                           "Pokusy o spuštění selhaly " + name) == LadderEnd::Denied)
             return false;
-        if (waitAfterMs > 0) SleepUnlessCancelled(waitAfterMs);
+        if (waitAfterMs > 0) SleepUnlessCancelled(cancel, waitAfterMs);
     }
     if (logStatus) LogServiceStatus(name, callback);
     bool result = IsServiceRunning(name);

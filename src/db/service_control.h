@@ -5,8 +5,8 @@
 //
 // Every function opens and closes its own handles on the process's service
 // manager (platform/service_manager.h); every wait sleeps through the
-// injectable Clock and gives up when the action is cancelled or the
-// application is closing (never inside a TIgnoreCancelScope). Failures are
+// injectable Clock and gives up when the cancel the caller hands it is raised (never
+// inside a TIgnoreCancelScope). Failures are
 // added to the caller's TErr (which may be null) with the system's error text.
 //
 // Process-wide state: per thread, the failure reason logged last, so that a
@@ -17,6 +17,7 @@
 #include <string>
 
 #include "framework/err.h"
+#include "framework/operation.h"
 #include "platform/service_manager.h"
 
 namespace tresorio {
@@ -55,35 +56,35 @@ std::string ServiceExecutableFromCommandLine(const std::string& commandLine);
 // (1061); 2 also when it is still stop pending when the wait gives up.
 // Returns 0, else the Windows error (1061 when there is none) after adding
 // 113 (stop, kill), 112 (start) or 153 (pause, continue) to err.
-int ServiceControlEx(TErr* err, uint32_t timeoutMs, const std::string& name, ServiceOp op, int force);
-bool ServiceStop(TErr* err, const std::string& name, uint32_t timeoutMs, int force);
+int ServiceControlEx(const TCancelSource& cancel, TErr* err, uint32_t timeoutMs, const std::string& name, ServiceOp op, int force);
+bool ServiceStop(const TCancelSource& cancel, TErr* err, const std::string& name, uint32_t timeoutMs, int force);
 // Stops the service and waits up to 9 s (with force killing it after 8 s);
 // with deleteService removes it once stopped. A service that cannot be opened
 // counts as stopped. Failure adds 152 (delete) or 113.
-bool StopServiceWait(TErr* err, const std::string& name, bool deleteService, bool force);
+bool StopServiceWait(const TCancelSource& cancel, TErr* err, const std::string& name, bool deleteService, bool force);
 // Waits while the service is stop pending, up to 9 s (the limit of a stop
 // wait): a service still on its way down cannot be started yet. False when
 // it is still stop pending (or the wait was cancelled).
-bool WaitOutPendingStop(const std::string& name);
+bool WaitOutPendingStop(const TCancelSource& cancel, const std::string& name);
 // Starts the service and waits up to 8 s until it runs (ifNotRunning: a
 // running one is success at once; stopFirst: stop and wait first). Failure
 // adds 112.
-bool StartServiceWait(TErr* err, const std::string& name, bool ifNotRunning, bool stopFirst);
+bool StartServiceWait(const TCancelSource& cancel, TErr* err, const std::string& name, bool ifNotRunning, bool stopFirst);
 // Stop with up to three attempts and messages; a missing service is success.
 // A successful sequence leaves err as it found it; a failed one leaves only
 // its own errors.
-bool StopServiceEx(TErr* err, const std::string& name, uint32_t waitAfterMs, const ServiceMessageProc& callback,
+bool StopServiceEx(const TCancelSource& cancel, TErr* err, const std::string& name, uint32_t waitAfterMs, const ServiceMessageProc& callback,
                    bool logStatus, uint32_t retryDelayMs, bool kill);
 // Start with up to three attempts and messages; a missing service is failure.
-bool StartServiceEx(TErr* err, const std::string& name, uint32_t waitAfterMs, const ServiceMessageProc& callback,
+bool StartServiceEx(const TCancelSource& cancel, TErr* err, const std::string& name, uint32_t waitAfterMs, const ServiceMessageProc& callback,
                     bool logStatus, uint32_t retryDelayMs);
 // "installed", executable and state lines through the callback.
 void LogServiceStatus(const std::string& name, const ServiceMessageProc& callback);
 
 // The steps on an open service that the functions above are made of.
-bool ControlServiceWait(ServiceHandle& service, ServiceOp op, uint32_t timeoutMs, int force);
+bool ControlServiceWait(const TCancelSource& cancel, ServiceHandle& service, ServiceOp op, uint32_t timeoutMs, int force);
 bool ControlServiceKill(ServiceHandle& service, ServiceControlCode control, bool allowKill, bool log);
 bool KillServiceProcess(ServiceHandle& service, bool log);
-bool StopAndWaitService(ServiceHandle& service, bool deleteService, bool force);
+bool StopAndWaitService(const TCancelSource& cancel, ServiceHandle& service, bool deleteService, bool force);
 
 }  // namespace tresorio

@@ -33,6 +33,8 @@ void SleepUnless(uint64_t ms, GiveUp giveUp) {
 }  // namespace
 
 void SleepUnlessClosing(uint64_t ms) { SleepUnless(ms, ApplicationClosing); }
-void SleepUnlessCancelled(uint64_t ms) { SleepUnless(ms, CancelOrClosing); }
+void SleepUnlessCancelled(const TCancelSource& cancel, uint64_t ms) {
+    SleepUnless(ms, [&cancel] { return cancel.StopRequested(); });
+}
 
 }  // namespace tresorio

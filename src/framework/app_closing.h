@@ -8,6 +8,8 @@
 
 namespace tresorio {
 
+class TCancelSource;
+
 bool ApplicationClosing();
 // Process-wide state: the closing flag of ProcessCancel(); raised by a confirmed close or
 // Ctrl+C, taken down only by a test.
@@ -22,7 +24,7 @@ void SleepUnlessClosing(uint64_t ms);
 // so starting the services again is never cut short.
 bool CancelOrClosing();
 // Sleeps `ms` on the process clock in steps of at most 100 ms, giving up
-// early on CancelOrClosing.
-void SleepUnlessCancelled(uint64_t ms);
+// early when the job's cancel asks to stop (never inside a TIgnoreCancelScope).
+void SleepUnlessCancelled(const TCancelSource& cancel, uint64_t ms);
 
 }  // namespace tresorio

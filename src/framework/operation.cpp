@@ -104,6 +104,11 @@ TQuestions& DialogQuestions() {
     return questions;
 }
 
+const TCancelSource& NeverCancelled() {
+    static const TCancelSource never;
+    return never;
+}
+
 TOperation ProcessOperation() { return TOperation{&ProcessCancel(), &ProcessProgress(), &DialogQuestions()}; }
 
 }  // namespace tresorio

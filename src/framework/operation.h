@@ -147,6 +147,10 @@ struct TOperation {
 // window's Zrušit, Ctrl+C and a confirmed close, reset by each job's start.
 TCancelSource& ProcessCancel();
 
+// A cancel source nobody raises: for the waits of work that no job runs
+// (a tool, a test) and that is never cut.
+const TCancelSource& NeverCancelled();
+
 // The process-wide progress sink: a thin adapter that reports through
 // GlobalProgress (positions beyond 32 bits scaled down); it lives with
 // GlobalProgress in progress.cpp.

@@ -89,7 +89,7 @@ private:
 TEST_F(ServiceSequenceITest, StopsAndStartsInTheOrderTheServerNeeds) {
     KorviInstallation inst;  // numbered ORM clients, ORM_1 and ORM_2 logged in to the server
     ASSERT_NO_FATAL_FAILURE(Use(inst));
-    ASSERT_TRUE(presenter.Services().StopKorviServices(true, true, true)) << Err().EStr();
+    ASSERT_TRUE(presenter.Services().StopKorviServices(ProcessCancel(), true, true, true)) << Err().EStr();
     ExpectReachedInOrder({kNet, kOrm1, kOrm2, kServer, kPrn, kFb}, kServiceStopped);
     // The server stopped only once its ORM clients had logged out on its command.
     EXPECT_NE(test::ReadText(inst.ProgramDir() + "log/KServerSvc.log").find("LOGOUTCLIENTS (): ORM_1,ORM_2 -> \n"),
@@ -104,7 +104,7 @@ TEST_F(ServiceSequenceITest, StopsAndStartsInTheOrderTheServerNeeds) {
 TEST_F(ServiceSequenceITest, OrmClientsLogOutThroughTheRegistryOthersKeepTheServerRunning) {
     KorviInstallation inst(Options().Clients("ORM_1,POKLADNA1"));
     ASSERT_NO_FATAL_FAILURE(Use(inst));
-    EXPECT_FALSE(presenter.Services().StopKorviServices(true, true, true));
+    EXPECT_FALSE(presenter.Services().StopKorviServices(ProcessCancel(), true, true, true));
     EXPECT_EQ(ReadLoggedClients(), "POKLADNA1");
     EXPECT_EQ(Err().XLastError(), kErrServerClientsLoggedIn);
     EXPECT_EQ(Err().XLastErrorExtraText(), "Jsou přihlášení klienti POKLADNA1");
@@ -117,7 +117,7 @@ TEST_F(ServiceSequenceITest, ServiceIgnoringItsStopLeavesTheLaterOnesRunningUnti
     ASSERT_TRUE(inst.Made()) << inst.Failure();
     test::WriteText(inst.ServiceDir() + kPrn + "/ignore-term", "");
     ASSERT_NO_FATAL_FAILURE(Use(inst));
-    EXPECT_FALSE(presenter.Services().StopKorviServices(true, true, true));
+    EXPECT_FALSE(presenter.Services().StopKorviServices(ProcessCancel(), true, true, true));
     EXPECT_EQ(view.Lines().back(), "Zastavuji službu: Korvi - tiskový server");
     ExpectState({kNet, kOrm1, kOrm2, kServer}, kServiceStopped);
     EXPECT_TRUE(IsServiceRunningOrPending(kPrn));

@@ -170,7 +170,7 @@ TEST_F(ServiceSequenceTest, VersionBands) {
         reg.SetClients(c.clients);
         reg.commands.clear();
         presenter.KorviActualVerStr = c.version;
-        EXPECT_TRUE(presenter.Services().StopKorviServices(true, true, true));
+        EXPECT_TRUE(presenter.Services().StopKorviServices(ProcessCancel(), true, true, true));
         EXPECT_EQ(TakeLines(), c.stopLines);
         EXPECT_EQ(std::exchange(fresh.manager.calls, {}), c.stopCalls);
         EXPECT_EQ(reg.commands, c.commands);
@@ -214,7 +214,7 @@ TEST_F(ServiceSequenceTest, ClientsThatStayLoggedInKeepTheServerRunning) {
     for (const std::string& name : {kOrm1, kServer, kPrn, kFb}) Add(name);
     reg.SetClients("ORM_1,POKLADNA1");
     presenter.KorviActualVerStr = "2.0.3.0";
-    EXPECT_FALSE(presenter.Services().StopKorviServices(true, true, true));
+    EXPECT_FALSE(presenter.Services().StopKorviServices(ProcessCancel(), true, true, true));
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"stop " + kOrm1}));
     EXPECT_EQ(reg.commands, (std::vector<std::string>{"CommandData=", "Command=LOGOUTCLIENTS", "CommandData=",
                                                       "Command=LOGOUTCLIENTS"}));
@@ -226,7 +226,7 @@ TEST_F(ServiceSequenceTest, ClientsThatStayLoggedInKeepTheServerRunning) {
 
 TEST_F(ServiceSequenceTest, NothingToStopOnlyProcessesMessages) {
     Add(kServer);
-    EXPECT_TRUE(presenter.Services().StopKorviServices(false, false, false));
+    EXPECT_TRUE(presenter.Services().StopKorviServices(ProcessCancel(), false, false, false));
     EXPECT_TRUE(TakeCalls().empty());
     EXPECT_TRUE(view.text.empty());
     EXPECT_EQ(clock.clock.Slept(), 0u);
@@ -236,7 +236,7 @@ TEST_F(ServiceSequenceTest, ServiceIgnoringItsStopLeavesTheLaterOnesRunning) {
     for (const std::string& name : {kServer, kPrn, kFb}) Add(name);
     sm().Get(kPrn).stopDelayMs = FakeServiceManager::kNever;
     presenter.KorviActualVerStr = "4.0.0.5";
-    EXPECT_FALSE(presenter.Services().StopKorviServices(true, true, true));
+    EXPECT_FALSE(presenter.Services().StopKorviServices(ProcessCancel(), true, true, true));
     EXPECT_EQ(TakeLines().back(), "Zastavuji službu: Korvi - tiskový server");
     EXPECT_EQ(sm().Get(kFb).state, kServiceRunning);
     EXPECT_EQ(sm().Get(kServer).state, kServiceStopped);
@@ -290,7 +290,7 @@ TEST_F(ServiceSequenceTest, CancelEndsTheStopWithinASecondAndTheRestartStartsEve
             const uint64_t start = clock.clock.Slept();
             check(0);
             clock.clock.onSleep = [&](uint64_t slept) { check(slept - start); };
-            EXPECT_FALSE(presenter.Services().StopKorviServices(true, true, true));
+            EXPECT_FALSE(presenter.Services().StopKorviServices(ProcessCancel(), true, true, true));
             clock.clock.onSleep = nullptr;
             ASSERT_TRUE(raised);
             EXPECT_LT(clock.clock.Slept() - start - raisedAt, 1000u);
@@ -323,7 +323,7 @@ TEST_F(ServiceSequenceTest, RestartWaitsOutAPendingStop) {
         test::ScopedFakeServiceManager fresh;
         for (const std::string& name : c.started) fresh.manager.Add(name, kServiceRunning);
         fresh.manager.Get(c.pending).stopDelayMs = 3000;
-        ASSERT_TRUE(ServiceStop(nullptr, c.pending, 0, 0));
+        ASSERT_TRUE(ServiceStop(ProcessCancel(), nullptr, c.pending, 0, 0));
         ASSERT_EQ(fresh.manager.Get(c.pending).state, kServiceStopPending);
         presenter.KorviActualVerStr = c.version;
         presenter.Services().StartKorviServices(c.version);
@@ -337,11 +337,11 @@ TEST_F(ServiceSequenceTest, SuccessfulServerStopClearsEarlierErrors) {
     // Below 2.0.3.0 the stop request goes to the single ORM service even when it is missing.
     presenter.KorviActualVerStr = "1.0";
     Add(kFb, kServiceStopped);
-    EXPECT_TRUE(presenter.Services().StopKorviServices(true, true, true));
+    EXPECT_TRUE(presenter.Services().StopKorviServices(ProcessCancel(), true, true, true));
     EXPECT_EQ(presenter.ErrLink().XLastError(), 113);
     presenter.ErrLink().ClearError();
     Add(kServer);
-    EXPECT_TRUE(presenter.Services().StopKorviServices(true, true, true));
+    EXPECT_TRUE(presenter.Services().StopKorviServices(ProcessCancel(), true, true, true));
     EXPECT_FALSE(presenter.ErrLink().IsError()) << presenter.ErrLink().EStr();
 }
 
@@ -364,7 +364,7 @@ TEST_F(ServiceSequenceTest, LogoutWaitsOnTheClockUntilItsLimit) {
         reg.SetClients(c.clients);
         reg.commands.clear();
         uint64_t before = clock.clock.Slept();
-        EXPECT_EQ(LogoutOrmClients(c.withConf), c.result);
+        EXPECT_EQ(LogoutOrmClients(ProcessCancel(), c.withConf), c.result);
         EXPECT_EQ(ReadLoggedClients(), c.left);
         EXPECT_EQ(reg.commands, (std::vector<std::string>{c.withConf ? "CommandData=1" : "CommandData=",
                                                           "Command=LOGOUTCLIENTS"}));
@@ -376,25 +376,25 @@ TEST_F(ServiceSequenceTest, LogoutWaitsOnTheClockUntilItsLimit) {
 
 TEST_F(ServiceSequenceTest, StopServerAsksAndReportsUnlessTold) {
     Add(kServer);
-    EXPECT_TRUE(StopKorviServerService(nullptr, true, false, false, false));  // no clients
+    EXPECT_TRUE(StopKorviServerService(ProcessCancel(), nullptr, true, false, false, false));  // no clients
     Add(kServer);
     reg.SetClients("POS1");
-    EXPECT_FALSE(StopKorviServerService(nullptr, true, true, false, false));  // no error object: just false
+    EXPECT_FALSE(StopKorviServerService(ProcessCancel(), nullptr, true, true, false, false));  // no error object: just false
     EXPECT_EQ(sm().Get(kServer).state, kServiceRunning);
     TErr err;
-    EXPECT_FALSE(StopKorviServerService(&err, true, true, false, false));
+    EXPECT_FALSE(StopKorviServerService(ProcessCancel(), &err, true, true, false, false));
     EXPECT_EQ(err.XLastError(), kErrServerClientsLoggedIn);
     EXPECT_EQ(err.XLastErrorExtraText(), "Jsou přihlášení klienti POS1");
     reg.SetClients("");
     Add(kServer, kServiceStopped);
-    EXPECT_TRUE(StopKorviServerService(&err, true, false, false, false));
+    EXPECT_TRUE(StopKorviServerService(ProcessCancel(), &err, true, false, false, false));
     EXPECT_EQ(err.XLastError(), kErrServerClientsLoggedIn);  // nothing to stop: nothing cleared
     // The operator cut the logout short: the clients that stay are no error.
     Add(kServer);
     reg.SetClients("ORM_1");
     TErr cut;
     ProcessCancel().RequestCancel();
-    EXPECT_FALSE(StopKorviServerService(&cut, true, true, false, false));
+    EXPECT_FALSE(StopKorviServerService(ProcessCancel(), &cut, true, true, false, false));
     ProcessCancel().Reset();
     EXPECT_TRUE(cut.NoError()) << cut.EStr();
     EXPECT_EQ(sm().Get(kServer).state, kServiceRunning);

@@ -180,10 +180,12 @@ TEST_F(FirebirdSysTest, ACutRunIsNoFailureOfTheTool) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         err.ClearError();
-        (ProcessCancel().*c.raise)();
+        TCancelSource cancel;  // the job's own
+        fb.Cancel = &cancel;
+        (cancel.*c.raise)();
         std::string report;
         EXPECT_FALSE(fb.GBakProc(db, report));
-        ProcessCancel().Reset();
+        fb.Cancel = &NeverCancelled();
         EXPECT_EQ(err.XFirstError(), c.said);
         EXPECT_EQ(err.XLastError(), c.said);
         EXPECT_EQ(err.EStr().find("vrátil chybný výsledek"), std::string::npos) << err.EStr();

@@ -26,7 +26,7 @@ namespace {
 
 class FakeServerControl : public TKorviServerControl {
 public:
-    bool StopKorviServerService(TErr*, bool noQuestion, bool logoutClients, bool, bool) override {
+    bool StopKorviServerService(const TCancelSource&, TErr*, bool noQuestion, bool logoutClients, bool, bool) override {
         calls.push_back(std::string("stop noQuestion=") + (noQuestion ? "1" : "0") +
                         " logout=" + (logoutClients ? "1" : "0"));
         return true;

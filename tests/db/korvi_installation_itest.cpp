@@ -131,7 +131,7 @@ TEST_F(KorviInstallationTest, ServicesRunDatabaseAnswersAndEveryServiceStopsWith
         h->QueryStatus(st);
         pids.insert(st.processId);
         auto t = std::chrono::steady_clock::now();
-        EXPECT_TRUE(ServiceStop(nullptr, name, 0, 0)) << name;
+        EXPECT_TRUE(ServiceStop(ProcessCancel(), nullptr, name, 0, 0)) << name;
         EXPECT_TRUE(test::WaitUntil([&] { return IsServiceStopped(name); }, 5000)) << name;
         EXPECT_LT(MsSince(t), 2000) << name;
     }

@@ -17,7 +17,6 @@
 #include "framework/log.h"
 #include "framework/operation.h"
 #include "framework/progress.h"
-#include "platform/process_messages.h"
 #include "support/fake_clock.h"
 #include "support/log_lines.h"
 #include "support/proc_child.h"
@@ -318,13 +317,14 @@ TEST_F(ProcessExecTest, CancelEndsTheWaitAndTheProgramRunsOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ProcessCancel().Reset();
         err.ClearError();
+        TCancelSource cancel;  // the job's own: the process-wide one stays down
         TProcessExec exec;
         Prepare(exec);
+        exec.Cancel = &cancel;
         int steps = 0, stepsAfterCancel = -1;
         exec.OnIdleProcess = [&](TProcessExec&, bool&) {
-            if (++steps == 2) (ProcessCancel().*c.raise)();
+            if (++steps == 2) (cancel.*c.raise)();
             if (steps > 2) ++stepsAfterCancel;
         };
         std::optional<TIgnoreCancelScope> ignore;
@@ -388,12 +388,13 @@ TEST_F(ProcessExecTest, DontAddErrorAndExceptionOnError) {
     EXPECT_TRUE(LogHas("ExecEnd"));
 }
 
-// Records the progress calls and answers "stopped" once asked `stopAfter` times.
+// Records the progress calls; the operator clicks "Zrušit" (raising
+// `cancel`) once it has been shown `stopAfter` times.
 class RecordingProgress : public TProgressReceiver {
 public:
     bool ShowPB(Sender, int position, TProgressAbort, const std::string& text, int max) override {
         calls.push_back({position, max, text});
-        if (position == pcQueryStopped) return ++stopQueries >= stopAfter;
+        if (cancel && ++shows >= stopAfter) cancel->RequestCancel();
         return true;
     }
     struct Call {
@@ -401,7 +402,8 @@ public:
         std::string text;
     };
     std::vector<Call> calls;
-    int stopQueries = 0, stopAfter = 1 << 30;
+    TCancelSource* cancel = nullptr;
+    int shows = 0, stopAfter = 1 << 30;
 };
 
 TEST_F(ProcessExecTest, ProgressShowsTheRemainingTimeAndCanCancel) {
@@ -409,16 +411,14 @@ TEST_F(ProcessExecTest, ProgressShowsTheRemainingTimeAndCanCancel) {
     RecordingProgress progress;
     SetProgressReceiver(&progress);
     progress.stopAfter = 4;
-    static int messageRounds = 0;
-    messageRounds = 0;
-    SetProcessMessagesHook([] { ++messageRounds; });
+    TCancelSource cancel;
+    progress.cancel = &cancel;
     TProcessExec exec;
     Prepare(exec, 10000);
+    exec.Cancel = &cancel;
     exec.Options = peoShowProgress;
     EXPECT_FALSE(exec.ExecProcessEasy(ProcChildPath(), "sleep 2000"));
     SetProgressReceiver(nullptr);
-    SetProcessMessagesHook(nullptr);
-    EXPECT_EQ(messageRounds, 4);  // the window is served before every wait step
     EXPECT_EQ(exec.ResultEx, resAborted);
     EXPECT_EQ(exec.ResultErrCode, kErrAborted);
     ASSERT_GE(progress.calls.size(), 3u);

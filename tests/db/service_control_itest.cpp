@@ -123,11 +123,11 @@ std::unique_ptr<ServiceManager> RunitServices::sManager;
 
 TEST_F(RunitServices, RunningServiceThatAcceptsTheStopStopsWithinThePoll) {
     EXPECT_EQ(GetServiceState("quick"), kServiceStopped);
-    ASSERT_TRUE(StartServiceWait(&err, "quick", true, false));
+    ASSERT_TRUE(StartServiceWait(ProcessCancel(), &err, "quick", true, false));
     EXPECT_TRUE(IsServiceRunning("quick"));
     EXPECT_NE(ProcessIdOf("quick"), 0u);
     auto t = std::chrono::steady_clock::now();
-    EXPECT_TRUE(StopServiceWait(&err, "quick", false, false));
+    EXPECT_TRUE(StopServiceWait(ProcessCancel(), &err, "quick", false, false));
     EXPECT_LT(MsSince(t), 8000);
     EXPECT_TRUE(IsServiceStopped("quick"));
     EXPECT_TRUE(IsServiceInstalled("quick"));
@@ -135,43 +135,43 @@ TEST_F(RunitServices, RunningServiceThatAcceptsTheStopStopsWithinThePoll) {
 }
 
 TEST_F(RunitServices, PausedServiceIsContinuedAndStopped) {
-    ASSERT_TRUE(StartServiceWait(&err, "quick", true, false));
-    ASSERT_EQ(ServiceControlEx(&err, 8000, "quick", soPause, 0), 0);
+    ASSERT_TRUE(StartServiceWait(ProcessCancel(), &err, "quick", true, false));
+    ASSERT_EQ(ServiceControlEx(ProcessCancel(), &err, 8000, "quick", soPause, 0), 0);
     EXPECT_TRUE(IsServicePaused("quick"));
-    EXPECT_TRUE(StopServiceWait(&err, "quick", false, false));
+    EXPECT_TRUE(StopServiceWait(ProcessCancel(), &err, "quick", false, false));
     EXPECT_TRUE(IsServiceStopped("quick"));
     EXPECT_TRUE(err.NoError());
 }
 
 TEST_F(RunitServices, ServiceIgnoringTheStopIsKilled) {
-    ASSERT_TRUE(StartServiceWait(&err, "stubborn", true, false));
+    ASSERT_TRUE(StartServiceWait(ProcessCancel(), &err, "stubborn", true, false));
     uint32_t pid = ProcessIdOf("stubborn");
     ASSERT_NE(pid, 0u);
     ASSERT_TRUE(WaitReady("stubborn"));
-    EXPECT_TRUE(StopServiceWait(&err, "stubborn", false, true));
+    EXPECT_TRUE(StopServiceWait(ProcessCancel(), &err, "stubborn", false, true));
     EXPECT_TRUE(LogHas("STOP Fail, 1061, Killing PID:" + std::to_string(pid)));
     EXPECT_TRUE(IsServiceStopped("stubborn"));
     EXPECT_EQ(kill(static_cast<pid_t>(pid), 0) == 0 && ProcessIdOf("stubborn") == pid, false);
 }
 
 TEST_F(RunitServices, SlowServiceStopsWithinTheWait) {
-    ASSERT_TRUE(StartServiceWait(&err, "slow", true, false));
+    ASSERT_TRUE(StartServiceWait(ProcessCancel(), &err, "slow", true, false));
     ASSERT_TRUE(WaitReady("slow"));
     auto t = std::chrono::steady_clock::now();
-    EXPECT_TRUE(StopServiceWait(&err, "slow", false, false));
+    EXPECT_TRUE(StopServiceWait(ProcessCancel(), &err, "slow", false, false));
     EXPECT_GE(MsSince(t), 3000);  // it was waited for while stop pending
     EXPECT_TRUE(IsServiceStopped("slow"));
     EXPECT_FALSE(LogHas("Killing PID"));
 }
 
 TEST_F(RunitServices, ServiceThatEndsWhenStartedDoesNotStart) {
-    EXPECT_FALSE(StartServiceWait(&err, "exiter", true, false));
+    EXPECT_FALSE(StartServiceWait(ProcessCancel(), &err, "exiter", true, false));
     EXPECT_EQ(err.XLastError(), kErrServiceStart);
     EXPECT_TRUE(IsServiceStopped("exiter"));
 }
 
 TEST_F(RunitServices, DeleteOfAStoppedServiceRemovesIt) {
-    EXPECT_TRUE(StopServiceWait(&err, "doomed", true, true));
+    EXPECT_TRUE(StopServiceWait(ProcessCancel(), &err, "doomed", true, true));
     EXPECT_FALSE(fs::exists(sDir + "/doomed"));
     EXPECT_FALSE(IsServiceInstalled("doomed"));
     EXPECT_TRUE(IsServiceInstalled("quick"));
@@ -180,11 +180,11 @@ TEST_F(RunitServices, DeleteOfAStoppedServiceRemovesIt) {
 TEST_F(RunitServices, SequencesWithMessages) {
     Strings messages;
     auto collect = [&](const std::string& m) { messages.push_back(m); };
-    EXPECT_TRUE(StartServiceEx(&err, "quick", 0, collect, true, 1000));
+    EXPECT_TRUE(StartServiceEx(ProcessCancel(), &err, "quick", 0, collect, true, 1000));
     EXPECT_EQ(messages, (Strings{"Čekáme na spuštění služby quick", "Služba quick je nainstalovaná.",
                                  "Exe služby: /bin/sleep", "Služba běží quick"}));
     messages.clear();
-    EXPECT_TRUE(StopServiceEx(&err, "quick", 0, collect, false, 1000, true));
+    EXPECT_TRUE(StopServiceEx(ProcessCancel(), &err, "quick", 0, collect, false, 1000, true));
     EXPECT_EQ(messages, Strings{"Čekáme na ukončení služby quick"});
     EXPECT_TRUE(err.NoError());
 }
@@ -192,12 +192,12 @@ TEST_F(RunitServices, SequencesWithMessages) {
 TEST_F(RunitServices, MissingService) {
     Strings messages;
     auto collect = [&](const std::string& m) { messages.push_back(m); };
-    EXPECT_TRUE(StopServiceEx(&err, "nosuch", 0, collect, false, 1000, true));
+    EXPECT_TRUE(StopServiceEx(ProcessCancel(), &err, "nosuch", 0, collect, false, 1000, true));
     EXPECT_EQ(messages, Strings{});
-    EXPECT_FALSE(StartServiceEx(&err, "nosuch", 0, collect, false, 1000));
+    EXPECT_FALSE(StartServiceEx(ProcessCancel(), &err, "nosuch", 0, collect, false, 1000));
     EXPECT_EQ(messages, Strings{"Služba nosuch není nainstalovaná!"});
     EXPECT_EQ(GetServiceState("nosuch"), -1060);
-    EXPECT_TRUE(StopServiceWait(&err, "nosuch", true, true));
+    EXPECT_TRUE(StopServiceWait(ProcessCancel(), &err, "nosuch", true, true));
 }
 
 TEST_F(RunitServices, BadInputFailsWithALogLineAndTouchesNothing) {
@@ -205,7 +205,7 @@ TEST_F(RunitServices, BadInputFailsWithALogLineAndTouchesNothing) {
         GlobalLogClearLastLines();
         EXPECT_EQ(GetServiceState(name), -winerr::kInvalidName) << name;
         EXPECT_TRUE(LogHas("invalid service name")) << name;
-        EXPECT_FALSE(StopServiceWait(&err, name, true, true)) << name;
+        EXPECT_FALSE(StopServiceWait(ProcessCancel(), &err, name, true, true)) << name;
     }
     EXPECT_TRUE(fs::exists(sDir + "/quick/run"));
 
@@ -219,7 +219,7 @@ TEST_F(RunitServices, BadInputFailsWithALogLineAndTouchesNothing) {
     auto noSv = CreateRunitServiceManager(sDir, sDir + "/no-sv");
     SetServiceManager(noSv.get());
     GlobalLogClearLastLines();
-    EXPECT_FALSE(StartServiceWait(&err, "quick", true, false));
+    EXPECT_FALSE(StartServiceWait(ProcessCancel(), &err, "quick", true, false));
     EXPECT_TRUE(LogHas("not found"));
     SetServiceManager(sManager.get());
     EXPECT_TRUE(IsServiceStopped("quick"));

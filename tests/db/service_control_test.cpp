@@ -127,7 +127,7 @@ TEST_F(ServiceControlTest, BinaryPath) {
 
 TEST_F(ServiceControlTest, StopThatIsAcceptedEndsWithinThePoll) {
     m.Add("S", kServiceRunning).stopDelayMs = 500;
-    EXPECT_EQ(ServiceControlEx(&err, 8000, "S", soStop, 0), 0);
+    EXPECT_EQ(ServiceControlEx(ProcessCancel(), &err, 8000, "S", soStop, 0), 0);
     EXPECT_EQ(Elapsed(), 600u);  // reads at 0, 200, 400, 600
     EXPECT_TRUE(IsServiceStopped("S"));
     EXPECT_TRUE(err.NoError());
@@ -137,7 +137,7 @@ TEST_F(ServiceControlTest, FailedStatusReadEndsTheWaitWithTheRequestsResult) {
     auto& s = m.Add("S", kServiceRunning);
     s.stopDelayMs = FakeServiceManager::kNever;
     s.queryFailures = 1;  // the first poll after the accepted stop
-    EXPECT_EQ(ServiceControlEx(&err, 8000, "S", soStop, 0), 0);
+    EXPECT_EQ(ServiceControlEx(ProcessCancel(), &err, 8000, "S", soStop, 0), 0);
     EXPECT_EQ(Elapsed(), 0u);
     EXPECT_EQ(GetServiceState("S"), kServiceStopPending);
 }
@@ -147,7 +147,7 @@ TEST_F(ServiceControlTest, RefusedStopKillsTheProcessWithForce) {
         GlobalLogClearLastLines();
         m.calls.clear();
         m.Add("S", kServiceRunning).refuse[soStop] = 1061;
-        EXPECT_EQ(ServiceControlEx(&err, 8000, "S", soStop, force), 0) << force;
+        EXPECT_EQ(ServiceControlEx(ProcessCancel(), &err, 8000, "S", soStop, force), 0) << force;
         EXPECT_EQ(m.calls, (Strings{"stop S", "kill S 4321"}));
         EXPECT_TRUE(LogHas("STOP Fail, 1061, Killing PID:4321"));
         EXPECT_TRUE(IsServiceStopped("S"));
@@ -156,7 +156,7 @@ TEST_F(ServiceControlTest, RefusedStopKillsTheProcessWithForce) {
 
 TEST_F(ServiceControlTest, RefusedStopWithoutForceFails) {
     m.Add("S", kServiceRunning).refuse[soStop] = 1061;
-    EXPECT_EQ(ServiceControlEx(&err, 8000, "S", soStop, 0), 1061);
+    EXPECT_EQ(ServiceControlEx(ProcessCancel(), &err, 8000, "S", soStop, 0), 1061);
     EXPECT_EQ(m.calls, (Strings{"stop S"}));
     EXPECT_EQ(err.XLastError(), 113);
     EXPECT_FALSE(LogHas("Killing PID"));
@@ -166,20 +166,20 @@ TEST_F(ServiceControlTest, KilledProcessThatDoesNotGoDownFails) {
     auto& s = m.Add("S", kServiceRunning);
     s.refuse[soStop] = 1061;
     s.survivesKill = true;
-    EXPECT_EQ(ServiceControlEx(&err, 8000, "S", soStop, 1), 1061);
+    EXPECT_EQ(ServiceControlEx(ProcessCancel(), &err, 8000, "S", soStop, 1), 1061);
     EXPECT_EQ(Elapsed(), 500u);
     EXPECT_EQ(err.XLastError(), 113);
 }
 
 TEST_F(ServiceControlTest, StillStopPendingAtTheLimit) {
     m.Add("S", kServiceRunning).stopDelayMs = FakeServiceManager::kNever;
-    EXPECT_EQ(ServiceControlEx(&err, 8000, "S", soStop, 1), 1061);
+    EXPECT_EQ(ServiceControlEx(ProcessCancel(), &err, 8000, "S", soStop, 1), 1061);
     EXPECT_EQ(Elapsed(), 8200u);
     EXPECT_EQ(err.XLastError(), 113);
     EXPECT_EQ(m.calls, (Strings{"stop S"}));
 
     m.Add("T", kServiceRunning).stopDelayMs = FakeServiceManager::kNever;
-    EXPECT_EQ(ServiceControlEx(&err, 8000, "T", soStop, 2), 0);
+    EXPECT_EQ(ServiceControlEx(ProcessCancel(), &err, 8000, "T", soStop, 2), 0);
     EXPECT_EQ(m.calls.back(), "kill T 4321");
     EXPECT_TRUE(LogHas("STOP Fail, 1061, Killing PID:4321"));
 }
@@ -191,38 +191,38 @@ TEST_F(ServiceControlTest, ErrorCodesByOperation) {
     } cases[] = {{soStop, 113}, {soKill, 113}, {soStart, 112}, {soPause, 153}, {soContinue, 153}};
     for (const auto& c : cases) {
         TErr e;
-        EXPECT_EQ(ServiceControlEx(&e, 8000, "missing", c.op, 0), 1060);
+        EXPECT_EQ(ServiceControlEx(ProcessCancel(), &e, 8000, "missing", c.op, 0), 1060);
         EXPECT_EQ(e.XLastError(), c.code);
         EXPECT_EQ(e.XLastErrorExtraText().rfind("missing", 0), 0u) << e.XLastErrorExtraText();
         EXPECT_EQ(GetLastErrorQV(), 0);  // taken by the error object
     }
-    EXPECT_EQ(ServiceControlEx(nullptr, 8000, "missing", soStop, 0), 1060);
+    EXPECT_EQ(ServiceControlEx(ProcessCancel(), nullptr, 8000, "missing", soStop, 0), 1060);
 }
 
 TEST_F(ServiceControlTest, StopOfAStoppedServiceIsRefusedWithoutSystemError) {
     m.Add("S", kServiceStopped);
-    EXPECT_EQ(ServiceControlEx(&err, 8000, "S", soStop, 0), 1061);  // 1062 reset, so "cannot accept"
+    EXPECT_EQ(ServiceControlEx(ProcessCancel(), &err, 8000, "S", soStop, 0), 1061);  // 1062 reset, so "cannot accept"
     EXPECT_EQ(err.XLastError(), 113);
     EXPECT_EQ(err.XLastErrorExtraText(), "S");
 }
 
 TEST_F(ServiceControlTest, PauseContinueStart) {
     m.Add("S", kServiceRunning);
-    EXPECT_EQ(ServiceControlEx(&err, 8000, "S", soPause, 0), 0);
+    EXPECT_EQ(ServiceControlEx(ProcessCancel(), &err, 8000, "S", soPause, 0), 0);
     EXPECT_TRUE(IsServicePaused("S"));
-    EXPECT_EQ(ServiceControlEx(&err, 8000, "S", soContinue, 0), 0);
+    EXPECT_EQ(ServiceControlEx(ProcessCancel(), &err, 8000, "S", soContinue, 0), 0);
     EXPECT_TRUE(IsServiceRunning("S"));
-    EXPECT_TRUE(ServiceStop(&err, "S", 0, 0));
+    EXPECT_TRUE(ServiceStop(ProcessCancel(), &err, "S", 0, 0));
     EXPECT_TRUE(IsServiceStopped("S"));
     m.Get("S").startDelayMs = 300;
-    EXPECT_EQ(ServiceControlEx(&err, 8000, "S", soStart, 0), 0);
+    EXPECT_EQ(ServiceControlEx(ProcessCancel(), &err, 8000, "S", soStart, 0), 0);
     EXPECT_TRUE(IsServiceRunning("S"));
     EXPECT_TRUE(err.NoError());
 }
 
 TEST_F(ServiceControlTest, ServiceThatEndsWhenStartedFailsAfterTheLimit) {
     m.Add("S").exitsWhenStarted = true;
-    EXPECT_EQ(ServiceControlEx(&err, 8000, "S", soStart, 0), 1061);
+    EXPECT_EQ(ServiceControlEx(ProcessCancel(), &err, 8000, "S", soStart, 0), 1061);
     EXPECT_EQ(Elapsed(), 8200u);
     EXPECT_EQ(err.XLastError(), 112);
 }
@@ -230,7 +230,7 @@ TEST_F(ServiceControlTest, ServiceThatEndsWhenStartedFailsAfterTheLimit) {
 TEST_F(ServiceControlTest, ClosingEndsTheWaitEarly) {
     m.Add("S", kServiceRunning).stopDelayMs = FakeServiceManager::kNever;
     clock.closeAt = start + 1000;
-    EXPECT_NE(ServiceControlEx(&err, 8000, "S", soStop, 2), 0);
+    EXPECT_NE(ServiceControlEx(ProcessCancel(), &err, 8000, "S", soStop, 2), 0);
     EXPECT_EQ(Elapsed(), 1000u);
     EXPECT_EQ(m.calls, (Strings{"stop S"}));
 }
@@ -239,7 +239,7 @@ TEST_F(ServiceControlTest, ClosingEndsTheWaitEarly) {
 
 TEST_F(ServiceControlTest, StopServiceWaitStopsWithoutDeleting) {
     m.Add("S", kServiceRunning).stopDelayMs = 300;
-    EXPECT_TRUE(StopServiceWait(&err, "S", false, false));
+    EXPECT_TRUE(StopServiceWait(ProcessCancel(), &err, "S", false, false));
     EXPECT_TRUE(m.Has("S"));
     EXPECT_EQ(m.calls, (Strings{"stop S"}));
     EXPECT_TRUE(err.NoError());
@@ -247,7 +247,7 @@ TEST_F(ServiceControlTest, StopServiceWaitStopsWithoutDeleting) {
 
 TEST_F(ServiceControlTest, StopServiceWaitDeletesAStoppedServiceAtOnce) {
     m.Add("S", kServiceStopped);
-    EXPECT_TRUE(StopServiceWait(&err, "S", true, true));
+    EXPECT_TRUE(StopServiceWait(ProcessCancel(), &err, "S", true, true));
     EXPECT_FALSE(m.Has("S"));
     EXPECT_EQ(m.calls, (Strings{"delete S"}));
     EXPECT_EQ(Elapsed(), 0u);
@@ -255,32 +255,32 @@ TEST_F(ServiceControlTest, StopServiceWaitDeletesAStoppedServiceAtOnce) {
 
 TEST_F(ServiceControlTest, StopServiceWaitStopsThenDeletes) {
     m.Add("S", kServiceRunning).stopDelayMs = 300;
-    EXPECT_TRUE(StopServiceWait(&err, "S", true, false));
+    EXPECT_TRUE(StopServiceWait(ProcessCancel(), &err, "S", true, false));
     EXPECT_EQ(m.calls, (Strings{"stop S", "delete S"}));
 }
 
 TEST_F(ServiceControlTest, StopServiceWaitMissingIsDone) {
-    EXPECT_TRUE(StopServiceWait(&err, "missing", true, true));
+    EXPECT_TRUE(StopServiceWait(ProcessCancel(), &err, "missing", true, true));
     EXPECT_TRUE(err.NoError());
 }
 
 TEST_F(ServiceControlTest, StopServiceWaitFailures) {
     m.Add("S", kServiceRunning);
     m.connectError = 1065;
-    EXPECT_FALSE(StopServiceWait(&err, "S", true, false));
+    EXPECT_FALSE(StopServiceWait(ProcessCancel(), &err, "S", true, false));
     EXPECT_EQ(err.XLastError(), 152);
-    EXPECT_FALSE(StopServiceWait(&err, "S", false, false));
+    EXPECT_FALSE(StopServiceWait(ProcessCancel(), &err, "S", false, false));
     EXPECT_EQ(err.XLastError(), 113);
     m.connectError = 0;
     TErr bad;
-    EXPECT_FALSE(StopServiceWait(&bad, "../S", false, false));  // never "nothing to stop"
+    EXPECT_FALSE(StopServiceWait(ProcessCancel(), &bad, "../S", false, false));  // never "nothing to stop"
     EXPECT_EQ(bad.XLastError(), 113);
     EXPECT_EQ(m.calls, Strings{});
 }
 
 TEST_F(ServiceControlTest, UnreadableStatusIsRetriedEvery100msUntil9s) {
     m.Add("S", kServiceRunning).queryError = 31;
-    EXPECT_FALSE(StopServiceWait(&err, "S", false, true));
+    EXPECT_FALSE(StopServiceWait(ProcessCancel(), &err, "S", false, true));
     EXPECT_EQ(Elapsed(), 9100u);
     EXPECT_EQ(m.Get("S").queries, 91);
     EXPECT_EQ(err.XLastError(), 113);
@@ -288,13 +288,13 @@ TEST_F(ServiceControlTest, UnreadableStatusIsRetriedEvery100msUntil9s) {
 
 TEST_F(ServiceControlTest, PausedServiceIsContinuedBeforeItStops) {
     m.Add("S", kServicePaused);
-    EXPECT_TRUE(StopServiceWait(&err, "S", false, false));
+    EXPECT_TRUE(StopServiceWait(ProcessCancel(), &err, "S", false, false));
     EXPECT_EQ(m.calls, (Strings{"continue S", "stop S"}));
 }
 
 TEST_F(ServiceControlTest, ServiceIgnoringStopIsKilledAfter8s) {
     m.Add("S", kServiceRunning).stopDelayMs = FakeServiceManager::kNever;
-    EXPECT_TRUE(StopServiceWait(&err, "S", true, true));
+    EXPECT_TRUE(StopServiceWait(ProcessCancel(), &err, "S", true, true));
     EXPECT_EQ(m.calls, (Strings{"stop S", "stop S", "kill S 4321", "delete S"}));
     EXPECT_TRUE(LogHas("STOP Fail, 1061, Killing PID:4321"));
     EXPECT_GT(Elapsed(), 8000u);
@@ -304,7 +304,7 @@ TEST_F(ServiceControlTest, ServiceIgnoringStopIsKilledAfter8s) {
 
 TEST_F(ServiceControlTest, ServiceIgnoringStopWithoutForceFailsAfter9s) {
     m.Add("S", kServiceRunning).stopDelayMs = FakeServiceManager::kNever;
-    EXPECT_FALSE(StopServiceWait(&err, "S", false, false));
+    EXPECT_FALSE(StopServiceWait(ProcessCancel(), &err, "S", false, false));
     EXPECT_EQ(m.calls, (Strings{"stop S"}));
     EXPECT_GT(Elapsed(), 9000u);
     EXPECT_EQ(err.XLastError(), 113);
@@ -313,7 +313,7 @@ TEST_F(ServiceControlTest, ServiceIgnoringStopWithoutForceFailsAfter9s) {
 TEST_F(ServiceControlTest, StopServiceWaitGivesUpWhenClosing) {
     m.Add("S", kServiceRunning).queryError = 31;
     clock.closeAt = start + 500;
-    EXPECT_FALSE(StopServiceWait(&err, "S", false, true));
+    EXPECT_FALSE(StopServiceWait(ProcessCancel(), &err, "S", false, true));
     EXPECT_EQ(Elapsed(), 500u);
     // A wait cut short is no service that cannot be stopped.
     EXPECT_TRUE(err.NoError()) << err.EStr();
@@ -323,30 +323,30 @@ TEST_F(ServiceControlTest, StopServiceWaitGivesUpWhenClosing) {
 
 TEST_F(ServiceControlTest, StartServiceWait) {
     m.Add("R", kServiceRunning);
-    EXPECT_TRUE(StartServiceWait(&err, "R", true, false));
+    EXPECT_TRUE(StartServiceWait(ProcessCancel(), &err, "R", true, false));
     EXPECT_EQ(m.calls, Strings{});
-    EXPECT_FALSE(StartServiceWait(&err, "R", false, false));  // already running
+    EXPECT_FALSE(StartServiceWait(ProcessCancel(), &err, "R", false, false));  // already running
     EXPECT_EQ(err.XLastError(), 112);
 
     TErr e2;
     m.Add("S").startDelayMs = 400;
-    EXPECT_TRUE(StartServiceWait(&e2, "S", true, false));
+    EXPECT_TRUE(StartServiceWait(ProcessCancel(), &e2, "S", true, false));
     EXPECT_TRUE(IsServiceRunning("S"));
     EXPECT_TRUE(e2.NoError());
 
-    EXPECT_FALSE(StartServiceWait(&e2, "missing", true, false));
+    EXPECT_FALSE(StartServiceWait(ProcessCancel(), &e2, "missing", true, false));
     EXPECT_EQ(e2.XLastError(), 112);
 }
 
 TEST_F(ServiceControlTest, StartServiceWaitStopsFirst) {
     m.Add("S", kServiceRunning);
-    EXPECT_TRUE(StartServiceWait(&err, "S", false, true));
+    EXPECT_TRUE(StartServiceWait(ProcessCancel(), &err, "S", false, true));
     EXPECT_EQ(m.calls, (Strings{"stop S", "start S"}));
 }
 
 TEST_F(ServiceControlTest, StartServiceWaitOfAServiceThatEndsAtOnce) {
     m.Add("S").exitsWhenStarted = true;
-    EXPECT_FALSE(StartServiceWait(&err, "S", true, false));
+    EXPECT_FALSE(StartServiceWait(ProcessCancel(), &err, "S", true, false));
     EXPECT_EQ(Elapsed(), 8200u);
     EXPECT_EQ(err.XLastError(), 112);
 }
@@ -355,7 +355,7 @@ TEST_F(ServiceControlTest, StartServiceWaitOfAServiceThatEndsAtOnce) {
 
 TEST_F(ServiceControlTest, StopServiceExMissingIsSilentSuccess) {
     err.AddError(999, "earlier");
-    EXPECT_TRUE(StopServiceEx(&err, "missing", 500, Collect(), false, 1000, true));
+    EXPECT_TRUE(StopServiceEx(ProcessCancel(), &err, "missing", 500, Collect(), false, 1000, true));
     EXPECT_EQ(messages, Strings{});
     EXPECT_EQ(err.XLastError(), 999);
     EXPECT_EQ(Elapsed(), 0u);
@@ -364,7 +364,7 @@ TEST_F(ServiceControlTest, StopServiceExMissingIsSilentSuccess) {
 TEST_F(ServiceControlTest, StopServiceExFirstAttempt) {
     m.Add("S", kServiceRunning).stopDelayMs = 300;
     err.AddError(999, "earlier");
-    EXPECT_TRUE(StopServiceEx(&err, "S", 500, Collect(), false, 1000, false));
+    EXPECT_TRUE(StopServiceEx(ProcessCancel(), &err, "S", 500, Collect(), false, 1000, false));
     EXPECT_EQ(messages, Strings{"Čekáme na ukončení služby S"});
     EXPECT_EQ(err.XLastError(), 999);
     EXPECT_EQ(Elapsed(), 400u + 500u);
@@ -373,7 +373,7 @@ TEST_F(ServiceControlTest, StopServiceExFirstAttempt) {
 TEST_F(ServiceControlTest, StopServiceExKillsOnTheThirdAttempt) {
     m.Add("S", kServiceRunning).stopDelayMs = FakeServiceManager::kNever;
     err.AddError(999, "earlier");
-    EXPECT_TRUE(StopServiceEx(&err, "S", 0, Collect(), false, 1000, true));
+    EXPECT_TRUE(StopServiceEx(ProcessCancel(), &err, "S", 0, Collect(), false, 1000, true));
     EXPECT_EQ(messages, (Strings{"Čekáme na ukončení služby S", "Pokus o ukončení 2 S",
                                  "Pokus o ukončení 3 [kill] S"}));
     EXPECT_EQ(m.calls, (Strings{"stop S", "stop S", "stop S", "kill S 4321"}));
@@ -385,7 +385,7 @@ TEST_F(ServiceControlTest, StopServiceExKillsOnTheThirdAttempt) {
 TEST_F(ServiceControlTest, StopServiceExThatFailsKeepsOnlyItsOwnErrors) {
     m.Add("S", kServiceRunning).stopDelayMs = FakeServiceManager::kNever;
     err.AddError(999, "earlier");
-    EXPECT_FALSE(StopServiceEx(&err, "S", 0, Collect(), false, 1000, false));
+    EXPECT_FALSE(StopServiceEx(ProcessCancel(), &err, "S", 0, Collect(), false, 1000, false));
     EXPECT_EQ(messages, (Strings{"Čekáme na ukončení služby S", "Pokus o ukončení 2 S", "Pokus o ukončení 3 S",
                                  "Pokus o ukončení selhal S"}));
     EXPECT_EQ(err.XFirstError(), 113);
@@ -395,7 +395,7 @@ TEST_F(ServiceControlTest, StopServiceExThatFailsKeepsOnlyItsOwnErrors) {
 
 TEST_F(ServiceControlTest, StopServiceExAccessDeniedEndsAtOnce) {
     m.Add("S", kServiceRunning).refuse[soStop] = 5;
-    EXPECT_FALSE(StopServiceEx(&err, "S", 500, Collect(), true, 1000, true));
+    EXPECT_FALSE(StopServiceEx(ProcessCancel(), &err, "S", 500, Collect(), true, 1000, true));
     EXPECT_EQ(messages, Strings{"Čekáme na ukončení služby S"});  // no status lines either
     EXPECT_EQ(err.XLastError(), 113);
     EXPECT_EQ(Elapsed(), 0u);
@@ -425,7 +425,7 @@ TEST_F(ServiceControlTest, StopServiceExLooksBeforeTakingAccessDeniedAsFailure) 
             s.refuse[soStop] = 5;  // refused, and stopped by someone else meanwhile
             s.stateWhenRefusing = kServiceStopped;
         };
-        EXPECT_TRUE(StopServiceEx(&err, "S", 0, refuseThere, false, 1000, false)) << c.refusedAt;
+        EXPECT_TRUE(StopServiceEx(ProcessCancel(), &err, "S", 0, refuseThere, false, 1000, false)) << c.refusedAt;
         EXPECT_EQ(messages, c.messages);
         EXPECT_EQ(err.XLastError(), 999);  // the caller's errors are back
     }
@@ -433,13 +433,13 @@ TEST_F(ServiceControlTest, StopServiceExLooksBeforeTakingAccessDeniedAsFailure) 
 
 TEST_F(ServiceControlTest, StopServiceExWithStatusLines) {
     m.Add("S", kServiceRunning);
-    EXPECT_TRUE(StopServiceEx(&err, "S", 0, Collect(), true, 1000, false));
+    EXPECT_TRUE(StopServiceEx(ProcessCancel(), &err, "S", 0, Collect(), true, 1000, false));
     EXPECT_EQ(messages, (Strings{"Čekáme na ukončení služby S", "Služba S je nainstalovaná.",
                                  "Exe služby: /opt/korvi/bin/server", "Služba je zastavena S"}));
 }
 
 TEST_F(ServiceControlTest, StopServiceExOfABadNameFails) {
-    EXPECT_FALSE(StopServiceEx(&err, "a/../b", 0, Collect(), false, 1000, true));
+    EXPECT_FALSE(StopServiceEx(ProcessCancel(), &err, "a/../b", 0, Collect(), false, 1000, true));
     EXPECT_EQ(err.XLastError(), 113);
     EXPECT_EQ(messages, Strings{});
 }
@@ -447,14 +447,14 @@ TEST_F(ServiceControlTest, StopServiceExOfABadNameFails) {
 // --- start sequence ---
 
 TEST_F(ServiceControlTest, StartServiceExMissing) {
-    EXPECT_FALSE(StartServiceEx(&err, "missing", 500, Collect(), false, 1000));
+    EXPECT_FALSE(StartServiceEx(ProcessCancel(), &err, "missing", 500, Collect(), false, 1000));
     EXPECT_EQ(messages, Strings{"Služba missing není nainstalovaná!"});
 }
 
 TEST_F(ServiceControlTest, StartServiceExStarts) {
     m.Add("S").startDelayMs = 300;
     err.AddError(999, "earlier");
-    EXPECT_TRUE(StartServiceEx(&err, "S", 500, Collect(), false, 1000));
+    EXPECT_TRUE(StartServiceEx(ProcessCancel(), &err, "S", 500, Collect(), false, 1000));
     EXPECT_EQ(messages, Strings{"Čekáme na spuštění služby S"});
     EXPECT_EQ(err.XLastError(), 999);
 }
@@ -462,7 +462,7 @@ TEST_F(ServiceControlTest, StartServiceExStarts) {
 TEST_F(ServiceControlTest, StartServiceExContinuesAPausedService) {
     m.Add("S", kServicePaused);
     err.AddError(999, "earlier");
-    EXPECT_TRUE(StartServiceEx(&err, "S", 0, Collect(), false, 1000));
+    EXPECT_TRUE(StartServiceEx(ProcessCancel(), &err, "S", 0, Collect(), false, 1000));
     EXPECT_EQ(messages, (Strings{"Čekáme na pokračování služby S", "Čekáme na spuštění služby S"}));
     EXPECT_EQ(m.calls, (Strings{"continue S", "start S"}));
     EXPECT_EQ(err.XLastError(), 999);  // the start refused as already running leaves no error
@@ -470,7 +470,7 @@ TEST_F(ServiceControlTest, StartServiceExContinuesAPausedService) {
 
 TEST_F(ServiceControlTest, StartServiceExRetriesAndGivesUp) {
     m.Add("S").exitsWhenStarted = true;
-    EXPECT_FALSE(StartServiceEx(&err, "S", 0, Collect(), true, 1000));
+    EXPECT_FALSE(StartServiceEx(ProcessCancel(), &err, "S", 0, Collect(), true, 1000));
     EXPECT_EQ(messages, (Strings{"Čekáme na spuštění služby S", "Pokus o spuštění 2 S", "Pokus o spuštění 3 S",
                                  "Pokusy o spuštění selhaly S", "Služba S je nainstalovaná.",
                                  "Exe služby: /opt/korvi/bin/server", "Služba je zastavena S"}));
@@ -479,7 +479,7 @@ TEST_F(ServiceControlTest, StartServiceExRetriesAndGivesUp) {
 
 TEST_F(ServiceControlTest, StartServiceExAccessDeniedEndsAtOnce) {
     m.Add("S").refuse[soStart] = 5;
-    EXPECT_FALSE(StartServiceEx(&err, "S", 0, Collect(), true, 1000));
+    EXPECT_FALSE(StartServiceEx(ProcessCancel(), &err, "S", 0, Collect(), true, 1000));
     EXPECT_EQ(messages, Strings{"Čekáme na spuštění služby S"});
 }
 

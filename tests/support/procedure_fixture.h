@@ -33,7 +33,7 @@ class ScriptedServices : public TKorviTresorio, public TKorviServices {
 public:
     using TKorviTresorio::TKorviTresorio;
     TKorviServices& Services() override { return *this; }
-    bool StopKorviServices(bool, bool, bool) override {
+    bool StopKorviServices(const TCancelSource&, bool, bool, bool) override {
         ++stops;
         bool ok = stopResults.empty() || stopResults.front();
         if (!stopResults.empty()) stopResults.pop_front();

@@ -36,7 +36,7 @@ protected:
         }
     }
     void TearDown() override {
-        if (IsServiceInstalled(kKorviFbServerInstance)) StopServiceWait(nullptr, kKorviFbServerInstance, true, true);
+        if (IsServiceInstalled(kKorviFbServerInstance)) StopServiceWait(ProcessCancel(), nullptr, kKorviFbServerInstance, true, true);
     }
     std::string ToolFolder(const std::string& generation) const {
         return dir + SlashesToNative("Firebird/" + generation + "/");

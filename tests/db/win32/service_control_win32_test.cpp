@@ -104,11 +104,11 @@ TEST_F(WindowsServices, ErrorNumbersOfTheSystem) {
 
     ASSERT_EQ(GetServiceManager().Open(quick, srAllAccess, h), 0);
     EXPECT_EQ(h->Control(ServiceControlCode::Stop), 1062);  // not started
-    ASSERT_TRUE(StartServiceWait(&err, quick, false, false));
+    ASSERT_TRUE(StartServiceWait(ProcessCancel(), &err, quick, false, false));
     EXPECT_EQ(h->Start(), 1056);  // already running
     EXPECT_EQ(GetLastErrorQV(), 1056);
     EXPECT_EQ(h->TerminateProcess(ProcessIdOf(quick) + 4), 87);  // not the service's own process
-    ASSERT_TRUE(StopServiceWait(&err, quick, false, false));
+    ASSERT_TRUE(StopServiceWait(ProcessCancel(), &err, quick, false, false));
     EXPECT_TRUE(err.NoError());
 
     std::unique_ptr<ServiceHandle> queryOnly;
@@ -119,13 +119,13 @@ TEST_F(WindowsServices, ErrorNumbersOfTheSystem) {
 TEST_F(WindowsServices, StartPauseContinueAndStop) {
     const std::string quick = Named("Quick");
     EXPECT_EQ(GetServiceState(quick), kServiceStopped);
-    ASSERT_TRUE(StartServiceWait(&err, quick, true, false));
+    ASSERT_TRUE(StartServiceWait(ProcessCancel(), &err, quick, true, false));
     EXPECT_TRUE(IsServiceRunning(quick));
     EXPECT_NE(ProcessIdOf(quick), 0u);
-    ASSERT_EQ(ServiceControlEx(&err, 8000, quick, soPause, 0), 0);
+    ASSERT_EQ(ServiceControlEx(ProcessCancel(), &err, 8000, quick, soPause, 0), 0);
     EXPECT_TRUE(IsServicePaused(quick));
     // A paused service is continued before it is stopped.
-    EXPECT_TRUE(StopServiceWait(&err, quick, false, false));
+    EXPECT_TRUE(StopServiceWait(ProcessCancel(), &err, quick, false, false));
     EXPECT_TRUE(IsServiceStopped(quick));
     EXPECT_TRUE(IsServiceInstalled(quick));
     EXPECT_TRUE(err.NoError()) << err.XLastError();
@@ -138,7 +138,7 @@ TEST_F(WindowsServices, BinaryPathOfTheService) {
 }
 
 TEST_F(WindowsServices, DeleteOfAStoppedServiceRemovesIt) {
-    EXPECT_TRUE(StopServiceWait(&err, Named("Doomed"), true, true));
+    EXPECT_TRUE(StopServiceWait(ProcessCancel(), &err, Named("Doomed"), true, true));
     EXPECT_FALSE(IsServiceInstalled(Named("Doomed")));
     EXPECT_TRUE(IsServiceInstalled(Named("Quick")));
 }
@@ -147,11 +147,11 @@ TEST_F(WindowsServices, SequencesWithMessages) {
     const std::string name = Named("Switch");
     std::vector<std::string> messages;
     auto collect = [&](const std::string& m) { messages.push_back(m); };
-    EXPECT_TRUE(StartServiceEx(&err, name, 0, collect, false, 1000));
+    EXPECT_TRUE(StartServiceEx(ProcessCancel(), &err, name, 0, collect, false, 1000));
     EXPECT_EQ(messages, std::vector<std::string>{"Čekáme na spuštění služby " + name});
     EXPECT_TRUE(IsServiceRunning(name));
     messages.clear();
-    EXPECT_TRUE(StopServiceEx(&err, name, 0, collect, false, 1000, true));
+    EXPECT_TRUE(StopServiceEx(ProcessCancel(), &err, name, 0, collect, false, 1000, true));
     EXPECT_EQ(messages, std::vector<std::string>{"Čekáme na ukončení služby " + name});
     EXPECT_TRUE(err.NoError());
 }
@@ -162,7 +162,7 @@ TEST_F(WindowsServices, SequencesWithMessages) {
 // result of the ladder is not asked for here, only what it did.
 TEST_F(WindowsServices, AServiceHangingInStopPending) {
     const std::string name = Named("Stubborn");
-    ASSERT_TRUE(StartServiceWait(&err, name, true, false));
+    ASSERT_TRUE(StartServiceWait(ProcessCancel(), &err, name, true, false));
     const uint32_t pid = ProcessIdOf(name);
     ASSERT_NE(pid, 0u);
     // Held from here, so that its exit code can be read once it has gone.
@@ -173,7 +173,7 @@ TEST_F(WindowsServices, AServiceHangingInStopPending) {
         clock.clock.onSleep = [](uint64_t slept) {
             if (slept >= 1000) ProcessCancel().RequestCancel();
         };
-        EXPECT_NE(ServiceControlEx(&err, 8000, name, soStop, 2), 0);
+        EXPECT_NE(ServiceControlEx(ProcessCancel(), &err, 8000, name, soStop, 2), 0);
         EXPECT_LT(clock.clock.Slept(), 1500u) << "the wait did not hear the cancel";
         ProcessCancel().Reset();
     }
@@ -183,7 +183,7 @@ TEST_F(WindowsServices, AServiceHangingInStopPending) {
     EXPECT_EQ(h->Control(ServiceControlCode::Stop), 1061);
     {
         test::ScopedFakeClock clock;
-        StopServiceWait(&err, name, false, true);
+        StopServiceWait(ProcessCancel(), &err, name, false, true);
         EXPECT_GT(clock.clock.Slept(), 8000u);
     }
     EXPECT_TRUE(LogHas("Killing PID:" + std::to_string(pid)));
