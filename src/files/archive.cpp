@@ -336,6 +336,7 @@ bool TArchive::AddSource(const std::string& name, const std::string& rootDir, st
 // The files to pack, checked; szeUserCanceled when the operator stopped the
 // listing or the checks, else 0.
 int TArchive::CollectSources(const std::string& rootDir, std::vector<SevenZipSource>& sources) {
+    fFileList.Cancel = Operation.cancel ? Operation.cancel : &NeverCancelled();
     fFileList.PrepareOpts = (MakeBackupOptions & mbRecurseDir) ? static_cast<unsigned>(pflRecurseDir) : 0u;
     std::vector<std::string> names;
     if (!fFileList.PrepareFileList(&names)) {

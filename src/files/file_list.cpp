@@ -12,7 +12,6 @@
 #include "framework/display_name.h"
 #include "framework/err.h"
 #include "framework/log_time.h"
-#include "framework/app_closing.h"
 #include "framework/folders.h"
 #include "framework/log.h"
 #include "platform/path.h"
@@ -296,7 +295,7 @@ void TFileList::Builder::AddOneFile(TFilesProcFile& walk) {
         fOwner.fAddFilesLastTC64 = now;
         if (!goOn) fStopped = true;
     }
-    if (ApplicationClosing()) fStopped = true;
+    if (fOwner.Cancel->Closing()) fStopped = true;
     if (fStopped) walk.StopProcessingResultFalse();
 }
 

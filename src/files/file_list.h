@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "files/file_processor.h"
+#include "framework/operation.h"
 #include "platform/dir_walk.h"
 
 namespace tresorio {
@@ -99,6 +100,9 @@ public:
     unsigned PrepareOpts = 0;       // TPrepareFileListOpt bits
     std::string RootDir;            // "" = the current folder
     TOnProgress OnProgress;         // "Příprava <file>", at most every 250 ms
+    // The cancel of the job the list is prepared for (borrowed): the walk
+    // ends at the next file once it says the application is closing.
+    const TCancelSource* Cancel = &NeverCancelled();
     TQVEventPStringObj OnDisplayFile;
     double NewerThanOnly = 0;       // date limits, 0 = none
     double OlderThanOnly = 0;

@@ -6,7 +6,6 @@
 #include "framework/operation.h"
 #include "framework/taskbar_progress.h"
 #include "platform/clock.h"
-#include "platform/process_messages.h"
 
 namespace tresorio {
 
@@ -272,7 +271,6 @@ bool TProgressBase::ShowPB(Sender sender, int position, TProgressAbort abort, co
     CatchUpRunning();
     int newPos = position == pcAdvance ? fPos + 1 : position == pcKeep ? fPos : position;
     ApplyPosition(newPos, true);
-    ProcessMessages();
     // Becoming visible clears the stop request, but a closing application still stops.
     return !(Stopped || closing);
 }

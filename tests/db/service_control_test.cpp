@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "support/fake_clock.h"
 #include "support/fake_service_manager.h"
 #include "framework/app_closing.h"
 #include "framework/log.h"
+#include "framework/operation.h"
 #include "platform/last_error.h"
 
 using namespace tresorio;
@@ -19,13 +21,17 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// A fake clock that raises the application-closing flag at a given time.
+// A fake clock that raises the application-closing flag at a given time,
+// or, with `raise`, that cancel source (the Cancel button of a job).
 class ClosingClock : public FakeClock {
 public:
     uint64_t closeAt = 0;
+    TCancelSource* raise = nullptr;
     void SleepMs(uint32_t ms) override {
         FakeClock::SleepMs(ms);
-        if (closeAt && TickMs() >= closeAt) SetApplicationClosing(true);
+        if (!closeAt || TickMs() < closeAt) return;
+        if (raise) raise->RequestCancel();
+        else SetApplicationClosing(true);
     }
 };
 
@@ -494,6 +500,52 @@ TEST_F(ServiceControlTest, StatusLines) {
     m.Add("R", kServiceRunning);
     LogServiceStatus("R", Collect());
     EXPECT_EQ(messages.back(), "Služba běží R");
+}
+
+}  // namespace
+
+namespace {
+
+// Each wait of the service control hears the cancel of the job it is handed,
+// and only that one: a raised process-wide cancel does not cut it.
+TEST_F(ServiceControlTest, EachWaitHearsTheJobsOwnCancel) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeServiceManager&)> arrange;
+        std::function<void(const TCancelSource&, TErr&)> wait;
+    } cases[] = {
+        {"control request", [](FakeServiceManager& m) { m.Add("S", kServiceRunning).stopDelayMs = FakeServiceManager::kNever; },
+         [](const TCancelSource& c, TErr& e) { ServiceControlEx(c, &e, 8000, "S", soStop, 0); }},
+        {"stop and wait", [](FakeServiceManager& m) { m.Add("S", kServiceRunning).queryError = 31; },
+         [](const TCancelSource& c, TErr& e) { StopServiceWait(c, &e, "S", false, true); }},
+        {"start and wait", [](FakeServiceManager& m) { m.Add("S", kServiceRunning).stopDelayMs = FakeServiceManager::kNever; },
+         [](const TCancelSource& c, TErr& e) { StartServiceWait(c, &e, "S", false, true); }},
+        {"stop ladder", [](FakeServiceManager& m) { m.Add("S", kServiceRunning).stopDelayMs = FakeServiceManager::kNever; },
+         [](const TCancelSource& c, TErr& e) { StopServiceEx(c, &e, "S", 10000, nullptr, false, 10000, false); }},
+        {"start ladder", [](FakeServiceManager& m) { m.Add("S", kServiceStopped); },
+         [](const TCancelSource& c, TErr& e) { StartServiceEx(c, &e, "S", 10000, nullptr, false, 10000); }},
+        {"sleep", [](FakeServiceManager&) {}, [](const TCancelSource& c, TErr&) { SleepUnlessCancelled(c, 10000); }},
+    };
+    for (const Case& c : cases) {
+        for (bool own : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (own ? ": the job's cancel" : ": the process cancel"));
+            FakeServiceManager fresh;
+            TScopedServices scoped{{.clock = &clock, .serviceManager = &fresh}};
+            c.arrange(fresh);
+            TCancelSource job;
+            clock.raise = own ? &job : &ProcessCancel();
+            const uint64_t begin = clock.TickMs();
+            clock.closeAt = begin + 500;
+            TErr e;
+            c.wait(job, e);
+            const uint64_t spent = clock.TickMs() - begin;
+            if (own) EXPECT_LT(spent, 1000u);
+            else EXPECT_GE(spent, 5000u);
+            clock.closeAt = 0;
+            clock.raise = nullptr;
+            ProcessCancel().Reset();
+        }
+    }
 }
 
 }  // namespace

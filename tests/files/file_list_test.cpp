@@ -276,10 +276,10 @@ TEST_F(FileListTest, StopAnswerOrClosingEndsThePreparation) {
     EXPECT_EQ(list.FileList().size(), 1u);
 
     list.OnProgress = nullptr;
-    SetApplicationClosing(true);
-    bool ok = list.PrepareFileList();
-    SetApplicationClosing(false);
-    EXPECT_FALSE(ok);
+    TCancelSource cancel;  // the job's own
+    list.Cancel = &cancel;
+    cancel.RequestClosing();
+    EXPECT_FALSE(list.PrepareFileList());
 }
 
 TEST_F(FileListTest, CallbackExceptionDoesNotLeave) {
