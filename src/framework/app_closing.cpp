@@ -14,8 +14,6 @@ void SetApplicationClosing(bool closing) {
         ProcessCancel().ResetClosing();
 }
 
-bool CancelOrClosing() { return ProcessCancel().StopRequested(); }
-
 namespace {
 
 template <typename GiveUp>

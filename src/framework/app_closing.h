@@ -1,6 +1,6 @@
 // The application-closing flag: raised when the operator confirms closing the
-// window during an action, or when the application terminates. Every wait and
-// the archive engine test it and give up. It is the closing flag of the
+// window during an action, or when the application terminates. The waits do
+// not read it: each is handed the cancel of its job. It is the closing flag of the
 // process-wide cancel source (framework/operation.h); inside a
 // TIgnoreCancelScope it reads false.
 #pragma once
@@ -19,10 +19,6 @@ void SetApplicationClosing(bool closing);
 // early when the application is closing.
 void SleepUnlessClosing(uint64_t ms);
 
-// What every wait of an action asks: the action was cancelled ("Zrušit",
-// Ctrl+C) or the application is closing. False inside a TIgnoreCancelScope,
-// so starting the services again is never cut short.
-bool CancelOrClosing();
 // Sleeps `ms` on the process clock in steps of at most 100 ms, giving up
 // early when the job's cancel asks to stop (never inside a TIgnoreCancelScope).
 void SleepUnlessCancelled(const TCancelSource& cancel, uint64_t ms);
