@@ -22,13 +22,10 @@
 #include <algorithm>
 
 #include "app/backup_list.h"
-#include "app/restore_job.h"
-#include "app/stopped_services.h"
 #include "app/window_settings.h"
 #include "framework/folders.h"
 #include "framework/operation.h"
 #include "framework/progress_base.h"
-#include "gui/action_runner.h"
 #include "gui/button_edit.h"
 #include "gui/qt_form_placement.h"
 #include "gui/qt_log_pane.h"
@@ -75,7 +72,7 @@ QHBoxLayout* FooterRow(QVBoxLayout* page) {
 }  // namespace
 
 TMainWindow::TMainWindow(TWindowHooks hooks, QWidget* parent)
-    : QWidget(parent), fHooks(std::move(hooks)), fRunner(std::make_unique<TActionRunner>()),
+    : QWidget(parent), fHooks(std::move(hooks)),
       fPlacement(std::make_unique<TQtFormPlacement>(this)) {
     setObjectName("KorviTresorio");
     setWindowTitle(QString::fromUtf8("Tresorio pro Korvi"));
@@ -91,6 +88,14 @@ TMainWindow::TMainWindow(TWindowHooks hooks, QWidget* parent)
         (backupTarget ? e3BackupFileName : e4BackupFileName)->setText(file);
     };
     fPresenter = std::make_unique<TKorviTresorio>(*fLogPane);
+    fController = std::make_unique<TWindowController>(
+        static_cast<TWindowView&>(*this), *fPresenter,
+        [this](TKorviTresorio& presenter, const TActionRequest& request) {
+            if (fHooks.runAction) fHooks.runAction(presenter, request);
+            else RunGoCommandWork(presenter, request, fHooks.procedures);
+        },
+        // A queued call to the window is dropped once the window goes.
+        [this](std::function<void()> call) { QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection); });
     BindProgress();
     ConnectHandlers();
     // FormCreate: settings, the first page, the installation, the backup folder.
@@ -100,14 +105,15 @@ TMainWindow::TMainWindow(TWindowHooks hooks, QWidget* parent)
     fActions->button(0)->setChecked(true);
     GroupBox1Click();
     Discover(true, true);
-    RecoverAtWindowStart(*fPresenter);
+    // What a job cut short left behind, on the worker with the window showing it.
+    fController->RecoverAtStart();
     FsCreateDirs(DefaultBackupDir());
 }
 
 TMainWindow::~TMainWindow() {
     SetCancelPossibleListener(nullptr);
     ProgressBase.reset();
-    fRunner.reset();
+    fController.reset();
 }
 
 void TMainWindow::BuildLayout() {

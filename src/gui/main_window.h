@@ -12,7 +12,7 @@
 #include "app/guide.h"
 #include "app/korvi_tresorio.h"
 #include "app/window_action.h"
-#include "app/window_run_state.h"
+#include "app/window_controller.h"
 #include "app/window_settings.h"
 #include "framework/form_loader.h"
 
@@ -37,7 +37,6 @@ class TProgressBase;
 
 namespace tresorio::gui {
 
-class TActionRunner;
 class TButtonEdit;
 class TElidedLabel;
 class TQtProgressBar;
@@ -57,7 +56,7 @@ struct TWindowHooks {
     TDocumentOpener openDocument;
 };
 
-class TMainWindow : public QWidget {
+class TMainWindow : public QWidget, private TWindowView {
     Q_OBJECT
 public:
     static constexpr int kSettingsPage = 4;
@@ -72,7 +71,7 @@ public:
     TKorviTresorio& Presenter() { return *fPresenter; }
 
     void LoadSettings();
-    void SaveSettings();
+    void SaveSettings() override;
     // Shows the page of the selected action.
     void GroupBox1Click();
     void FillBackupList();
@@ -121,21 +120,29 @@ private:
     void DeleteSelectedBackup();
     void ThemeButClick();
     void Discover(bool clearLog, bool logInfo);
-    // Runs `work` on the worker thread with the action controls disabled;
-    // false when an action already runs.
-    bool RunOnWorker(std::function<void()> work);
-    void ActionFinished();
     // "Zrušit" enabled as the run state says (TWindowRunState::CancelEnabled).
     void UpdateCancelButton();
-    TActionRequest Snapshot() const;
+    // The view of the controller: the toolkit's calls (main_window_run.cpp).
+    TActionRequest Snapshot() const override;
+    void SetRunControlsEnabled(bool enabled) override;
+    void SetCancelEnabled(bool enabled) override;
+    void HideWindow() override { hide(); }
+    void RequestClose() override { close(); }
+    bool ActionSelectorEnabled() const override;
+    std::string Caption() const override;
+    void SetCaption(const std::string& caption) override;
+    void ShowAction(int index) override;
+    void SetFileField(bool backupTarget, const std::string& file) override;
+    bool UserRestoreKeysHeld() const override;
+    bool ShiftHeld() const override;
     QString SelectedBackup() const;
     // The folder whose files BackupList shows: what a list entry names,
     // whatever the backup folder field says by now.
     QString fListedBackupDir;
 
     TWindowHooks fHooks;
-    TWindowRunState fRunState;
-    std::unique_ptr<TActionRunner> fRunner;
+    // Made once the presenter is; reset first when the window goes.
+    std::unique_ptr<TWindowController> fController;
 
     QGroupBox* GroupBox1 = nullptr;
     QButtonGroup* fActions = nullptr;

@@ -23,7 +23,6 @@
 #include "app/guide.h"
 #include "app/window_folders.h"
 #include "framework/dialogs.h"
-#include "gui/action_runner.h"
 #include "gui/button_edit.h"
 #include "gui/gui_thread.h"
 #include "gui/main_window.h"

@@ -23,6 +23,7 @@
 #include "app/backup_rules.h"
 #include "app/command_line_mode.h"
 #include "app/services_restart.h"
+#include "app/window_controller.h"
 #include "app/discovery.h"
 #include "files/sevenzip_header.h"
 #include "files/sevenzip_header_check.h"
@@ -40,6 +41,7 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "support/fake_clock.h"
+#include "support/fake_window_view.h"
 #include "support/procedure_fixture.h"
 #include "support/sevenzip_events.h"
 #include "support/tree_snapshot.h"
@@ -513,6 +515,53 @@ TEST_F(RestoreTest, RollbackWhoseServicesWillNotStopKeepsTheJournal) {
     EXPECT_EQ(lines.back(), kUnfinishedSwapText);
     EXPECT_EQ(presenter.starts, 0);
     EXPECT_TRUE(SwapJournalPresent(tree.Path("prog/")));
+}
+
+// The window's start rolls a cut restore back on the worker like any job:
+// the window shows it running, the pane its lines, and a failed rollback
+// its failure; with nothing left behind the window
+// is free at once.
+TEST_F(RestoreTest, TheWindowRollsACutRestoreBackOnTheWorker) {
+    for (const bool stops : {false, true}) {
+        SCOPED_TRACE(stops ? "the rollback stops the services" : "the services will not stop");
+        ChangeInstallation();
+        int step = 0;
+        swapHook = [&](const std::string&, const std::string&) { return ++step == 4 ? kSwapCut : 0; };
+        RestoreFromFile();
+        swapHook = {};
+        ASSERT_TRUE(SwapJournalPresent(tree.Path("prog/")));
+        view.text.clear();
+        presenter.ErrLink().ClearError();
+        presenter.stops = presenter.starts = 0;
+        presenter.stopResults = {stops};
+        test::FakeWindowView window;
+        TWindowController controller(window, presenter, {}, window.Post());
+        ASSERT_TRUE(controller.RecoverAtStart());
+        EXPECT_TRUE(controller.Running());
+        ASSERT_FALSE(window.events.empty());
+        EXPECT_EQ(window.events.front(), "controls off");
+        ASSERT_TRUE(window.RunPosted());
+        EXPECT_FALSE(controller.Running());
+        // "Zrušit" follows the job (the listener's calls are the window's); at the end it is off.
+        ASSERT_GE(window.events.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(window.events.end() - 2, window.events.end()),
+                  (std::vector<std::string>{"cancel off", "controls on"}));
+        const std::vector<std::string> lines = view.Lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), "Nalezena nedokončená obnova zálohy: instalace se vrátí do stavu před obnovou.");
+        EXPECT_EQ(SwapJournalPresent(tree.Path("prog/")), !stops) << view.text;
+        EXPECT_EQ(lines.back(), stops ? "(start )" : kUnfinishedSwapText) << view.text;
+        if (stops) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "Instalace vrácena do stavu před obnovou."), lines.end())
+                << view.text;
+            // Nothing left: the window is free at once.
+            EXPECT_FALSE(controller.RecoverAtStart());
+            EXPECT_FALSE(controller.Running());
+        } else {
+            TRecoverJob(presenter).Run();  // the next start finishes it
+            ASSERT_FALSE(SwapJournalPresent(tree.Path("prog/")));
+        }
+    }
 }
 
 // A swap that fails before its first move (here its journal cannot be

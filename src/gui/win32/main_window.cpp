@@ -8,8 +8,6 @@
 
 #include <algorithm>
 
-#include "app/restore_job.h"
-#include "app/stopped_services.h"
 #include "framework/folders.h"
 #include "framework/progress_base.h"
 #include "gui/win32/control_ids.h"
@@ -56,9 +54,7 @@ HFONT MakeFont(HWND hwnd, bool bold) {
 }  // namespace
 
 TWin32MainWindow::TWin32MainWindow(TActionProcedures procedures)
-    : fProcedures(std::move(procedures)), fRunner([](std::function<void()> call) {
-          PostToWindowThread(std::move(call));
-      }) {
+    : fProcedures(std::move(procedures)) {
     fFormLoader.InitOptionsFromCmdLine();  // "noloadform", "nosaveform"
     CreateFrame();
     CreateControls();
@@ -68,6 +64,12 @@ TWin32MainWindow::TWin32MainWindow(TActionProcedures procedures)
         (backupTarget ? e3BackupFileName : e4BackupFileName).SetText(file);
     };
     fPresenter = std::make_unique<TKorviTresorio>(*fLogPane);
+    fController = std::make_unique<TWindowController>(
+        static_cast<TWindowView&>(*this), *fPresenter,
+        [this](TKorviTresorio& presenter, const TActionRequest& request) {
+            RunGoCommandWork(presenter, request, fProcedures);
+        },
+        [](std::function<void()> call) { PostToWindowThread(std::move(call)); });
     BindProgress();
     // FormCreate: settings, the first page, the installation, the backup folder.
     LoadSettings();
@@ -76,7 +78,8 @@ TWin32MainWindow::TWin32MainWindow(TActionProcedures procedures)
     GroupBox1Click();
     Layout();
     Discover(true, true);
-    RecoverAtWindowStart(*fPresenter);
+    // What a job cut short left behind, on the worker with the window showing it.
+    fController->RecoverAtStart();
     FsCreateDirs(DefaultBackupDir());
 }
 
@@ -84,7 +87,7 @@ TWin32MainWindow::~TWin32MainWindow() {
     // Nothing of the window may be reached once it goes: the worker has ended
     // and what it posted to the window is dropped.
     SetCancelPossibleListener(nullptr);
-    fRunner.Wait();
+    fController->Wait();
     DiscardPostedWork();
     SetTaskBarProgress(nullptr);
     ProgressBase.reset();
@@ -369,7 +372,7 @@ LRESULT TWin32MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_QUERYENDSESSION: return TRUE;
     case WM_ENDSESSION:
         if (wp) {
-            fRunState.SessionEnding();
+            fController->SessionEnding();
             CloseAsked();
         }
         return 0;

@@ -12,10 +12,9 @@
 #include <vector>
 
 #include "app/go_command.h"
-#include "app/job_thread.h"
 #include "app/korvi_tresorio.h"
 #include "app/window_action.h"
-#include "app/window_run_state.h"
+#include "app/window_controller.h"
 #include "app/window_settings.h"
 #include "framework/form_loader.h"
 #include "gui/win32/controls.h"
@@ -31,7 +30,7 @@ namespace tresorio::win32ui {
 
 inline const wchar_t* const kMainWindowClass = L"TresorioMainWindow";
 
-class TWin32MainWindow {
+class TWin32MainWindow : private TWindowView {
 public:
     static constexpr int kSettingsPage = 4;
 
@@ -74,7 +73,7 @@ private:
 
     // The handlers (main_window_handlers.cpp).
     void LoadSettings();
-    void SaveSettings();
+    void SaveSettings() override;
     TWindowSettings ShownSettings() const;
     int SelectedAction() const;
     void SelectAction(int index);
@@ -93,25 +92,35 @@ private:
     void ThemeButClick();
     void Discover(bool clearLog, bool logInfo);
 
-    // The Go command, closing, the command line (main_window_run.cpp).
-    TActionRequest Snapshot() const;
+    // The Go command, closing, the command line: the view of the
+    // controller (main_window_run.cpp).
+    TActionRequest Snapshot() const override;
     bool RunSelectedAction();
     // "Ověřit zálohu", with `database` "Ověřit i databázi".
     void VerifySelectedBackup(bool database);
-    bool RunOnWorker(std::function<void()> work);
-    void ActionFinished();
     // "Zrušit" enabled as the run state says (TWindowRunState::CancelEnabled).
     void UpdateCancelButton();
     void CloseAsked();
     void RunCommandLineMode();
     void TargetFileChooser();
     void SourceFileChooser();
+    void SetRunControlsEnabled(bool enabled) override;
+    void SetCancelEnabled(bool enabled) override;
+    void HideWindow() override;
+    void RequestClose() override { CloseAsked(); }
+    bool ActionSelectorEnabled() const override;
+    std::string Caption() const override;
+    void SetCaption(const std::string& caption) override;
+    void ShowAction(int index) override;
+    void SetFileField(bool backupTarget, const std::string& file) override;
+    bool UserRestoreKeysHeld() const override;
+    bool ShiftHeld() const override;
 
     HWND fHwnd = nullptr;
     HFONT fFont = nullptr, fBold = nullptr;
     TActionProcedures fProcedures;
-    TWindowRunState fRunState;
-    TJobThread fRunner;
+    // Made once the presenter is; waited for first when the window goes.
+    std::unique_ptr<TWindowController> fController;
     std::shared_ptr<TBox> fColumns;
     std::shared_ptr<TBox> fPages[5];
     std::vector<TControl*> fPageControls[5];

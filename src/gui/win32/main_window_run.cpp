@@ -1,13 +1,9 @@
-// The main window: the Go command on the worker thread, closing while an
+// The main window as the view of its controller (TWindowController): the
+// system's side of the Go command on the worker thread, closing while an
 // action runs, the command-line mode ("/backup", "/restore", "/verify") and
 // the file choosers of the actions.
 #include <windows.h>
 
-#include "app/command_line_mode.h"
-#include "app/file_choosers.h"
-#include "app/restore_job.h"
-#include "framework/dialogs.h"
-#include "framework/operation.h"
 #include "gui/win32/main_window.h"
 #include "platform/win32/wide.h"
 
@@ -29,95 +25,66 @@ TActionRequest TWin32MainWindow::Snapshot() const {
     return r;
 }
 
-bool TWin32MainWindow::RunSelectedAction() {
-    if (fRunner.Running()) return false;
-    TActionRequest request = Snapshot();
-    request.userRestoreMode = ReadUserRestoreMode(KeyHeld(VK_SHIFT) && KeyHeld(VK_CONTROL));
-    return RunOnWorker([this, request] { RunGoCommandWork(*fPresenter, request, fProcedures); });
-}
+bool TWin32MainWindow::RunSelectedAction() { return fController->RunSelectedAction(); }
 
 void TWin32MainWindow::VerifySelectedBackup(bool database) {
-    const std::string name = SelectedBackup();
-    if (name.empty()) return;
-    RunOnWorker([this, folder = fListedBackupDir, name, database] {
-        VerifyListedBackup(*fPresenter, folder, name, database);
-    });
+    fController->VerifySelectedBackup(fListedBackupDir, database);
 }
 
-// The one driver of the window's jobs: the worker runs `work`, the window
-// shows it running until the end comes back to its thread.
-bool TWin32MainWindow::RunOnWorker(std::function<void()> work) {
-    if (fRunner.Running()) return false;
+void TWin32MainWindow::SetRunControlsEnabled(bool enabled) {
+    if (enabled) {
+        btnGO.SetEnabled(true);
+        SetActionControlsEnabled(true);
+        GroupBox1Click();
+        btnRefresh.SetEnabled(true);
+        return;
+    }
     btnRefresh.SetEnabled(false);
     btnGO.SetEnabled(false);
     SetActionControlsEnabled(false);
-    fRunner.Start(std::move(work), [this] { ActionFinished(); });
-    UpdateCancelButton();
-    return true;
 }
 
-void TWin32MainWindow::UpdateCancelButton() { btnCancel.SetEnabled(fRunState.CancelEnabled(fRunner.Running())); }
+void TWin32MainWindow::SetCancelEnabled(bool enabled) { btnCancel.SetEnabled(enabled); }
 
-void TWin32MainWindow::ActionFinished() {
-    UpdateCancelButton();
-    btnGO.SetEnabled(true);
-    SetActionControlsEnabled(true);
-    GroupBox1Click();
-    btnRefresh.SetEnabled(true);
-    // Closing was confirmed while the action ran: the window goes now.
-    if (fRunState.ActionEnded()) CloseAsked();
+void TWin32MainWindow::UpdateCancelButton() {
+    if (fController) fController->UpdateCancelButton();
 }
+
+void TWin32MainWindow::HideWindow() { ShowWindow(fHwnd, SW_HIDE); }
 
 void TWin32MainWindow::CloseAsked() {
-    switch (fRunState.CloseRequested(fRunner.Running())) {
-    case TCloseStep::csCancelAndHide: ShowWindow(fHwnd, SW_HIDE); return;
-    case TCloseStep::csKeep: return;
-    case TCloseStep::csClose: break;
-    }
-    SaveSettings();  // FormDestroy
+    if (!fHwnd || !fController->CloseRequested()) return;
     DestroyWindow(fHwnd);
     fHwnd = nullptr;
 }
 
 void TWin32MainWindow::RunCommandLineMode() {
-    if (!fHwnd) return;
+    if (fHwnd) fController->RunCommandLineMode();
+}
+
+bool TWin32MainWindow::ActionSelectorEnabled() const { return IsWindowEnabled(fActionItems[0].hwnd); }
+
+std::string TWin32MainWindow::Caption() const {
     wchar_t caption[512] = {};
     GetWindowTextW(fHwnd, caption, 512);
-    TCmdLineStart mode = fRunState.FirstActivation(IsWindowEnabled(fActionItems[0].hwnd), fRunner.Running(),
-                                                   Narrow(caption));
-    if (!mode.start) return;
-    SetWindowTextW(fHwnd, Wide(mode.caption).c_str());
-    SelectAction(mode.actionIndex);
+    return Narrow(caption);
+}
+
+void TWin32MainWindow::SetCaption(const std::string& caption) { SetWindowTextW(fHwnd, Wide(caption).c_str()); }
+
+void TWin32MainWindow::ShowAction(int index) {
+    SelectAction(index);
     GroupBox1Click();
-    if (!mode.errorText.empty()) {
-        MsgError(nullptr, 0, mode.errorText, "", false, false);
-        CloseAsked();
-        return;
-    }
-    (mode.action == TCmdLineAction::claBackup ? e3BackupFileName : e4BackupFileName).SetText(mode.fileName);
-    // "/verify" checks the file as tresorio-cli does, on the worker like an action.
-    const bool started = mode.action == TCmdLineAction::claVerify
-                             ? RunOnWorker([this, file = mode.fileName] { RunVerifyMode(*fPresenter, file); })
-                             : RunSelectedAction();
-    if (!started) fRunState.CommandLineStartFailed();
 }
 
-// The choosers of the two file fields are the presenter's, which put the
-// chosen file into its field; the fields are disabled while an action runs.
-void TWin32MainWindow::TargetFileChooser() {
-    if (fRunner.Running()) return;
-    TActionRequest request = Snapshot();
-    request.shiftHeld = KeyHeld(VK_SHIFT);
-    std::string chosen;
-    ChooseBackupTargetFile(*fPresenter, request, chosen);
+void TWin32MainWindow::SetFileField(bool backupTarget, const std::string& file) {
+    (backupTarget ? e3BackupFileName : e4BackupFileName).SetText(file);
 }
 
-void TWin32MainWindow::SourceFileChooser() {
-    if (fRunner.Running()) return;
-    TActionRequest request = Snapshot();
-    request.shiftHeld = KeyHeld(VK_SHIFT);
-    std::string chosen;
-    ChooseRestoreSourceFile(*fPresenter, request, chosen);
-}
+bool TWin32MainWindow::UserRestoreKeysHeld() const { return KeyHeld(VK_SHIFT) && KeyHeld(VK_CONTROL); }
+bool TWin32MainWindow::ShiftHeld() const { return KeyHeld(VK_SHIFT); }
+
+void TWin32MainWindow::TargetFileChooser() { fController->ChooseFile(true); }
+void TWin32MainWindow::SourceFileChooser() { fController->ChooseFile(false); }
 
 }  // namespace tresorio::win32ui
