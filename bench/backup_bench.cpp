@@ -47,6 +47,7 @@
 #include "app/go_command.h"
 #include "app/korvi_tresorio.h"
 #include "app/restore_job.h"
+#include "app/verify_job.h"
 #include "bench_child.h"
 #include "framework/folders.h"
 #include "framework/settings.h"

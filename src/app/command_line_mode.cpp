@@ -2,7 +2,8 @@
 
 #include "app/dead_leftovers.h"
 #include "app/korvi_tresorio.h"
-#include "app/restore_job.h"
+#include "app/recover_job.h"
+#include "app/verify_job.h"
 #include "framework/cmdline.h"
 #include "framework/folders.h"
 

@@ -3,6 +3,7 @@
 #include "app/backup_job.h"
 #include "app/dead_leftovers.h"
 #include "app/korvi_tresorio.h"
+#include "app/recover_job.h"
 #include "app/restore_job.h"
 #include "files/file_utils.h"
 #include "files/temp_dir.h"

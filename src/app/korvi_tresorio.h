@@ -30,8 +30,8 @@ inline const char* const kBackupNotCheckedText = "Zálohu nelze ověřit.";
 
 // The installation as discovery found it, the pane its actions write to and
 // the error object whose reasons the front end shows. Actions are jobs of
-// their own (backup_job.h, restore_job.h, verify_job.h) that read it; nothing
-// here belongs to one action.
+// their own (backup_job.h, restore_job.h, verify_job.h, recover_job.h) that
+// read it; nothing here belongs to one action.
 class TKorviTresorio : public TLogSender {
 public:
     explicit TKorviTresorio(TKorviView& view);

@@ -2,7 +2,7 @@
 
 #include "app/action_outcome.h"
 #include "app/korvi_tresorio.h"
-#include "app/restore_job.h"
+#include "app/recover_job.h"
 #include "app/services_restart.h"
 #include "files/staged_tree.h"
 #include "framework/log.h"

@@ -1,7 +1,7 @@
 // The check's look into the database: the database file of the backup's
 // data part unpacked into the private temporary folder and validated by the
 // product's Firebird, read-only, through its server.
-#include "app/restore_job.h"
+#include "app/verify_job.h"
 #include "db/firebird_sys_visual.h"
 #include "files/file_utils.h"
 #include "files/sevenzip_reader.h"

@@ -3,8 +3,8 @@
 #include "app/command_line_mode.h"
 #include "app/file_choosers.h"
 #include "app/korvi_tresorio.h"
-#include "app/restore_job.h"
 #include "app/stopped_services.h"
+#include "app/verify_job.h"
 #include "files/staged_tree.h"
 #include "framework/dialogs.h"
 
