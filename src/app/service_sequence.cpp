@@ -1,14 +1,10 @@
-// Stopping the product's services before an action and starting them after
-// it, and the one place that pairs the two.
+// Stopping the product's services before an action and starting them after it.
 #include "app/service_sequence.h"
 
 #include "app/korvi_tresorio.h"
-#include "app/services_restart.h"
-#include "app/stopped_services.h"
 #include "db/firebird_instance.h"
 #include "db/korvi_server.h"
 #include "db/service_control.h"
-#include "files/staged_tree.h"
 #include "framework/app_closing.h"
 #include "framework/operation.h"
 #include "framework/version_number.h"
@@ -126,45 +122,6 @@ std::vector<std::string> TServiceSequence::ActiveKorviServices() {
     for (const std::string& name : names)
         if (IsServiceRunningOrPending(name)) active.push_back(name);
     return active;
-}
-
-TOpResult RunWithServicesRestart(TKorviTresorio& owner, const std::string& startingVersion, bool rediscover,
-                                 const std::function<TOpResult()>& work, std::string& fatal) {
-    TOpResult result = TOpResult::orFailed;
-    TDeferFatalExitScope noExitWhileStopped;
-    try {
-        result = work();
-    } catch (const ExceptionQVFatal& e) {
-        fatal = e.what();
-    } catch (const std::exception& e) {
-        owner.ErrLink().AddErrorException(e);
-    }
-    TIgnoreCancelScope finishWhateverHappens;
-    if (rediscover) {
-        try {
-            owner.DiscoverInstallation(false, false);
-        } catch (const ExceptionQVFatal& e) {
-            // The services start on what was found before the action.
-            if (fatal.empty()) fatal = e.what();
-        }
-    }
-    if (SwapLeftMixed(owner.KorviDirName)) {
-        owner.AddLogLine(kServicesKeptStoppedText);
-        return TOpResult::orFailed;
-    }
-    try {
-        owner.Services().StartKorviServices(startingVersion);
-    } catch (const ExceptionQVFatal& e) {
-        if (fatal.empty()) fatal = e.what();
-    } catch (const std::exception& e) {
-        owner.ErrLink().AddErrorException(e);
-    }
-    RemoveStoppedServicesMarker(owner);
-    return fatal.empty() ? result : TOpResult::orFailed;
-}
-
-void EndWithFatal(const std::string& fatal) {
-    if (!fatal.empty()) FatalAppExitQV(fatal);
 }
 
 }  // namespace tresorio
