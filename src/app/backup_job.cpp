@@ -81,7 +81,7 @@ TOpResult PackFolder(TKorviTresorio& owner, const std::string& root, const std::
 }
 
 TBackupJob::TBackupJob(TKorviTresorio& installation, const TActionRequest& request, const TOperation& operation)
-    : TJob(installation, operation), fRequest(request), fTarget(request.targetFile) {}
+    : TJob(installation, operation), fRequest(request), fTargetFile(request.targetFile) {}
 
 TOpResult TBackupJob::Work() {
     if (fRequest.action == waBackupToDirectory) {
@@ -91,7 +91,7 @@ TOpResult TBackupJob::Work() {
     return BackupToTarget();
 }
 
-std::string TBackupJob::OutcomeSubject() const { return ActionSubject(WindowActionText(fRequest.action), fTarget); }
+std::string TBackupJob::OutcomeSubject() const { return ActionSubject(WindowActionText(fRequest.action), fTargetFile); }
 
 TOpResult TBackupJob::TargetInFolder() {
     const std::string& folder = fRequest.backupDir;
@@ -104,24 +104,24 @@ TOpResult TBackupJob::TargetInFolder() {
     if (!FsDirExists(folder)) return TOpResult::orFailed;
     std::string prefix;
     if (!AskBackupPrefix(Owner(), prefix)) return TOpResult::orCancelled;
-    fTarget = IncludeTrailingDelimiter(folder) + GeneratedBackupName(prefix, fInst.KorviActualVerStr, NowDateTime());
+    fTargetFile = IncludeTrailingDelimiter(folder) + GeneratedBackupName(prefix, fInst.KorviActualVerStr, NowDateTime());
     return TOpResult::orDone;
 }
 
 TOpResult TBackupJob::CheckBeforeTheOutage() {
-    if (Trim(fTarget).empty()) {
+    if (Trim(fTargetFile).empty()) {
         std::string chosen;
-        if (ChooseBackupTargetFile(fInst, fRequest, chosen)) fTarget = chosen;
-        if (Trim(fTarget).empty()) {
+        if (ChooseBackupTargetFile(fInst, fRequest, chosen)) fTargetFile = chosen;
+        if (Trim(fTargetFile).empty()) {
             MsgError(Owner(), 0, "Nejdříve vyberte cílový soubor", "", false, false);
             return TOpResult::orFailed;
         }
     }
     // A name without a folder, or with a relative one, lies in the current
     // folder, as every relative name the operator gives.
-    fTarget = ResolveRelativeFile(fTarget, StandardFolders().CallDir);
+    fTargetFile = ResolveRelativeFile(fTargetFile, StandardFolders().CallDir);
     // A target that cannot be written is told before any service stops.
-    if (const std::string problem = CheckBackupTarget(fTarget); !problem.empty()) {
+    if (const std::string problem = CheckBackupTarget(fTargetFile); !problem.empty()) {
         AddFailureLine(problem);
         return Close(TOpResult::orFailed, true);
     }
@@ -155,7 +155,7 @@ TOpResult TBackupJob::StoppedPhases() {
         AddLogLine("Záloha se nepovedla!!!");
         return stopped;
     }
-    const TOpResult packed = PackBackup(fTarget, true);
+    const TOpResult packed = PackBackup(fTargetFile, true);
     // A backup without the portable database it was asked for is not done.
     return packed == TOpResult::orDone && !portable ? TOpResult::orFailed : packed;
 }
@@ -206,12 +206,12 @@ void TBackupJob::SetUpPack(TArchive& archive, const std::string& root, const std
     if (ReadLzma2BlocksSetting()) archive.Lzma2BlockSize = kLzma2BlockSize;
 }
 
-TOpResult TBackupJob::PackBackup(const std::string& target, bool withRegistryExports) {
+TOpResult TBackupJob::PackBackup(const std::string& targetFile, bool withRegistryExports) {
     std::string excludeMasks = BackupExcludeMasks(fRequest.settings);
     AddLogLine("Nezálohovat: " + excludeMasks);
     const std::string work = BackupTempDir();
     DeleteFilesByMask(work, "*.*", true);
-    AddLogLine("Záloha do: " + target);
+    AddLogLine("Záloha do: " + targetFile);
     AddLogLine("------------");
     // A cancel pressed in an earlier phase ends the backup here: no file
     // the operator asked not to have is written.
@@ -221,7 +221,7 @@ TOpResult TBackupJob::PackBackup(const std::string& target, bool withRegistryExp
     AddLogLine("3/3 Kompletace zálohy...");
     TArchive outer;
     SetUpPack(outer, work, "");
-    if (const TOpResult packed = ArchiveResultOf(MakeBackupErr(outer, Err(), target));
+    if (const TOpResult packed = ArchiveResultOf(MakeBackupErr(outer, Err(), targetFile));
         packed != TOpResult::orDone)
         return packed;
     AppendToLastLogLine("OK");

@@ -29,7 +29,7 @@ public:
     // The packing once the services are stopped: the exclusion masks, the
     // registry exports (when asked), the program archive, the data archive
     // and the target, with their log lines.
-    TOpResult PackBackup(const std::string& target, bool withRegistryExports);
+    TOpResult PackBackup(const std::string& targetFile, bool withRegistryExports);
     // Where the packed files are read (tests make a file fail); nullptr, the
     // default, is the file system. Not owned.
     void SetFileSource(TFileSource* source) { fSource = source; }
@@ -56,7 +56,7 @@ private:
     void SetUpPack(TArchive& archive, const std::string& root, const std::string& excludeMasks) const;
 
     const TActionRequest fRequest;
-    std::string fTarget;
+    std::string fTargetFile;
     bool fFilesLeftOut = false;  // a file of the installation is not in the backup (a case twin)
     TFileSource* fSource = nullptr;
 };

@@ -57,11 +57,11 @@ std::string FileProgressText(const std::string& file) {
 }
 
 // The archive name with its extension replaced by ".exe".
-std::string SfxName(const std::string& archivefn) {
-    const size_t nameStart = archivefn.size() - NameOfPath(ToNativePath(archivefn)).size();
-    size_t dot = archivefn.rfind('.');
-    if (dot == std::string::npos || dot < nameStart) return archivefn + ".exe";
-    return archivefn.substr(0, dot) + ".exe";
+std::string SfxName(const std::string& archivePath) {
+    const size_t nameStart = archivePath.size() - NameOfPath(ToNativePath(archivePath)).size();
+    size_t dot = archivePath.rfind('.');
+    if (dot == std::string::npos || dot < nameStart) return archivePath + ".exe";
+    return archivePath.substr(0, dot) + ".exe";
 }
 
 // The name stored for `file`: its path below `rootDir` (compared without
@@ -355,7 +355,7 @@ int TArchive::CollectSources(const std::string& rootDir, std::vector<SevenZipSou
 }
 
 // Packs the collected files; the library's error number (0 when written).
-int TArchive::WriteArchive(const std::string& archivefn, const std::vector<SevenZipSource>& sources,
+int TArchive::WriteArchive(const std::string& archivePath, const std::vector<SevenZipSource>& sources,
                            SevenZipWriteEvents& events, SevenZipStatus& status) {
     SevenZipWriterOptions opts;
     opts.source = fSource;
@@ -363,10 +363,10 @@ int TArchive::WriteArchive(const std::string& archivefn, const std::vector<Seven
     opts.lzma2BlockSize = Lzma2BlockSize;
     opts.flushed = Flushed;
     opts.writeFault = TargetWriteFault;
-    std::string target = archivefn;
+    std::string target = archivePath;
     if (MakeBackupOptions & mbSFXArchive) {
         opts.sfxModule = FindSfxModule();
-        target = SfxName(archivefn);
+        target = SfxName(archivePath);
         if (opts.sfxModule.empty()) {
             status.Fail(szeSfxModuleNotFound, 0, "7zCon.sfx", "self-extractor module not found");
             return status.errCode;
@@ -377,13 +377,13 @@ int TArchive::WriteArchive(const std::string& archivefn, const std::vector<Seven
     return status.errCode;
 }
 
-void TArchive::MakeBackup(const std::string& archivefn) {
+void TArchive::MakeBackup(const std::string& archivePath) {
     TPackRun run;
-    BeginBackup(archivefn, run);
+    BeginBackup(archivePath, run);
     if (run.libErr == 0 && !run.pending) {
         try {
             PackEvents events(*this);
-            run.libErr = WriteArchive(archivefn, run.sources, events, run.status);
+            run.libErr = WriteArchive(archivePath, run.sources, events, run.status);
         } catch (...) {
             run.pending = std::current_exception();
         }
@@ -393,16 +393,16 @@ void TArchive::MakeBackup(const std::string& archivefn) {
 
 // The part of a backup on the calling thread before the writing: the list
 // of files collected and checked (the questions are asked here).
-void TArchive::BeginBackup(const std::string& archivefn, TPackRun& run) {
+void TArchive::BeginBackup(const std::string& archivePath, TPackRun& run) {
     // An existing archive is not deleted first (whatever mbAddToArchive says):
     // the new one is written beside it and replaces it only when complete, so
     // a failed backup never destroys the previous good one.
     WriteLibraryLogLine();
-    GlobalProgress(0, kProgressRunningMax, "Zálohování do souboru " + archivefn, AbortMode());
+    GlobalProgress(0, kProgressRunningMax, "Zálohování do souboru " + archivePath, AbortMode());
     fCancelRequested = false;
     fFinished = false;
     SkippedLinks = 0;
-    run.target = (MakeBackupOptions & mbSFXArchive) ? SfxName(archivefn) : archivefn;
+    run.target = (MakeBackupOptions & mbSFXArchive) ? SfxName(archivePath) : archivePath;
     try {
         run.libErr = CollectSources(ExpandFolderName(fFileList.RootDir), run.sources);
         ProcessErrCode = run.libErr;
@@ -435,9 +435,9 @@ void TArchive::EndBackup(TPackRun& run) {
     if (run.pending) std::rethrow_exception(run.pending);
 }
 
-void TArchive::RestoreBackup(const std::string& archivefn, const std::string& destDir) {
+void TArchive::RestoreBackup(const std::string& archivePath, const std::string& destDir) {
     InitProcessVars();
-    GlobalProgress(0, 1, "Rozbalování ze souboru " + archivefn, AbortMode());
+    GlobalProgress(0, 1, "Rozbalování ze souboru " + archivePath, AbortMode());
     WriteLibraryLogLine();
 
     fCancelRequested = false;
@@ -448,7 +448,7 @@ void TArchive::RestoreBackup(const std::string& archivefn, const std::string& de
         if (dest.empty() || !IsPathDelimiter(dest.back())) dest += kPathDelimiter;
         SevenZipReader reader;
         UnpackEvents events(*this, reader);
-        fFinished = reader.Extract(archivefn, dest, events, status) == 1;
+        fFinished = reader.Extract(archivePath, dest, events, status) == 1;
         if (events.pending) std::rethrow_exception(events.pending);
         if (ProcessCanceled) RaiseQVAborted(this, "");
     } catch (const std::exception& e) {
@@ -532,7 +532,7 @@ public:
     PackWork(TPackJob& job, TPackRun& run) : fJob(job), fRun(run) {}
     int Run() override {
         try {
-            fRun.libErr = fJob.archive->WriteArchive(fJob.target, fRun.sources, fEvents, fRun.status);
+            fRun.libErr = fJob.archive->WriteArchive(fJob.archivePath, fRun.sources, fEvents, fRun.status);
         } catch (...) {
             fRun.pending = std::current_exception();
         }
@@ -619,7 +619,7 @@ private:
     // writing. The archive that could not begin, or fN.
     size_t BeginAll() {
         for (size_t i = 0; i < fN; ++i) {
-            fJobs[i].archive->BeginBackup(fJobs[i].target, fRuns[i]);
+            fJobs[i].archive->BeginBackup(fJobs[i].archivePath, fRuns[i]);
             if (fRuns[i].libErr != 0 || fRuns[i].pending) {
                 Finish(i, true);
                 return i;
@@ -629,7 +629,7 @@ private:
     }
 
     void ShowTarget(size_t i) {
-        GlobalProgress(0, kProgressRunningMax, "Zálohování do souboru " + fJobs[i].target,
+        GlobalProgress(0, kProgressRunningMax, "Zálohování do souboru " + fJobs[i].archivePath,
                        fJobs[i].archive->AbortMode());
     }
 
@@ -656,18 +656,18 @@ TOpResult MakeBackupsAtOnce(std::vector<TPackJob>& jobs, TErr& err, const std::f
     return pack.Run(onDone);
 }
 
-int MakeBackupErr(TArchive& archive, TErr& err, const std::string& archivefn) {
+int MakeBackupErr(TArchive& archive, TErr& err, const std::string& archivePath) {
     try {
-        archive.MakeBackup(archivefn);
+        archive.MakeBackup(archivePath);
     } catch (const std::exception& e) {
         err.AddErrorException(e, "", false, true);
     }
     return archive.GetResultInt();
 }
 
-int RestoreBackupErr(TArchive& archive, TErr& err, const std::string& archivefn, const std::string& destDir) {
+int RestoreBackupErr(TArchive& archive, TErr& err, const std::string& archivePath, const std::string& destDir) {
     try {
-        archive.RestoreBackup(archivefn, destDir);
+        archive.RestoreBackup(archivePath, destDir);
     } catch (const std::exception& e) {
         err.AddErrorException(e, "", false, true);
     }

@@ -60,7 +60,7 @@ class TArchive;
 // set) and its target.
 struct TPackJob {
     TArchive* archive = nullptr;
-    std::string target;
+    std::string archivePath;
 };
 
 // Packs several archives at the same time (a backup's program part of many
@@ -90,12 +90,12 @@ public:
     virtual void Clear();
     void InitProcessVars();
 
-    // Packs the file list into `archivefn`; raises ExceptionQVError /
+    // Packs the file list into `archivePath`; raises ExceptionQVError /
     // ExceptionQVAborted on failure. The archive appears under its name only
     // when complete; a failed or cancelled run leaves an existing one intact.
-    void MakeBackup(const std::string& archivefn);
-    // Unpacks `archivefn` into `destDir`; raises on failure.
-    void RestoreBackup(const std::string& archivefn, const std::string& destDir);
+    void MakeBackup(const std::string& archivePath);
+    // Unpacks `archivePath` into `destDir`; raises on failure.
+    void RestoreBackup(const std::string& archivePath, const std::string& destDir);
 
     // -2 cancelled; -1 a library error; 1 done; 0 nothing happened.
     int GetResultInt() const;
@@ -153,7 +153,7 @@ private:
         int libErr = 0;
         std::exception_ptr pending;
     };
-    void BeginBackup(const std::string& archivefn, TPackRun& run);
+    void BeginBackup(const std::string& archivePath, TPackRun& run);
     void EndBackup(TPackRun& run);
     enum class TSourceKind;
 
@@ -162,7 +162,7 @@ private:
     bool AddSource(const std::string& name, const std::string& rootDir, std::vector<SevenZipSource>& sources);
     TSourceKind ClassifySource(const std::string& name, const std::string& storedName, const std::string& rootDir,
                                std::string& linkText);
-    int WriteArchive(const std::string& archivefn, const std::vector<SevenZipSource>& sources,
+    int WriteArchive(const std::string& archivePath, const std::vector<SevenZipSource>& sources,
                      SevenZipWriteEvents& events, SevenZipStatus& status);
 
     TProgressAbort AbortMode() const;
@@ -193,7 +193,7 @@ std::string UnpackFailureText(const SevenZipStatus& status);
 // file's name; otherwise the file's name and the system's reason.
 std::string UnpackFileFailureText(const std::string& file, int sysError);
 
-int MakeBackupErr(TArchive& archive, TErr& err, const std::string& archivefn);
-int RestoreBackupErr(TArchive& archive, TErr& err, const std::string& archivefn, const std::string& destDir);
+int MakeBackupErr(TArchive& archive, TErr& err, const std::string& archivePath);
+int RestoreBackupErr(TArchive& archive, TErr& err, const std::string& archivePath, const std::string& destDir);
 
 }  // namespace tresorio

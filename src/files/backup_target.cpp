@@ -37,26 +37,26 @@ std::string Size(uint64_t bytes) {
 
 }  // namespace
 
-std::string CheckBackupTarget(const std::string& target) {
-    const std::string name = NameOfPath(target), folder = FolderOfPath(target);
+std::string CheckBackupTarget(const std::string& targetFile) {
+    const std::string name = NameOfPath(targetFile), folder = FolderOfPath(targetFile);
     bool partTooLong = false;
-    for (size_t start = 0, end; start <= target.size(); start = end + 1) {
-        end = target.find(kPathDelimiter, start);
-        if (end == std::string::npos) end = target.size();
+    for (size_t start = 0, end; start <= targetFile.size(); start = end + 1) {
+        end = targetFile.find(kPathDelimiter, start);
+        if (end == std::string::npos) end = targetFile.size();
         partTooLong |= end - start > kMaxItemNamePart;
     }
     if (name.empty() || partTooLong)
-        return "Chyba: název cílového souboru " + target + " není platný (prázdný nebo příliš dlouhý).";
+        return "Chyba: název cílového souboru " + targetFile + " není platný (prázdný nebo příliš dlouhý).";
     // "x.7z:stream" would be written into a data stream of x.7z, "NUL" to a device.
     if (DirNamesFollowWindowsRules()) {
         const std::string why = WindowsNameRefusal(name);
-        if (!why.empty()) return "Chyba: název cílového souboru " + target + " není platný (" + why + ").";
+        if (!why.empty()) return "Chyba: název cílového souboru " + targetFile + " není platný (" + why + ").";
     }
-    if (folder.empty()) return "Chyba: cílový soubor " + target + " není zadán s celou cestou.";
+    if (folder.empty()) return "Chyba: cílový soubor " + targetFile + " není zadán s celou cestou.";
     TFileInfo info;
-    if (FsGetInfo(target, info) && info.IsSymLink())
-        return "Chyba: cílový soubor " + target + " je symbolický odkaz; zálohu nelze zapsat místo něj.";
-    if (FsDirExists(target)) return "Chyba: cílový soubor " + target + " je složka.";
+    if (FsGetInfo(targetFile, info) && info.IsSymLink())
+        return "Chyba: cílový soubor " + targetFile + " je symbolický odkaz; zálohu nelze zapsat místo něj.";
+    if (FsDirExists(targetFile)) return "Chyba: cílový soubor " + targetFile + " je složka.";
     // A file named by the operator goes into a folder that is there (the
     // backup into a folder asks about making it before it comes here).
     if (!FsDirExists(folder)) return "Chyba: cílová složka " + folder + " neexistuje.";
@@ -73,11 +73,11 @@ std::string CheckBackupTarget(const std::string& target) {
     return "";
 }
 
-std::string BackupWriteFailureText(const std::string& target, int sysError) {
+std::string BackupWriteFailureText(const std::string& targetFile, int sysError) {
     if (IsNoRoomError(sysError))
-        return "na disku složky " + FolderOfPath(target) + " došlo místo, soubor zálohy " + target +
+        return "na disku složky " + FolderOfPath(targetFile) + " došlo místo, soubor zálohy " + targetFile +
                " nelze dopsat.";
-    return "soubor zálohy " + target + " nelze zapsat (" + SysErrorText(sysError) + ").";
+    return "soubor zálohy " + targetFile + " nelze zapsat (" + SysErrorText(sysError) + ").";
 }
 
 }  // namespace tresorio
